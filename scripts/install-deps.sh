@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every package that building and testing Zorva needs on Debian 12.
+# Safe to run again: it asks apt only for what is missing and stays quiet otherwise.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # core libraries
+  libicu-dev nlohmann-json3-dev libbrotli-dev libasio-dev
+  # image codecs
+  libjpeg62-turbo-dev libpng-dev libwebp-dev libtiff-dev libgif-dev libopenexr-dev
+  libqoi-dev libstb-dev libheif-dev libjpeg-turbo-progs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

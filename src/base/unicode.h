@@ -1,0 +1,27 @@
+// Unicode helpers over UTF-8 text: the full lower-case mapping and the character properties that
+// rule texts, notices and names are read with. Backed by ICU.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zorva::unicode {
+
+// Decodes the code point that starts at `pos` and moves `pos` past it. A malformed sequence reads
+// as U+FFFD and consumes one byte, so every byte string can be walked.
+char32_t decode_next(std::string_view text, std::size_t& pos);
+
+void append_utf8(std::string& out, char32_t c);
+
+// Full (not simple) lower-case mapping: one character may become several ("İ" gives "i̇").
+std::string to_lower(std::string_view text);
+
+bool is_white_space(char32_t c);  // White_Space property
+bool is_alphabetic(char32_t c);   // Alphabetic property
+bool is_numeric(char32_t c);      // general category Nd, Nl or No
+
+// `text` without White_Space characters at either end.
+std::string_view trim(std::string_view text);
+
+}  // namespace zorva::unicode
