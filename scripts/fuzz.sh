@@ -32,5 +32,5 @@ run_one() {
 }
 export -f run_one
 
-find build-fuzz/fuzz -type f -name 'fuzz_*' -perm -u+x | sort |
+find build-fuzz -path "build-fuzz/fuzz/*" -type f -name 'fuzz_*' -perm -u+x | sort |
   xargs -r -P "$(nproc)" -I{} bash -c 'run_one "$1"' _ {}
