@@ -9,15 +9,9 @@
 
 #include "engine/records.h"
 #include "records/records.h"
+#include "updater/updater.h"
 
 namespace zorva {
-
-// An update offer. This copy is updated by its store, so none is ever made; the shape is kept so
-// that the update check's answer has one.
-struct UpdateInfo {
-  std::string version;
-  std::optional<std::string> notes;
-};
 
 records::OrderedJson to_json(const Clause& clause);
 records::OrderedJson to_json(const CheckReport& report);
