@@ -111,9 +111,13 @@ TEST(Runtime, SixHundredJobsRunAtMost512AtATime) {
         std::unique_lock lock(mutex);
         peak = std::max(peak, ++running);
         changed.notify_all();
-        // hold the thread until the pool is full, so that the limit is really reached
+        // hold the thread until the pool is full, so that the limit is really reached, then a
+        // little longer, so that a pool that went past its limit would show it
         const bool full = changed.wait_for(lock, 20s, [&] {
           return peak >= static_cast<int>(Runtime::kBlockingLimit);
+        });
+        changed.wait_for(lock, 200ms, [&] {
+          return running > static_cast<int>(Runtime::kBlockingLimit);
         });
         --running;
         return full;
