@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -40,6 +41,23 @@ TEST(Runtime, JobValuesAndFailuresComeBack) {
   EXPECT_EQ(failed.error(), "\x01k\x01{}");
 }
 
+TEST(Runtime, AJobsInputsAreReleasedExactlyOnce) {
+  static std::atomic<int> live{0};
+  struct Input {
+    Input() { ++live; }
+    Input(const Input&) { ++live; }
+    Input(Input&&) noexcept { ++live; }
+    ~Input() { --live; }
+  };
+  {
+    Runtime runtime(1);
+    Input input;
+    EXPECT_EQ(*outcome_of(runtime, [input] { return 1; }).get(), 1);
+    EXPECT_FALSE(outcome_of(runtime, [input]() -> int { throw 1; }).get());
+  }
+  EXPECT_EQ(live, 0);
+}
+
 TEST(Runtime, AThrowingJobRejectsOnlyItsOwnCall) {
   Runtime runtime(2);
   // the first task is number 1 and its job number 2; each later pair counts on
@@ -69,8 +87,8 @@ TEST(Runtime, PanicTextEscapesControlCharacters) {
 }
 
 TEST(Runtime, AnAwaitedJobDoesNotHoldItsWorker) {
+  std::promise<void> second_ran;  // outlives the runtime, whose jobs use it
   Runtime runtime(1);  // one worker: a task that kept it while waiting would stall the other
-  std::promise<void> second_ran;
   auto signal = second_ran.get_future().share();
   auto first = outcome_of(runtime, [signal] {
     return signal.wait_for(10s) == std::future_status::ready;
@@ -86,8 +104,8 @@ TEST(Runtime, AnAwaitedJobDoesNotHoldItsWorker) {
 }
 
 TEST(Runtime, TheOutcomeArrivesOnAWorkerNotOnTheJobsThread) {
-  Runtime runtime(2);
   std::promise<std::pair<std::thread::id, std::thread::id>> threads;
+  Runtime runtime(2);
   runtime.spawn([](Runtime& runtime, auto* threads) -> asio::awaitable<void> {
     Result<std::thread::id> job_thread =
         co_await runtime.blocking([] { return std::this_thread::get_id(); });
