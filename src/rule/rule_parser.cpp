@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rule/json_fields.h"
 #include "rule/localized_message.h"
 #include "rule/rule_words.h"
 
@@ -297,17 +298,14 @@ ordered_json serialize_rule_length(const RuleLength& length) {
 }
 
 ordered_json serialize_rule(const Rule& rule) {
-  const auto whole = [](const std::optional<std::uint32_t>& value) {
-    return value ? ordered_json(*value) : ordered_json(nullptr);
-  };
   ordered_json out = ordered_json::object();
-  out["minKb"] = whole(rule.minKb);
-  out["maxKb"] = whole(rule.maxKb);
-  out["width"] = whole(rule.width);
-  out["height"] = whole(rule.height);
+  out["minKb"] = number_or_null(rule.minKb);
+  out["maxKb"] = number_or_null(rule.maxKb);
+  out["width"] = number_or_null(rule.width);
+  out["height"] = number_or_null(rule.height);
   out["format"] = rule.format ? ordered_json(out_format_name(*rule.format)) : ordered_json(nullptr);
   out["notes"] = rule.notes;
-  out["dpi"] = whole(rule.dpi);
+  out["dpi"] = number_or_null(rule.dpi);
   out["length"] = rule.length ? serialize_rule_length(*rule.length) : ordered_json(nullptr);
   return out;
 }
