@@ -185,8 +185,8 @@ class GrammarPass {
       std::optional<std::uint8_t> unit2;
       if (is(q, WordKind::SizeUnit)) unit2 = tokens_[q].sub;
       if (!unit && !unit2) return i + 1;
-      min = min_kb(n, unit.value_or(*unit2));
-      max = max_kb(m, unit2.value_or(*unit));
+      min = min_kb(n, unit ? *unit : *unit2);
+      max = max_kb(m, unit2 ? *unit2 : *unit);
       pending_ = Bound::None;
       return unit2 ? q + 1 : q;
     }
