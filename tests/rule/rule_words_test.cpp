@@ -85,7 +85,9 @@ TEST(RuleWords, ClassifyWord) {
   for (const Case& c : cases) {
     const WordClass got = classify_word(c.word);
     EXPECT_EQ(got.kind, c.kind) << c.word;
-    if (c.kind != WordKind::Unknown) EXPECT_EQ(got.sub, c.sub) << c.word;
+    if (c.kind != WordKind::Unknown) {
+      EXPECT_EQ(got.sub, c.sub) << c.word;
+    }
   }
 }
 
