@@ -223,7 +223,8 @@ std::vector<RuleToken> tokenize_rule_text(std::string_view raw) {
           break;
         }
       }
-      tokens.push_back({WordKind::Number, 0, read_number(std::string_view(text).substr(start, pos - start))});
+      const double value = read_number(std::string_view(text).substr(start, pos - start));
+      tokens.push_back({WordKind::Number, 0, value});
       continue;
     }
 
