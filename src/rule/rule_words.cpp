@@ -190,6 +190,9 @@ std::string normalize_digits(std::string_view text) {
 
 std::string normalize_rule_text(std::string_view text) {
   std::string out = normalize_digits(unicode::to_lower(text));
+  // Pasted form text often carries the typographic apostrophe; read "mustn’t" as "mustn't" so the
+  // negation is not lost and the bound does not flip.
+  out = replace_all(out, "\u2019", "'");
   out = replace_all(out, "ك.ب", " kb ");
   out = replace_all(out, "م.ب", " mb ");
   out = replace_all(out, "k.b.", " kb ");
