@@ -4,6 +4,9 @@
 
 #include "app/arguments.h"
 #include "app/replies.h"
+#include "notice/notice_parser.h"
+#include "rule/presets.h"
+#include "rule/rule_parser.h"
 #include "updater/updater.h"
 
 namespace zorva {
@@ -79,13 +82,25 @@ using AsyncBody = asio::awaitable<Answer> (*)(App&, const Call&);
 Answer parse_rule(App&, const Call& call) {
   Result<std::string> text = take(call, "text", records::read_string);
   if (!text) return Answer::rejection(text.error());
-  return missing_work(call);
+  Result<Rule> rule = parse_rule_text(*text);
+  if (!rule) return Answer::rejection(rule.error());
+  return Answer::json(records::write_compact(serialize_rule(*rule)));
 }
 
 Answer parse_notice(App&, const Call& call) {
   Result<std::string> text = take(call, "text", records::read_string);
   if (!text) return Answer::rejection(text.error());
-  return missing_work(call);
+  Result<std::vector<NoticeSlot>> slots = parse_notice_text(*text);
+  if (!slots) return Answer::rejection(slots.error());
+  records::OrderedJson list = records::OrderedJson::array();
+  for (const NoticeSlot& slot : *slots) list.push_back(serialize_notice_slot(slot));
+  return Answer::json(records::write_compact(list));
+}
+
+Answer list_presets(App&, const Call&) {
+  records::OrderedJson list = records::OrderedJson::array();
+  for (const Preset& preset : builtin_presets()) list.push_back(serialize_preset(preset));
+  return Answer::json(records::write_compact(list));
 }
 
 // Commands whose arguments and work both belong to parts not built yet.
@@ -163,7 +178,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"parse_rule", parse_rule},
     {"parse_notice", parse_notice},
-    {"list_presets", not_built},
+    {"list_presets", list_presets},
     {"review_page", not_built},
     {"open_review_page", not_built},
     {"load_settings", not_built},

@@ -162,9 +162,10 @@ TEST(Dispatch, EveryCommandOfTheTableAnswersOnce) {
   const std::string batch = std::string(R"({"args":{"files":["a"],"options":)") + kOptions + "}}";
   const std::string check = std::string(R"({"path":"a","unused":[1],"target":)") + kTarget + "}";
   expect_answers({
-      {"parse_rule", json(R"({"text":"max 50 KB"})"), Answer::rejection(not_built("parse_rule"))},
-      {"parse_notice", json(R"({"text":""})"), Answer::rejection(not_built("parse_notice"))},
-      {"list_presets", json("{}"), Answer::rejection(not_built("list_presets"))},
+      {"parse_rule", json(R"({"text":"max 50 KB"})"),
+       Answer::json(R"({"minKb":null,"maxKb":50,"width":null,"height":null,"format":null,)"
+                    R"("notes":[],"dpi":null,"length":null})")},
+      {"parse_notice", json(R"({"text":""})"), Answer::rejection("")},
       {"review_page", json("{}"), Answer::rejection(not_built("review_page"))},
       {"open_review_page", json("{}"), Answer::rejection(not_built("open_review_page"))},
       {"load_settings", json("{}"), Answer::rejection(not_built("load_settings"))},
@@ -196,6 +197,41 @@ TEST(Dispatch, EveryCommandOfTheTableAnswersOnce) {
       {"update_check", json("{}"), Answer::json("null")},
       {"update_install", json("{}"), Answer::rejection("this copy is updated by its store")},
   });
+}
+
+TEST(Dispatch, RulesNoticesAndPresets) {
+  const std::string nothing = "\x01rule.nothing\x01{}";
+  expect_answers({
+      {"parse_rule", json(R"({"text":"JPG up to 50 KB, 200x230 pixels","extra":1})"),
+       Answer::json(R"({"minKb":null,"maxKb":50,"width":200,"height":230,"format":"jpeg",)"
+                    R"("notes":[],"dpi":null,"length":null})")},
+      {"parse_rule", json(R"({"text":""})"), Answer::rejection(nothing)},
+      {"parse_notice", json(R"({"text":"Photo: JPG, 20 to 50 KB\nSignature: 10 to 20 KB"})"),
+       Answer::json(R"([{"label":"Photo","rule":{"minKb":20,"maxKb":50,"width":null,)"
+                    R"("height":null,"format":"jpeg","notes":[],"dpi":null,"length":null},)"
+                    R"("outputName":"photo"},{"label":"Signature","rule":{"minKb":10,"maxKb":20,)"
+                    R"("width":null,"height":null,"format":null,"notes":[],"dpi":null,)"
+                    R"("length":null},"outputName":"signature"}])")},
+      {"parse_notice", json(R"({"text":"hello"})"), Answer::rejection(nothing)},
+  });
+
+  // the presets are listed whatever the payload, raw bytes included
+  NoEvents events;
+  App app(events);
+  Answers answers;
+  ASSERT_TRUE(dispatch_command(app, answers.call("object", "list_presets", json("{}"))));
+  ASSERT_TRUE(dispatch_command(app, answers.call("bytes", "list_presets", Bytes{1})));
+  for (const char* id : {"object", "bytes"}) {
+    const std::vector<Answers::Given> given = answers.of(id);
+    ASSERT_EQ(given.size(), 1u);
+    ASSERT_EQ(given[0].answer.kind, Answer::Kind::Json);
+    const records::Json presets = records::Json::parse(given[0].answer.text);
+    ASSERT_EQ(presets.size(), 18u);
+    EXPECT_EQ(presets.front()["id"], "nta-signature");
+    EXPECT_EQ(presets.back()["id"], "email-5mb");
+    EXPECT_EQ(given[0].answer.text.rfind(R"([{"id":"nta-signature","label":"JPEG 10 to 30 KB",)", 0),
+              0u);
+  }
 }
 
 TEST(Dispatch, SyncCommandsAnswerInlineAndAsyncOnesOnAWorker) {
