@@ -147,7 +147,7 @@ Result<R> read_record(const Json& value, const RecordShape<R>& shape, R record =
   }
   if (value.is_array()) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i == value.size()) {
+      if (i >= value.size()) {
         if (fields[i].presence != Presence::Defaulted) {
           return invalid_length(i, detail::with_elements(shape.word, fields.size()));
         }
