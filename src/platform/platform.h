@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -23,6 +24,10 @@ Result<std::filesystem::path> local_folder();   // machine-local files
 
 // Whether this process runs as a packaged store app; there is no store package on this desktop.
 bool runs_packaged();
+
+// The whole file; nothing when it does not exist, a failure (os_error_text) when it exists but
+// cannot be read.
+Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& path);
 
 // The system's message for an error code, then " (os error ", the code and ")".
 std::string os_error_text(const std::error_code& error);

@@ -21,30 +21,6 @@ std::string errno_text(int code) {
   return platform::os_error_text(std::error_code(code, std::generic_category()));
 }
 
-// The whole file, nothing when it does not exist; fails when it exists but cannot be read.
-Result<std::optional<std::string>> read_file_bytes(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return fail(errno_text(errno));
-  }
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return fail(errno_text(code));
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return std::optional<std::string>(std::move(bytes));
-}
-
 // Writes `bytes` to a new file beside `target`, flushes it to the disk and renames it over
 // `target`: a reader sees the old content or the new one, and a write that fails part-way (a full
 // disk, say) leaves the old file as it was.
@@ -153,7 +129,7 @@ Result<fs::path> resolve_app_dir() {
 }
 
 Settings load_settings_file(const fs::path& folder) {
-  Result<std::optional<std::string>> bytes = read_file_bytes(folder / kSettingsFile);
+  Result<std::optional<std::string>> bytes = platform::read_whole_file(folder / kSettingsFile);
   if (!bytes || !*bytes) return Settings{};
   return settings_from_text(**bytes).value_or(Settings{});
 }
@@ -169,7 +145,7 @@ Result<void> save_settings_file(const fs::path& folder, const Settings& settings
   // The user's own file is never lost: one that this program cannot read is kept aside before
   // it is replaced, and one that cannot even be opened is not replaced at all.
   const fs::path path = folder / kSettingsFile;
-  Result<std::optional<std::string>> stored = read_file_bytes(path);
+  Result<std::optional<std::string>> stored = platform::read_whole_file(path);
   if (!stored) return fail("settings write: " + stored.error());
   if (*stored && !settings_from_text(**stored)) {
     if (Result<void> kept = replace_file(folder / kUnreadableCopy, **stored); !kept) {

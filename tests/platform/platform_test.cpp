@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
 namespace zorva::platform {
@@ -76,6 +77,21 @@ TEST(Platform, OsErrorTextCarriesTheCode) {
 TEST(Platform, PathTextReplacesBytesThatAreNotUtf8) {
   EXPECT_EQ(path_text("/tmp/caf\xC3\xA9"), "/tmp/caf\xC3\xA9");
   EXPECT_EQ(path_text("/tmp/a\xFF" "b"), "/tmp/a\xEF\xBF\xBD" "b");
+}
+
+TEST(Platform, ReadWholeFile) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zorva-read-whole-file";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string bytes = std::string("a\0b", 3) + std::string(40000, 'x');
+  std::ofstream(folder / "file", std::ios::binary) << bytes;
+
+  EXPECT_EQ(*read_whole_file(folder / "file"), bytes);
+  Result<std::optional<std::string>> missing = read_whole_file(folder / "missing");
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(*missing);
+  EXPECT_EQ(read_whole_file(folder).error(), "Is a directory (os error 21)");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
