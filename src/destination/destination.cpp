@@ -100,8 +100,7 @@ std::string destination_state_json(const DestinationState& state) {
 }
 
 std::string destination_state(OutputGrant& shared) {
-  Result<fs::path> config = resolve_config_dir();
-  const Settings stored = config ? load_settings_file(*config) : Settings{};
+  const Settings stored = read_stored_settings();
   // The grant is looked at, but nothing in the answer depends on it.
   (void)read_grant(shared);
   return destination_state_json(DestinationState{true, stored.lastOutDir, ""});

@@ -134,6 +134,11 @@ Settings load_settings_file(const fs::path& folder) {
   return settings_from_text(**bytes).value_or(Settings{});
 }
 
+Settings read_stored_settings() {
+  Result<fs::path> folder = resolve_config_dir();
+  return folder ? load_settings_file(*folder) : Settings{};
+}
+
 Result<void> save_settings_file(const fs::path& folder, const Settings& settings) {
   std::error_code error;
   fs::create_directories(folder, error);
@@ -179,9 +184,6 @@ Settings merge_settings(const Settings& stored, const Settings& page) {
   return merged;
 }
 
-std::string load_settings() {
-  Result<fs::path> folder = resolve_config_dir();
-  return records::write_compact(settings_json(folder ? load_settings_file(*folder) : Settings{}));
-}
+std::string load_settings() { return records::write_compact(settings_json(read_stored_settings())); }
 
 }  // namespace zorva

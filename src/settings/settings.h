@@ -60,6 +60,10 @@ Result<std::filesystem::path> resolve_app_dir();
 // Reads the folder's settings.json; a missing or unreadable file gives the default record.
 Settings load_settings_file(const std::filesystem::path& folder);
 
+// The record in the configuration folder's settings.json, or the default record when that folder
+// cannot be found. What start-up builds the output-folder grant from.
+Settings read_stored_settings();
+
 // Writes the record as the folder's settings.json, creating the folder when missing. The new
 // content replaces the file atomically, so a failed write leaves the old file whole, and a file
 // that could not be read is kept as settings.json.unreadable before it is replaced. Fails with

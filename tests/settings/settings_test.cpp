@@ -50,6 +50,19 @@ TEST(ResolveFolders, JoinTheIdentifierToTheXdgFolders) {
   EXPECT_EQ(resolve_app_dir().error(), "no data folder: unknown path");
 }
 
+TEST(ReadStoredSettings, WhatStartUpReads) {
+  TempHome home;
+  EXPECT_EQ(read_stored_settings(), Settings{});
+  write_file(home.settings_file(), "{not json");
+  EXPECT_EQ(read_stored_settings(), Settings{});
+  EXPECT_EQ(read_file(home.settings_file()), "{not json") << "reading changes nothing";
+  write_file(home.settings_file(), R"({"outDirBookmark":"QUJ"})");
+  EXPECT_EQ(read_stored_settings().outDirBookmark, "QUJ");
+  home.set("XDG_CONFIG_HOME", std::nullopt);
+  home.set("HOME", std::nullopt);
+  EXPECT_EQ(read_stored_settings(), Settings{});
+}
+
 struct FileCase {
   const char* name;
   std::string text;
