@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/unicode.h"
+#include "rule/localized_message.h"
 
 namespace zorva::platform {
 namespace {
@@ -36,15 +37,11 @@ Result<std::filesystem::path> local_folder() { return user_folder("XDG_CACHE_HOM
 
 bool runs_packaged() { return false; }
 
-std::string os_error_text(const std::error_code& error) {
-  return error.message() + " (os error " + std::to_string(error.value()) + ")";
-}
-
 Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
-    return fail(os_error_text(std::error_code(errno, std::generic_category())));
+    return fail(system_error_text(std::error_code(errno, std::generic_category())).text);
   }
   std::string bytes;
   char buffer[16384];
@@ -55,7 +52,7 @@ Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& 
       if (errno == EINTR) continue;
       const int code = errno;
       ::close(fd);
-      return fail(os_error_text(std::error_code(code, std::generic_category())));
+      return fail(system_error_text(std::error_code(code, std::generic_category())).text);
     }
     bytes.append(buffer, static_cast<std::size_t>(got));
   }

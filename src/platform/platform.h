@@ -1,11 +1,10 @@
 // What this program needs of the desktop it runs on: the per-user folders it keeps its files in,
-// whether it runs as a packaged store app, and the text of a system error.
+// reading a whole file, and whether it runs as a packaged store app.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "base/result.h"
 
@@ -25,12 +24,9 @@ Result<std::filesystem::path> local_folder();   // machine-local files
 // Whether this process runs as a packaged store app; there is no store package on this desktop.
 bool runs_packaged();
 
-// The whole file; nothing when it does not exist, a failure (os_error_text) when it exists but
-// cannot be read.
+// The whole file; nothing when it does not exist, a failure (the system's error text) when it
+// exists but cannot be read.
 Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& path);
-
-// The system's message for an error code, then " (os error ", the code and ")".
-std::string os_error_text(const std::error_code& error);
 
 // A path as UTF-8 text; byte sequences that are not UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);

@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "records/records.h"
+#include "rule/localized_message.h"
 
 namespace zorva {
 namespace fs = std::filesystem;
@@ -18,7 +19,7 @@ constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kUnreadableCopy = "settings.json.unreadable";
 
 std::string errno_text(int code) {
-  return platform::os_error_text(std::error_code(code, std::generic_category()));
+  return system_error_text(std::error_code(code, std::generic_category())).text;
 }
 
 // Writes `bytes` to a new file beside `target`, flushes it to the disk and renames it over
@@ -142,7 +143,7 @@ Settings read_stored_settings() {
 Result<void> save_settings_file(const fs::path& folder, const Settings& settings) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return fail("settings folder: " + platform::os_error_text(error));
+  if (error) return fail("settings folder: " + system_error_text(error).text);
 
   Result<std::string> text = settings_file_text(settings);
   if (!text) return fail("settings encode: " + text.error());

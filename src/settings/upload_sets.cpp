@@ -4,12 +4,10 @@
 
 #include "base/unicode.h"
 #include "records/records.h"
+#include "rule/localized_message.h"
 
 namespace zorva {
 namespace {
-
-// The localized message of key set.nameEmpty, which has no arguments.
-constexpr const char* kNameEmpty = "\x01set.nameEmpty\x01{}";
 
 // One read-change-write of settings.json in the configuration folder, answering the sets after it.
 Result<std::string> change_sets(const std::function<Result<Settings>(Settings)>& change) {
@@ -42,7 +40,7 @@ bool upload_set_name_less(std::string_view a, std::string_view b) {
 
 Result<Settings> put_upload_set(Settings stored, UploadSet set) {
   set.name = std::string(unicode::trim(set.name));
-  if (set.name.empty()) return fail(kNameEmpty);
+  if (set.name.empty()) return fail(localized_message("set.nameEmpty"));
   stored.uploadSets = drop_sets_named(stored.uploadSets, unicode::to_lower(set.name));
   stored.uploadSets.push_back(std::move(set));
   std::stable_sort(stored.uploadSets.begin(), stored.uploadSets.end(),

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -68,11 +67,6 @@ TEST(Folders, ReadAfreshOnEveryLookup) {
 }
 
 TEST(Platform, NotPackagedHere) { EXPECT_FALSE(runs_packaged()); }
-
-TEST(Platform, OsErrorTextCarriesTheCode) {
-  EXPECT_EQ(os_error_text(std::error_code(ENOENT, std::generic_category())),
-            "No such file or directory (os error 2)");
-}
 
 TEST(Platform, PathTextReplacesBytesThatAreNotUtf8) {
   EXPECT_EQ(path_text("/tmp/caf\xC3\xA9"), "/tmp/caf\xC3\xA9");
