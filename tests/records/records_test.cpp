@@ -13,12 +13,14 @@ struct Sample {
   std::string name;                     // required
   std::optional<std::uint32_t> count;   // optional: null or left out of an object
   bool flag = false;                    // defaulted: may be left off the end of the array too
+  std::optional<std::string> note;      // defaulted
 };
 
 constexpr Field<Sample> kSampleFields[] = {
     {"name", Presence::Required, &into<&Sample::name, read_string>},
     {"count", Presence::Optional, &into<&Sample::count, read_optional_whole_number>},
     {"flag", Presence::Defaulted, &into<&Sample::flag, read_bool>},
+    {"note", Presence::Defaulted, &into<&Sample::note, read_optional_string>},
 };
 constexpr RecordShape<Sample> kSample{"struct Sample", kSampleFields};
 
@@ -47,6 +49,7 @@ TEST(Records, LeftOutFieldsKeepTheirDefaults) {
     ASSERT_TRUE(sample) << text << ": " << sample.error();
     EXPECT_EQ(sample->count, std::nullopt) << text;
     EXPECT_FALSE(sample->flag) << text;
+    EXPECT_EQ(sample->note, std::nullopt) << text;
   }
 }
 
@@ -68,9 +71,9 @@ TEST(Records, Failures) {
       // keys are visited in byte order: "count" fails before "name" is looked at
       {R"({"name":1,"count":-1})", "invalid value: integer `-1`, expected u32"},
       {R"({"name":"a","flag":null})", "invalid type: null, expected a boolean"},
-      {"[]", "invalid length 0, expected struct Sample with 3 elements"},
-      {R"(["a"])", "invalid length 1, expected struct Sample with 3 elements"},
-      {R"(["a",1,true,4])", "invalid length 4, expected fewer elements in array"},
+      {"[]", "invalid length 0, expected struct Sample with 4 elements"},
+      {R"(["a"])", "invalid length 1, expected struct Sample with 4 elements"},
+      {R"(["a",1,true,null,4])", "invalid length 5, expected fewer elements in array"},
       // elements are read in order: a bad element is reported before the length
       {R"([1])", "invalid type: integer `1`, expected a string"},
       {"null", "invalid type: null, expected struct Sample"},
