@@ -38,6 +38,12 @@ FolderGrant grant_from_settings(const Settings& settings);
 class OutputGrant {
  public:
   explicit OutputGrant(const Settings& settings) : grant_(grant_from_settings(settings)) {}
+  // Moved only into the registry of shared state, before any command can see it.
+  OutputGrant(OutputGrant&& other) noexcept {
+    std::lock_guard<std::mutex> hold(other.lock_);
+    grant_ = std::move(other.grant_);
+    broken_ = other.broken_;
+  }
 
  private:
   friend void store_grant(OutputGrant& shared, const Settings& settings);

@@ -33,6 +33,10 @@ RatingLog read_rating_file(const std::filesystem::path& folder);
 // has taken the moment since. Registered at start-up holding false; never saved.
 class RatingPending {
  public:
+  RatingPending() = default;
+  // Moved only into the registry of shared state, before any command can see it.
+  RatingPending(RatingPending&& other) noexcept : pending_(other.take()) {}
+
   void set(bool pending) {
     std::lock_guard<std::mutex> hold(lock_);
     pending_ = pending;
