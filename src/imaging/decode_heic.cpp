@@ -1,0 +1,96 @@
+// HEIC/HEIF through libheif: the primary image as 8-bit straight RGBA. Each failure is reported
+// with the step it happened in, so the caller can word it.
+#include <libheif/heif.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "imaging/decode.h"
+
+namespace zorva::imaging {
+
+namespace {
+
+// "description (0xCCCCSSSS)": libheif's code in the upper half, its sub-code in the lower.
+std::string describe(const heif_error& error) {
+  char code[16];
+  std::snprintf(code, sizeof code, "(0x%04X%04X)", static_cast<unsigned>(error.code) & 0xffff,
+                static_cast<unsigned>(error.subcode) & 0xffff);
+  std::string text = error.message != nullptr ? error.message : "";
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text.empty() ? std::string(code) : text + " " + code;
+}
+
+template <class T, void (*Release)(T*)>
+struct Releaser {
+  void operator()(T* object) const { Release(object); }
+};
+template <class T, void (*Release)(T*)>
+using Owned = std::unique_ptr<T, Releaser<T, Release>>;
+
+void release_handle(heif_image_handle* handle) { heif_image_handle_release(handle); }
+void release_image(heif_image* image) { heif_image_release(image); }
+
+}  // namespace
+
+std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
+  auto failed = [&](HeicStep step, std::string detail) {
+    error = {step, std::move(detail)};
+    return std::nullopt;
+  };
+  Owned<heif_context, heif_context_free> context(heif_context_alloc());
+  if (!context) return failed(HeicStep::Context, "the HEIF library could not start");
+  heif_error status = heif_context_read_from_file(context.get(), path.c_str(), nullptr);
+  if (status.code != heif_error_Ok) return failed(HeicStep::Decoder, describe(status));
+
+  heif_image_handle* raw_handle = nullptr;
+  status = heif_context_get_primary_image_handle(context.get(), &raw_handle);
+  Owned<heif_image_handle, release_handle> handle(raw_handle);
+  if (status.code != heif_error_Ok) return failed(HeicStep::Frame, describe(status));
+
+  Owned<heif_decoding_options, heif_decoding_options_free> options(heif_decoding_options_alloc());
+  if (!options) return failed(HeicStep::Converter, "decoding options could not be created");
+  options->ignore_transformations = 1;  // the picture as stored, like the stored EXIF case
+  options->convert_hdr_to_8bit = 1;
+  heif_image* raw_image = nullptr;
+  status = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,
+                             heif_chroma_interleaved_RGBA, options.get());
+  Owned<heif_image, release_image> decoded(raw_image);
+  if (status.code != heif_error_Ok) {
+    // No decoder for the image's coding is the same failure as a missing system codec.
+    const bool no_codec = status.code == heif_error_Unsupported_feature &&
+                          status.subcode == heif_suberror_Unsupported_codec;
+    return failed(no_codec ? HeicStep::Decoder : HeicStep::Convert, describe(status));
+  }
+
+  const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
+  const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
+  if (width <= 0 || height <= 0) return failed(HeicStep::Size, "the decoded image has no size");
+  if (width > 1073741823) return failed(HeicStep::TooLarge, "");
+  // The whole picture must fit one buffer whose size a 32-bit count can hold.
+  const std::uint64_t row = std::uint64_t(width) * 4;
+  const std::uint64_t total = row * std::uint64_t(height);
+  if (total > UINT32_MAX) return failed(HeicStep::Buffer, "the image needs more than 4 GiB");
+
+  int stride = 0;
+  const std::uint8_t* plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+  if (plane == nullptr) return failed(HeicStep::Pixels, "the decoded pixels are not available");
+  if (stride < 0 || static_cast<std::uint64_t>(stride) < row ||
+      heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8) {
+    return failed(HeicStep::SizeMismatch, "");
+  }
+  Image image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), PixelLayout::Rgba8, {}};
+  try {
+    image.data.resize(static_cast<std::size_t>(total));
+  } catch (const std::bad_alloc&) {
+    return failed(HeicStep::Buffer, "out of memory");
+  }
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(image.data.data() + std::size_t(y) * row, plane + std::size_t(y) * std::size_t(stride), row);
+  }
+  return image;
+}
+
+}  // namespace zorva::imaging
