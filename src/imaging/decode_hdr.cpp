@@ -96,7 +96,7 @@ Result<Decoded> decode_hdr(Bytes bytes) {
     for (unsigned long x = 0; x < width; ++x) {
       const std::uint8_t* rgbe = &line[x * 4];
       const float scale = rgbe[3] == 0 ? 0.0f : std::ldexp(1.0f, rgbe[3] - (128 + 8));
-      for (int c = 0; c < 3; ++c) *out++ = rgbe[3] == 0 ? 0.0f : (rgbe[c] + 0.5f) * scale;
+      for (int c = 0; c < 3; ++c) *out++ = rgbe[3] == 0 ? 0.0f : rgbe[c] * scale;
     }
   }
   return Decoded{std::move(*image)};
