@@ -29,7 +29,8 @@ Result<detail::Decoded> decode_as(ImageFormat format, detail::Bytes bytes) {
 
 }  // namespace
 
-Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<ImageFormat> hint) {
+Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<ImageFormat> hint,
+                           Orientation orientation) {
   std::optional<ImageFormat> format = detect_format(bytes.first(std::min(bytes.size(), kDetectBytes)));
   if (!format) format = hint;
   if (!format) return fail("the image format could not be determined");
@@ -39,6 +40,7 @@ Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<Im
   if (decoded->image.width == 0 || decoded->image.height == 0) {
     return fail("the image has no pixels");
   }
+  if (orientation == Orientation::Ignore) return std::move(decoded->image);
   return detail::apply_orientation(std::move(decoded->image), decoded->orientation);
 }
 

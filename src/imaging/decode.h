@@ -50,11 +50,15 @@ inline constexpr std::size_t kDetectBytes = 64;
 // The format the leading bytes of a file show by their signature; TGA has none.
 std::optional<ImageFormat> detect_format(std::span<const std::uint8_t> head);
 
+// Whether decode_image turns the picture upright by the orientation the file records.
+enum class Orientation : std::uint8_t { Apply, Ignore };
+
 // Decodes a whole file held in memory. The content's signature decides the format; `hint` (from
 // the extension) is used only when the content matches none. The first frame of an animation,
-// the first page of a TIFF, the largest image of an icon. The EXIF orientation is applied, so
-// width and height are those of the upright picture. Errors are the codec's own text.
-Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<ImageFormat> hint);
+// the first page of a TIFF, the largest image of an icon. With Orientation::Apply, width and
+// height are those of the upright picture. Errors are the codec's own text.
+Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<ImageFormat> hint,
+                           Orientation orientation = Orientation::Apply);
 
 // The steps of decoding a HEIC/HEIF file, named for where each can fail.
 enum class HeicStep : std::uint8_t {
@@ -77,7 +81,9 @@ struct HeicError {
 };
 
 // Decodes the primary image of a HEIC/HEIF file into 8-bit straight RGBA, whatever the file's own
-// layout; the container's rotation and mirroring are not applied. `error` is set on failure.
+// layout; the container's rotation and mirroring are not applied. Like the system component it
+// stands in for, it goes by content: a file that holds PNG, JPEG, GIF, TIFF, BMP, ICO, DDS or
+// WebP is decoded as that, without its EXIF orientation. `error` is set on failure.
 std::optional<Image> decode_heic(const std::string& path, HeicError& error);
 
 }  // namespace zorva::imaging

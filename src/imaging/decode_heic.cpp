@@ -2,7 +2,11 @@
 // with the step it happened in, so the caller can word it.
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -33,6 +37,70 @@ using Owned = std::unique_ptr<T, Releaser<T, Release>>;
 void release_handle(heif_image_handle* handle) { heif_image_handle_release(handle); }
 void release_image(heif_image* image) { heif_image_release(image); }
 
+// The formats the system imaging component decodes without extensions besides HEIF.
+bool is_system_format(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::Png:
+    case ImageFormat::Jpeg:
+    case ImageFormat::Gif:
+    case ImageFormat::Tiff:
+    case ImageFormat::Bmp:
+    case ImageFormat::Ico:
+    case ImageFormat::Dds:
+    case ImageFormat::Webp:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Any decoded layout as 8-bit RGBA: grey repeated, missing alpha opaque, wide samples narrowed.
+Image as_rgba8(const Image& image) {
+  Image out{image.width, image.height, PixelLayout::Rgba8, {}};
+  const std::size_t pixels = std::size_t{image.width} * image.height;
+  out.data.resize(pixels * 4);
+  const int channels = channel_count(image.layout);
+  const int sample = bytes_per_sample(image.layout);
+  auto read = [&](std::size_t i) -> std::uint8_t {
+    if (sample == 1) return image.data[i];
+    if (sample == 2) return static_cast<std::uint8_t>((image.samples<std::uint16_t>()[i] + 128) / 257);
+    const float v = std::clamp(image.samples<float>()[i], 0.0f, 1.0f);
+    return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+  };
+  for (std::size_t p = 0; p < pixels; ++p) {
+    const std::size_t at = p * static_cast<std::size_t>(channels);
+    std::uint8_t* o = &out.data[p * 4];
+    if (channels <= 2) {
+      o[0] = o[1] = o[2] = read(at);
+      o[3] = channels == 2 ? read(at + 1) : 255;
+    } else {
+      o[0] = read(at), o[1] = read(at + 1), o[2] = read(at + 2);
+      o[3] = channels == 4 ? read(at + 3) : 255;
+    }
+  }
+  return out;
+}
+
+// A file that holds one of the system formats, or nothing when it holds something else.
+std::optional<std::vector<std::uint8_t>> read_system_format_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(kDetectBytes);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) && !file.eof()) {
+    return std::nullopt;
+  }
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  const std::optional<ImageFormat> format = detect_format(bytes);
+  if (!format || !is_system_format(*format)) return std::nullopt;
+  file.clear();
+  const std::streamoff size = file.seekg(0, std::ios::end).tellg();
+  // A file too large to hold in one allocation reads as empty, which no decoder accepts.
+  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxAllocationBytes) return std::vector<std::uint8_t>{};
+  bytes.resize(static_cast<std::size_t>(size));
+  file.seekg(0).read(reinterpret_cast<char*>(bytes.data()), size);
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  return bytes;
+}
+
 }  // namespace
 
 std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
@@ -40,6 +108,11 @@ std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
     error = {step, std::move(detail)};
     return std::nullopt;
   };
+  if (std::optional<std::vector<std::uint8_t>> other = read_system_format_file(path)) {
+    Result<Image> image = decode_image(*other, std::nullopt, Orientation::Ignore);
+    if (!image) return failed(HeicStep::Decoder, image.error());
+    return as_rgba8(*image);
+  }
   Owned<heif_context, heif_context_free> context(heif_context_alloc());
   if (!context) return failed(HeicStep::Context, "the HEIF library could not start");
   heif_error status = heif_context_read_from_file(context.get(), path.c_str(), nullptr);

@@ -418,8 +418,23 @@ TEST(DecodeHeic, GivesEightBitRgbaEvenWithoutTransparency) {
   for (int i = 0; i < 4; ++i) EXPECT_THAT(found[i], Near(expected[i], 24)) << "quadrant " << i;
 }
 
+TEST(DecodeHeic, OtherSystemFormatsDecodeByContentAsStored) {
+  HeicError error{};
+  std::optional<Image> image = decode_heic(fixture_path("orient6.jpg"), error);
+  ASSERT_TRUE(image) << error.detail;
+  EXPECT_EQ(image->layout, PixelLayout::Rgba8);
+  EXPECT_EQ(image->width, 16u);  // the EXIF rotation is not applied
+  EXPECT_EQ(image->height, 12u);
+  EXPECT_THAT(quadrants(*image)[0], Near(kRed, 8));
+
+  std::optional<Image> wide = decode_heic(fixture_path("quad16.png"), error);
+  ASSERT_TRUE(wide) << error.detail;
+  EXPECT_EQ(wide->layout, PixelLayout::Rgba8);
+  EXPECT_THAT(quadrants(*wide)[3], Near(with_alpha(kWhite, 128), 0));
+}
+
 TEST(DecodeHeic, FileThatIsNotHeifFailsWhereTheDecoderIsCreated) {
-  for (const char* name : {"quad.jpg", "no-such-file.heic"}) {
+  for (const char* name : {"make.sh", "quad.tga", "no-such-file.heic"}) {
     HeicError error{};
     EXPECT_FALSE(decode_heic(fixture_path(name), error)) << name;
     EXPECT_EQ(error.step, HeicStep::Decoder) << name;
