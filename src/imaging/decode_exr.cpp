@@ -24,7 +24,7 @@ class MemoryStream : public Imf::IStream {
     if (n < 0 || static_cast<std::uint64_t>(n) > bytes_.size() - pos_) {
       throw Iex::InputExc("the OpenEXR data ends early");
     }
-    std::memcpy(out, bytes_.data() + pos_, static_cast<std::size_t>(n));
+    if (n > 0) std::memcpy(out, bytes_.data() + pos_, static_cast<std::size_t>(n));
     pos_ += static_cast<std::uint64_t>(n);
     return pos_ < bytes_.size();
   }

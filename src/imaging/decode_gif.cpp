@@ -20,7 +20,7 @@ int read_input(GifFileType* gif, GifByteType* out, int length) {
   auto* input = static_cast<GifInput*>(gif->UserData);
   const std::size_t count =
       std::min(static_cast<std::size_t>(std::max(length, 0)), input->bytes.size() - input->pos);
-  std::memcpy(out, input->bytes.data() + input->pos, count);
+  if (count > 0) std::memcpy(out, input->bytes.data() + input->pos, count);
   input->pos += count;
   return static_cast<int>(count);
 }

@@ -31,7 +31,7 @@ void on_warning(png_structp, png_const_charp) {}
 void read_input(png_structp png, png_bytep out, png_size_t length) {
   auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
   if (length > input->bytes.size() - input->pos) png_error(png, "the PNG data ends early");
-  std::memcpy(out, input->bytes.data() + input->pos, length);
+  if (length > 0) std::memcpy(out, input->bytes.data() + input->pos, length);
   input->pos += length;
 }
 
