@@ -1,0 +1,252 @@
+#include "imaging/resize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "imaging/convert.h"
+
+namespace zorva::imaging {
+namespace {
+
+// Weights are fixed-point with this many fraction bits: enough for exact 8-bit results, and small
+// enough that a sum of products of 8-bit samples and weights stays well inside 32 bits.
+constexpr int kWeightBits = 14;
+constexpr std::int32_t kWeightOne = 1 << kWeightBits;
+constexpr std::int32_t kRoundingBias = 1 << (kWeightBits - 1);
+
+double sinc(double x) {
+  if (x == 0.0) return 1.0;
+  const double a = x * std::numbers::pi;
+  return std::sin(a) / a;
+}
+
+double filter_support(Filter filter) { return filter == Filter::Lanczos3 ? 3.0 : 1.0; }
+
+double filter_value(Filter filter, double x) {
+  x = std::abs(x);
+  if (filter == Filter::Lanczos3) return x < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0;
+  return x < 1.0 ? 1.0 - x : 0.0;
+}
+
+// For every output position along one axis: the first source position it reads and the weights
+// of the source positions from there on.
+struct AxisWeights {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> count;
+  std::vector<std::int16_t> weights;  // `taps` entries per output position
+  std::uint32_t taps = 0;
+};
+
+AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, Filter filter) {
+  const double scale = static_cast<double>(in) / out;
+  const double widen = std::max(scale, 1.0);
+  const double support = filter_support(filter) * widen;
+  AxisWeights axis;
+  axis.taps = static_cast<std::uint32_t>(std::ceil(support)) * 2 + 1;
+  axis.first.resize(out);
+  axis.count.resize(out);
+  axis.weights.assign(static_cast<std::size_t>(out) * axis.taps, 0);
+  std::vector<double> real(axis.taps);
+  for (std::uint32_t i = 0; i < out; ++i) {
+    const double centre = (i + 0.5) * scale;
+    const auto lo = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support + 0.5)));
+    const auto hi = static_cast<std::int64_t>(std::min<double>(in, std::floor(centre + support + 0.5)));
+    const std::uint32_t n = static_cast<std::uint32_t>(std::clamp<std::int64_t>(hi - lo, 1, axis.taps));
+    double total = 0.0;
+    for (std::uint32_t t = 0; t < n; ++t) {
+      real[t] = filter_value(filter, (lo + t + 0.5 - centre) / widen);
+      total += real[t];
+    }
+    std::int16_t* w = &axis.weights[static_cast<std::size_t>(i) * axis.taps];
+    if (total == 0.0) {  // can only happen at a border: take the nearest pixel
+      w[0] = kWeightOne;
+    } else {
+      // Round each weight, then give the rounding remainder to the largest one so the weights
+      // sum to exactly one and flat areas keep their exact value.
+      std::int32_t sum = 0;
+      std::uint32_t largest = 0;
+      for (std::uint32_t t = 0; t < n; ++t) {
+        w[t] = static_cast<std::int16_t>(std::lround(real[t] / total * kWeightOne));
+        sum += w[t];
+        if (w[t] > w[largest]) largest = t;
+      }
+      w[largest] = static_cast<std::int16_t>(w[largest] + (kWeightOne - sum));
+    }
+    axis.first[i] = static_cast<std::uint32_t>(lo);
+    axis.count[i] = n;
+  }
+  return axis;
+}
+
+std::uint8_t clamp_to_byte(std::int32_t fixed) {
+  return static_cast<std::uint8_t>(std::clamp(fixed >> kWeightBits, 0, 255));
+}
+
+// Resamples every row to a new width; C channels per pixel.
+template <int C>
+void resample_rows(const Image& in, Image& out, const AxisWeights& axis) {
+  for (std::uint32_t y = 0; y < in.height; ++y) {
+    const std::uint8_t* src = in.data.data() + y * in.row_bytes();
+    std::uint8_t* dst = out.data.data() + y * out.row_bytes();
+    for (std::uint32_t x = 0; x < out.width; ++x) {
+      const std::int16_t* w = &axis.weights[static_cast<std::size_t>(x) * axis.taps];
+      const std::uint8_t* s = src + static_cast<std::size_t>(axis.first[x]) * C;
+      std::int32_t acc[C];
+      for (int c = 0; c < C; ++c) acc[c] = kRoundingBias;
+      for (std::uint32_t t = 0, n = axis.count[x]; t < n; ++t) {
+        for (int c = 0; c < C; ++c) acc[c] += w[t] * s[t * C + c];
+      }
+      for (int c = 0; c < C; ++c) dst[x * C + c] = clamp_to_byte(acc[c]);
+    }
+  }
+}
+
+// Resamples every column to a new height, a whole row at a time so memory is read in order.
+void resample_columns(const Image& in, Image& out, const AxisWeights& axis) {
+  const std::size_t row = in.row_bytes();
+  std::vector<std::int32_t> acc(row);
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    std::fill(acc.begin(), acc.end(), kRoundingBias);
+    const std::int16_t* w = &axis.weights[static_cast<std::size_t>(y) * axis.taps];
+    for (std::uint32_t t = 0, n = axis.count[y]; t < n; ++t) {
+      const std::uint8_t* src = in.data.data() + (axis.first[y] + t) * row;
+      const std::int32_t weight = w[t];
+      for (std::size_t i = 0; i < row; ++i) acc[i] += weight * src[i];
+    }
+    std::uint8_t* dst = out.data.data() + y * row;
+    for (std::size_t i = 0; i < row; ++i) dst[i] = clamp_to_byte(acc[i]);
+  }
+}
+
+Result<Image> resize_width(const Image& in, std::uint32_t width, Filter filter) {
+  auto out = allocate_image(width, in.height, in.layout);
+  if (!out) return out;
+  const AxisWeights axis = axis_weights(in.width, width, filter);
+  switch (channel_count(in.layout)) {
+    case 1: resample_rows<1>(in, *out, axis); break;
+    case 2: resample_rows<2>(in, *out, axis); break;
+    case 3: resample_rows<3>(in, *out, axis); break;
+    default: resample_rows<4>(in, *out, axis); break;
+  }
+  return out;
+}
+
+Result<Image> resize_height(const Image& in, std::uint32_t height, Filter filter) {
+  auto out = allocate_image(in.width, height, in.layout);
+  if (!out) return out;
+  resample_columns(in, *out, axis_weights(in.height, height, filter));
+  return out;
+}
+
+Result<Image> resize_8bit(const Image& image, std::uint32_t width, std::uint32_t height,
+                          Filter filter) {
+  if (width == image.width) return resize_height(image, height, filter);
+  auto rows = resize_width(image, width, filter);
+  if (!rows || height == image.height) return rows;
+  return resize_height(*rows, height, filter);
+}
+
+double focus_fraction(double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.5; }
+
+}  // namespace
+
+std::uint32_t round_side(double value) {
+  const double rounded = std::round(value);
+  if (!(rounded > 0.0)) return 0;
+  if (rounded >= std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(rounded);
+}
+
+Result<Image> resize_exact(const Image& image, std::uint32_t width, std::uint32_t height,
+                           Filter filter) {
+  if (width == 0 || height == 0 || image.width == 0 || image.height == 0) {
+    return fail("cannot resize an image to or from zero pixels");
+  }
+  const std::uint64_t bytes = static_cast<std::uint64_t>(width) * height * channel_count(image.layout);
+  if (bytes > kMaxAllocationBytes) {
+    // Fails with the cap's own wording and allocates nothing.
+    return allocate_image(width, height, to_8bit(Image{0, 0, image.layout, {}}).layout);
+  }
+  if (bytes_per_sample(image.layout) == 1) {
+    if (width == image.width && height == image.height) return image;
+    return resize_8bit(image, width, height, filter);
+  }
+  const Image narrow = to_8bit(image);
+  if (width == image.width && height == image.height) return narrow;
+  return resize_8bit(narrow, width, height, filter);
+}
+
+Size fit_within_size(Size image, Size box) {
+  const double r = std::min(static_cast<double>(box.width) / image.width,
+                            static_cast<double>(box.height) / image.height);
+  return {std::max(1u, round_side(image.width * r)), std::max(1u, round_side(image.height * r))};
+}
+
+Result<Image> fit_within(const Image& image, Size box, Filter filter) {
+  const Size size = fit_within_size({image.width, image.height}, box);
+  return resize_exact(image, size.width, size.height, filter);
+}
+
+Result<Image> fill_and_crop(const Image& image, Size target, Filter filter) {
+  const double r = std::max(static_cast<double>(target.width) / image.width,
+                            static_cast<double>(target.height) / image.height);
+  const std::uint32_t nw = std::max(1u, round_side(image.width * r));
+  const std::uint32_t nh = std::max(1u, round_side(image.height * r));
+  auto scaled = resize_exact(image, nw, nh, filter);
+  if (!scaled) return scaled;
+  // One side matches the target; the other is at least as long, so the crop keeps its middle.
+  const bool wider_target = static_cast<std::uint64_t>(target.height) * nw <
+                            static_cast<std::uint64_t>(target.width) * nh;
+  const std::uint32_t cw = std::min(target.width, nw);
+  const std::uint32_t ch = std::min(target.height, nh);
+  if (wider_target) return crop(*scaled, 0, (nh - ch) / 2, cw, ch);
+  return crop(*scaled, (nw - cw) / 2, 0, cw, ch);
+}
+
+Result<Image> cover_and_crop(const Image& image, Size target, double focus_x, double focus_y,
+                             Filter filter) {
+  const double fx = focus_fraction(focus_x);
+  const double fy = focus_fraction(focus_y);
+  const double r = std::max(static_cast<double>(target.width) / image.width,
+                            static_cast<double>(target.height) / image.height);
+  const std::uint32_t nw = std::max(round_side(image.width * r), target.width);
+  const std::uint32_t nh = std::max(round_side(image.height * r), target.height);
+  auto scaled = resize_exact(image, nw, nh, filter);
+  if (!scaled) return scaled;
+  const auto x = static_cast<std::uint32_t>(std::clamp(
+      std::round(fx * nw - target.width * 0.5), 0.0, static_cast<double>(nw - target.width)));
+  const auto y = static_cast<std::uint32_t>(std::clamp(
+      std::round(fy * nh - target.height * 0.5), 0.0, static_cast<double>(nh - target.height)));
+  return crop(*scaled, x, y, target.width, target.height);
+}
+
+Image crop(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+           std::uint32_t height) {
+  Image out{width, height, image.layout, {}};
+  const std::size_t pixel = bytes_per_pixel(image.layout);
+  const std::size_t row = out.row_bytes();
+  out.data.resize(row * height);
+  for (std::uint32_t r = 0; r < height; ++r) {
+    std::memcpy(out.data.data() + r * row,
+                image.data.data() + (static_cast<std::size_t>(y) + r) * image.row_bytes() + x * pixel,
+                row);
+  }
+  return out;
+}
+
+void copy_onto(Image& canvas, const Image& image, std::uint32_t x, std::uint32_t y) {
+  if (x >= canvas.width || y >= canvas.height) return;
+  const std::size_t pixel = bytes_per_pixel(canvas.layout);
+  const std::uint32_t w = std::min(image.width, canvas.width - x);
+  const std::uint32_t h = std::min(image.height, canvas.height - y);
+  for (std::uint32_t r = 0; r < h; ++r) {
+    std::memcpy(canvas.data.data() + (static_cast<std::size_t>(y) + r) * canvas.row_bytes() + x * pixel,
+                image.data.data() + r * image.row_bytes(), w * pixel);
+  }
+}
+
+}  // namespace zorva::imaging
