@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -105,20 +106,44 @@ void resample_rows(const Image& in, Image& out, const AxisWeights& axis) {
   }
 }
 
-// Resamples every column to a new height, a whole row at a time so memory is read in order.
+// Resamples every column to a new height. Each output row is a weighted sum of whole source
+// rows, so the work runs along rows, sixteen bytes at a time, two source rows per step: the SSE2
+// multiply-add takes interleaved 16-bit samples of both rows and the pair of weights at once.
 void resample_columns(const Image& in, Image& out, const AxisWeights& axis) {
   const std::size_t row = in.row_bytes();
-  std::vector<std::int32_t> acc(row);
+  const std::size_t vector_end = row / 16 * 16;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bias = _mm_set1_epi32(kRoundingBias);
   for (std::uint32_t y = 0; y < out.height; ++y) {
-    std::fill(acc.begin(), acc.end(), kRoundingBias);
     const std::int16_t* w = &axis.weights[static_cast<std::size_t>(y) * axis.taps];
-    for (std::uint32_t t = 0, n = axis.count[y]; t < n; ++t) {
-      const std::uint8_t* src = in.data.data() + (axis.first[y] + t) * row;
-      const std::int32_t weight = w[t];
-      for (std::size_t i = 0; i < row; ++i) acc[i] += weight * src[i];
-    }
+    const std::uint8_t* first = in.data.data() + axis.first[y] * row;
+    const std::uint32_t n = axis.count[y];
     std::uint8_t* dst = out.data.data() + y * row;
-    for (std::size_t i = 0; i < row; ++i) dst[i] = clamp_to_byte(acc[i]);
+    for (std::size_t i = 0; i < vector_end; i += 16) {
+      __m128i acc[4] = {bias, bias, bias, bias};
+      for (std::uint32_t t = 0; t < n; t += 2) {
+        const bool pair = t + 1 < n;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + t * row + i));
+        const __m128i b = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + (t + 1) * row + i)) : zero;
+        const __m128i weights = _mm_set1_epi32(static_cast<std::uint16_t>(w[t]) |
+                                               static_cast<std::uint32_t>(static_cast<std::uint16_t>(pair ? w[t + 1] : 0)) << 16);
+        const __m128i a_lo = _mm_unpacklo_epi8(a, zero), a_hi = _mm_unpackhi_epi8(a, zero);
+        const __m128i b_lo = _mm_unpacklo_epi8(b, zero), b_hi = _mm_unpackhi_epi8(b, zero);
+        acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi16(a_lo, b_lo), weights));
+        acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi16(a_lo, b_lo), weights));
+        acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi16(a_hi, b_hi), weights));
+        acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi16(a_hi, b_hi), weights));
+      }
+      // Shift out the fraction, then saturate to 16 and to 8 bits: the clamp to 0..255.
+      for (__m128i& v : acc) v = _mm_srai_epi32(v, kWeightBits);
+      const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(acc[0], acc[1]), _mm_packs_epi32(acc[2], acc[3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), packed);
+    }
+    for (std::size_t i = vector_end; i < row; ++i) {
+      std::int32_t acc = kRoundingBias;
+      for (std::uint32_t t = 0; t < n; ++t) acc += w[t] * first[t * row + i];
+      dst[i] = clamp_to_byte(acc);
+    }
   }
 }
 
@@ -145,8 +170,15 @@ Result<Image> resize_height(const Image& in, std::uint32_t height, Filter filter
 Result<Image> resize_8bit(const Image& image, std::uint32_t width, std::uint32_t height,
                           Filter filter) {
   if (width == image.width) return resize_height(image, height, filter);
+  if (height == image.height) return resize_width(image, width, filter);
+  // The row pass is the dearer one per sample, so it runs on whichever side has fewer rows.
+  if (height < image.height) {
+    auto columns = resize_height(image, height, filter);
+    if (!columns) return columns;
+    return resize_width(*columns, width, filter);
+  }
   auto rows = resize_width(image, width, filter);
-  if (!rows || height == image.height) return rows;
+  if (!rows) return rows;
   return resize_height(*rows, height, filter);
 }
 
