@@ -39,7 +39,7 @@ struct AxisWeights {
   std::vector<std::uint32_t> first;
   std::vector<std::uint32_t> count;
   std::vector<std::int16_t> weights;  // `taps` entries per output position
-  std::uint32_t taps = 0;
+  std::uint32_t taps = 0;             // even, so pairs of weights can be read as one 32-bit value
 };
 
 AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, Filter filter) {
@@ -47,16 +47,16 @@ AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, Filter filter) {
   const double widen = std::max(scale, 1.0);
   const double support = filter_support(filter) * widen;
   AxisWeights axis;
-  axis.taps = static_cast<std::uint32_t>(std::ceil(support)) * 2 + 1;
+  axis.taps = static_cast<std::uint32_t>(std::ceil(support)) * 2 + 2;
   axis.first.resize(out);
   axis.count.resize(out);
   axis.weights.assign(static_cast<std::size_t>(out) * axis.taps, 0);
   std::vector<double> real(axis.taps);
   for (std::uint32_t i = 0; i < out; ++i) {
     const double centre = (i + 0.5) * scale;
-    const auto lo = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support + 0.5)));
+    auto lo = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support + 0.5)));
     const auto hi = static_cast<std::int64_t>(std::min<double>(in, std::floor(centre + support + 0.5)));
-    const std::uint32_t n = static_cast<std::uint32_t>(std::clamp<std::int64_t>(hi - lo, 1, axis.taps));
+    std::uint32_t n = static_cast<std::uint32_t>(std::clamp<std::int64_t>(hi - lo, 1, axis.taps - 1));
     double total = 0.0;
     for (std::uint32_t t = 0; t < n; ++t) {
       real[t] = filter_value(filter, (lo + t + 0.5 - centre) / widen);
@@ -77,6 +77,16 @@ AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, Filter filter) {
       }
       w[largest] = static_cast<std::int16_t>(w[largest] + (kWeightOne - sum));
     }
+    // An even count lets the passes take the taps two at a time: add a tap of weight zero on
+    // whichever side has a pixel left (a row of odd width covered whole stays odd).
+    if (n % 2 == 1 && lo + n < in) {
+      ++n;
+    } else if (n % 2 == 1 && lo > 0) {
+      std::copy_backward(w, w + n, w + n + 1);
+      w[0] = 0;
+      --lo;
+      ++n;
+    }
     axis.first[i] = static_cast<std::uint32_t>(lo);
     axis.count[i] = n;
   }
@@ -87,21 +97,54 @@ std::uint8_t clamp_to_byte(std::int32_t fixed) {
   return static_cast<std::uint8_t>(std::clamp(fixed >> kWeightBits, 0, 255));
 }
 
-// Resamples every row to a new width; C channels per pixel.
+// Two weights as the 32-bit value the SSE2 multiply-add pairs with two 16-bit samples.
+__m128i weight_pair(const std::int16_t* w) {
+  std::int32_t pair;
+  std::memcpy(&pair, w, 4);
+  return _mm_set1_epi32(pair);
+}
+
+// Resamples every row to a new width; C channels per pixel. Colour pixels are summed with SSE2,
+// two taps per step: the channels of both source pixels interleaved as 16-bit pairs and
+// multiplied and added with both weights at once.
 template <int C>
 void resample_rows(const Image& in, Image& out, const AxisWeights& axis) {
+  const std::size_t row = in.row_bytes();
+  // Four bytes are loaded per pixel even when it has three, so the last row is read from a copy
+  // with room to spare rather than past the end of the image.
+  std::vector<std::uint8_t> last_row(row + 4);
+  std::memcpy(last_row.data(), in.data.data() + (in.height - 1) * row, row);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bias = _mm_set1_epi32(kRoundingBias);
+  auto load_pixel = [](const std::uint8_t* p) {
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+  };
   for (std::uint32_t y = 0; y < in.height; ++y) {
-    const std::uint8_t* src = in.data.data() + y * in.row_bytes();
+    const std::uint8_t* src = y + 1 < in.height ? in.data.data() + y * row : last_row.data();
     std::uint8_t* dst = out.data.data() + y * out.row_bytes();
     for (std::uint32_t x = 0; x < out.width; ++x) {
       const std::int16_t* w = &axis.weights[static_cast<std::size_t>(x) * axis.taps];
       const std::uint8_t* s = src + static_cast<std::size_t>(axis.first[x]) * C;
-      std::int32_t acc[C];
-      for (int c = 0; c < C; ++c) acc[c] = kRoundingBias;
-      for (std::uint32_t t = 0, n = axis.count[x]; t < n; ++t) {
-        for (int c = 0; c < C; ++c) acc[c] += w[t] * s[t * C + c];
+      const std::uint32_t n = axis.count[x];
+      if (C >= 3 && n % 2 == 0) {
+        __m128i acc = bias;
+        for (std::uint32_t t = 0; t < n; t += 2) {
+          const __m128i both = _mm_unpacklo_epi8(load_pixel(s + t * C), load_pixel(s + (t + 1) * C));
+          acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi8(both, zero), weight_pair(w + t)));
+        }
+        acc = _mm_srai_epi32(acc, kWeightBits);
+        const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(acc, zero), zero));
+        std::memcpy(dst + static_cast<std::size_t>(x) * C, &packed, C);
+      } else {
+        std::int32_t acc[C];
+        for (int c = 0; c < C; ++c) acc[c] = kRoundingBias;
+        for (std::uint32_t t = 0; t < n; ++t) {
+          for (int c = 0; c < C; ++c) acc[c] += w[t] * s[t * C + c];
+        }
+        for (int c = 0; c < C; ++c) dst[x * C + c] = clamp_to_byte(acc[c]);
       }
-      for (int c = 0; c < C; ++c) dst[x * C + c] = clamp_to_byte(acc[c]);
     }
   }
 }
@@ -125,8 +168,7 @@ void resample_columns(const Image& in, Image& out, const AxisWeights& axis) {
         const bool pair = t + 1 < n;
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + t * row + i));
         const __m128i b = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + (t + 1) * row + i)) : zero;
-        const __m128i weights = _mm_set1_epi32(static_cast<std::uint16_t>(w[t]) |
-                                               static_cast<std::uint32_t>(static_cast<std::uint16_t>(pair ? w[t + 1] : 0)) << 16);
+        const __m128i weights = pair ? weight_pair(w + t) : _mm_set1_epi32(static_cast<std::uint16_t>(w[t]));
         const __m128i a_lo = _mm_unpacklo_epi8(a, zero), a_hi = _mm_unpackhi_epi8(a, zero);
         const __m128i b_lo = _mm_unpacklo_epi8(b, zero), b_hi = _mm_unpackhi_epi8(b, zero);
         acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi16(a_lo, b_lo), weights));

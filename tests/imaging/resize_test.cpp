@@ -57,6 +57,7 @@ TEST(Resize, MatchesAPlainDoublePrecisionResampler) {
       {17, 11, 40, 29, Filter::Lanczos3, PixelLayout::Rgba8},   // enlarge
       {31, 20, 31, 9, Filter::Lanczos3, PixelLayout::Luma8},    // one axis only
       {25, 25, 10, 40, Filter::Triangle, PixelLayout::LumaA8},  // shrink one way, grow the other
+      {5, 3, 2, 7, Filter::Lanczos3, PixelLayout::Rgb8},        // taps cover whole short rows
   };
   for (const Case& k : cases) {
     const Image in = noise(k.w, k.h, k.layout, k.w * 7 + k.oh);
