@@ -54,7 +54,10 @@ std::ostream& operator<<(std::ostream& os, const Call& c) {
 // Encoders whose output length is a chosen function of quality and pixel size, recording every
 // call, so a run's whole course can be worked out by hand.
 struct FakeEncoders {
-  std::function<std::uint64_t(std::uint8_t, std::uint32_t, std::uint32_t)> length;
+  using Length = std::function<std::uint64_t(std::uint8_t, std::uint32_t, std::uint32_t)>;
+  explicit FakeEncoders(Length f) : length(std::move(f)) {}
+
+  Length length;
   std::vector<Call> calls;
 
   Encoders encoders() {
@@ -236,7 +239,9 @@ TEST(Compress, TheMinimum) {
                             {"max", std::to_string(k.max_kb)}}};
     auto check = [&](const std::optional<std::string>& got, const std::optional<std::string>& key) {
       ASSERT_EQ(got.has_value(), key.has_value()) << k.name;
-      if (got) EXPECT_EQ(read(*got), (Message{*key, args.args})) << k.name;
+      if (got) {
+        EXPECT_EQ(read(*got), (Message{*key, args.args})) << k.name;
+      }
     };
     check(out->verdict, k.verdict);
     check(out->warning, k.warning);
