@@ -36,7 +36,7 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 void init_destination(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  dest->out->resize(std::max(dest->out->capacity(), kChunk));
+  dest->out->resize(kChunk);
   dest->pub.next_output_byte = dest->out->data();
   dest->pub.free_in_buffer = dest->out->size();
 }
@@ -106,9 +106,7 @@ bool compress(const Image& rgb, int quality, Bytes& out, ErrorManager& errors) {
 }  // namespace
 
 Result<Bytes> encode_jpeg(const Image& rgb, std::uint8_t quality) {
-  // A rough guess at the file's length saves most of the buffer's regrowth.
   Bytes out;
-  out.reserve(std::max<std::size_t>(kChunk, rgb.data.size() / 8));
   ErrorManager errors{};
   if (!compress(rgb, quality == 0 ? 1 : std::min<int>(quality, 100), out, errors)) {
     return fail(std::string("jpeg encode failed: ") + errors.message);
