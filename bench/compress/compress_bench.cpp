@@ -29,9 +29,9 @@ void compress(benchmark::State& state, const std::vector<std::uint8_t>& file, bo
   options.maxKb = target.max_kb;
   options.minKb = target.min_kb;
   options.format = OutFormat::Jpeg;
-  std::optional<engine::CompressOutcome> last;
+  std::optional<CompressOutcome> last;
   for (auto _ : state) {
-    auto out = engine::compress_to_target(decode(file, png), options);
+    auto out = compress_to_target(decode(file, png), options);
     if (!out) {
       state.SkipWithError(out.error().c_str());
       return;

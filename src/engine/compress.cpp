@@ -9,7 +9,7 @@
 #include "pdf/pdf.h"
 #include "rule/localized_message.h"
 
-namespace zorva::engine {
+namespace zorva {
 namespace {
 
 using imaging::Filter;
@@ -251,4 +251,4 @@ Result<CompressOutcome> compress_to_target(Image image, const Options& options, 
   return out;
 }
 
-}  // namespace zorva::engine
+}  // namespace zorva

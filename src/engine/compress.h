@@ -13,7 +13,7 @@
 #include "engine/records.h"
 #include "imaging/image.h"
 
-namespace zorva::engine {
+namespace zorva {
 
 struct CompressOutcome {
   Bytes bytes;                         // the complete output file
@@ -51,4 +51,4 @@ Result<std::optional<QualityFind>> search_quality(const imaging::Image& rgb, Out
                                                   std::uint64_t limit, std::uint8_t lo, std::uint8_t hi,
                                                   const Encoders& encoders = {});
 
-}  // namespace zorva::engine
+}  // namespace zorva

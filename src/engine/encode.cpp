@@ -6,7 +6,7 @@
 #include "imaging/convert.h"
 #include "pdf/pdf.h"
 
-namespace zorva::engine {
+namespace zorva {
 namespace {
 
 using imaging::Image;
@@ -56,4 +56,4 @@ void stamp_jfif_density(std::span<std::uint8_t> jpeg, std::uint32_t dpi) {
   }
 }
 
-}  // namespace zorva::engine
+}  // namespace zorva

@@ -10,7 +10,7 @@
 #include "imaging/image.h"
 #include "rule/out_format.h"
 
-namespace zorva::engine {
+namespace zorva {
 
 using imaging::Bytes;
 
@@ -27,4 +27,4 @@ Result<Bytes> encode_in_format(const imaging::Image& image, OutFormat format, st
 // that starts with a JFIF segment; anything else is left alone. Never changes the length.
 void stamp_jfif_density(std::span<std::uint8_t> jpeg, std::uint32_t dpi);
 
-}  // namespace zorva::engine
+}  // namespace zorva

@@ -7,7 +7,7 @@
 #include "imaging/convert.h"
 #include "imaging/resize.h"
 
-namespace zorva::engine {
+namespace zorva {
 namespace {
 
 using imaging::Image;
@@ -102,4 +102,4 @@ Result<imaging::Bytes> draw_signature_preview(const Image& decoded, std::uint32_
   return imaging::encode_png(*canvas);
 }
 
-}  // namespace zorva::engine
+}  // namespace zorva

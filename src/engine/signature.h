@@ -8,7 +8,7 @@
 #include "imaging/encode.h"
 #include "imaging/image.h"
 
-namespace zorva::engine {
+namespace zorva {
 
 // 8-bit RGB: the levels stretched so the paper turns white and the ink black, cut to the ink box
 // plus a margin; the whole stretched picture when there is no ink. A result of the input's size
@@ -20,4 +20,4 @@ imaging::Image clean_signature(imaging::Image image);
 // between them on a light background, as PNG bytes.
 Result<imaging::Bytes> draw_signature_preview(const imaging::Image& decoded, std::uint32_t column);
 
-}  // namespace zorva::engine
+}  // namespace zorva

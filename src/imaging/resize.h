@@ -25,9 +25,9 @@ struct Size {
 // Rounds to the nearest whole number, halves away from zero, clamped to what a pixel side holds.
 std::uint32_t round_side(double value);
 
-// Resamples to exactly width × height, whatever the aspect ratio. A side is widened to cover the
-// whole source when shrinking, so every source pixel contributes. Fails only when the result
-// would pass the allocation cap.
+// Resamples to exactly width × height, whatever the aspect ratio. When shrinking, the filter is
+// stretched by the scale so every source pixel contributes. Fails only when the result would
+// pass the allocation cap (or a side is zero).
 Result<Image> resize_exact(const Image& image, std::uint32_t width, std::uint32_t height,
                            Filter filter);
 

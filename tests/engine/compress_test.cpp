@@ -9,7 +9,7 @@
 #include "pdf/pdf.h"
 #include "probe.h"
 
-namespace zorva::engine {
+namespace zorva {
 namespace {
 
 using imaging::Image;
@@ -457,4 +457,4 @@ TEST(Compress, SignatureNotes) {
 }
 
 }  // namespace
-}  // namespace zorva::engine
+}  // namespace zorva

@@ -7,7 +7,7 @@
 #include "pdf/pdf.h"
 #include "probe.h"
 
-namespace zorva::engine {
+namespace zorva {
 namespace {
 
 using imaging::Image;
@@ -159,4 +159,4 @@ TEST(Encode, JfifDensityStamp) {
 }
 
 }  // namespace
-}  // namespace zorva::engine
+}  // namespace zorva

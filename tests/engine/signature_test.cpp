@@ -4,7 +4,7 @@
 
 #include "probe.h"
 
-namespace zorva::engine {
+namespace zorva {
 namespace {
 
 using imaging::Image;
@@ -102,4 +102,4 @@ TEST(Signature, PreviewPutsBothPicturesSideBySide) {
 }
 
 }  // namespace
-}  // namespace zorva::engine
+}  // namespace zorva
