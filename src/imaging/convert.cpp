@@ -13,52 +13,60 @@ PixelLayout eight_bit_layout(int channels) {
   return layouts[channels - 1];
 }
 
-// Reads sample i of the image as 8 bits: 16-bit samples rounded to the nearest 8-bit value,
-// floating-point ones clamped to 0..1 first (not-a-number reads as 0).
-struct SampleReader {
-  const Image& image;
-  int bytes = bytes_per_sample(image.layout);
+// One sample as 8 bits: 16-bit samples rounded to the nearest 8-bit value, floating-point ones
+// clamped to 0..1 first (not-a-number reads as 0).
+std::uint8_t to8(std::uint8_t v) { return v; }
+std::uint8_t to8(std::uint16_t v) { return static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u); }
+std::uint8_t to8(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return 255;
+  return static_cast<std::uint8_t>(std::lround(v * 255.0f));
+}
 
-  std::uint8_t operator()(std::size_t i) const {
-    if (bytes == 1) return image.data[i];
-    if (bytes == 2) {
-      std::uint16_t v;
-      std::memcpy(&v, image.data.data() + 2 * i, 2);
-      return static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u);
-    }
-    float v;
-    std::memcpy(&v, image.data.data() + 4 * i, 4);
-    if (!(v > 0.0f)) return 0;
-    if (v >= 1.0f) return 255;
-    return static_cast<std::uint8_t>(std::lround(v * 255.0f));
-  }
-};
-
-// Maps every pixel's channels onto the wanted channel count: grey fills red, green and blue,
-// colour is kept, alpha is copied when both sides have it and is opaque when only the output has.
-Image convert(const Image& image, int out_channels) {
-  const int in_channels = channel_count(image.layout);
-  Image out{image.width, image.height, eight_bit_layout(out_channels), {}};
-  const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
-  out.data.resize(pixels * out_channels);
-  const SampleReader read{image};
-  const bool in_colour = in_channels >= 3;
-  const bool in_alpha = has_alpha(image.layout);
-  const bool out_colour = out_channels >= 3;
-  const bool out_alpha = out_channels % 2 == 0;
+// Maps every pixel's channels onto Out channels: grey fills red, green and blue, colour is kept,
+// alpha is copied when both sides have it and is opaque when only the output has it.
+template <class Sample, int In, int Out>
+void convert_pixels(const Image& in, Image& out) {
+  const Sample* src = in.samples<Sample>().data();
   std::uint8_t* dst = out.data.data();
-  for (std::size_t p = 0; p < pixels; ++p) {
-    const std::size_t src = p * in_channels;
-    const std::uint8_t first = read(src);
-    if (out_colour) {
-      dst[0] = first;
-      dst[1] = in_colour ? read(src + 1) : first;
-      dst[2] = in_colour ? read(src + 2) : first;
-    } else {
-      dst[0] = first;
+  const std::size_t pixels = static_cast<std::size_t>(in.width) * in.height;
+  for (std::size_t p = 0; p < pixels; ++p, src += In, dst += Out) {
+    dst[0] = to8(src[0]);
+    if constexpr (Out >= 3) {
+      dst[1] = to8(src[In >= 3 ? 1 : 0]);
+      dst[2] = to8(src[In >= 3 ? 2 : 0]);
     }
-    if (out_alpha) dst[out_channels - 1] = in_alpha ? read(src + in_channels - 1) : 255;
-    dst += out_channels;
+    if constexpr (Out % 2 == 0) dst[Out - 1] = In % 2 == 0 ? to8(src[In - 1]) : 255;
+  }
+}
+
+template <class Sample, int In>
+void convert_from(const Image& in, Image& out, int out_channels) {
+  switch (out_channels) {
+    case 1: return convert_pixels<Sample, In, 1>(in, out);
+    case 2: return convert_pixels<Sample, In, 2>(in, out);
+    case 3: return convert_pixels<Sample, In, 3>(in, out);
+    default: return convert_pixels<Sample, In, 4>(in, out);
+  }
+}
+
+template <class Sample>
+void convert_samples(const Image& in, Image& out, int out_channels) {
+  switch (channel_count(in.layout)) {
+    case 1: return convert_from<Sample, 1>(in, out, out_channels);
+    case 2: return convert_from<Sample, 2>(in, out, out_channels);
+    case 3: return convert_from<Sample, 3>(in, out, out_channels);
+    default: return convert_from<Sample, 4>(in, out, out_channels);
+  }
+}
+
+Image convert(const Image& image, int out_channels) {
+  Image out{image.width, image.height, eight_bit_layout(out_channels), {}};
+  out.data.resize(static_cast<std::size_t>(image.width) * image.height * out_channels);
+  switch (bytes_per_sample(image.layout)) {
+    case 1: convert_samples<std::uint8_t>(image, out, out_channels); break;
+    case 2: convert_samples<std::uint16_t>(image, out, out_channels); break;
+    default: convert_samples<float>(image, out, out_channels); break;
   }
   return out;
 }
