@@ -75,6 +75,9 @@ struct Candidate {
 Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat format,
                                                   std::uint64_t limit, const Encoders& encoders) {
   const double W = fitted.width, H = fitted.height;
+  // From this length on the next scale is the smallest step, 0.3, whatever the exact length
+  // (0.97 × √(1 ÷ 10.46) < 0.3), so a lossy encoding may stop as soon as it gets this long.
+  const auto pinned = static_cast<std::uint64_t>(static_cast<double>(limit) * 10.46);
   double z = 1.0;
   for (int k = 0;; ++k) {
     Candidate candidate{&fitted, std::nullopt, {}};
@@ -85,7 +88,7 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
       candidate.scaled = std::move(*scaled);
     }
     auto bytes = is_lossless(format) ? encoders.in_format(candidate.image(), format, 0)
-                                     : encoders.at_quality(candidate.image(), format, kFirstQuality);
+                                     : encoders.at_quality(candidate.image(), format, kFirstQuality, pinned);
     if (!bytes) return fail(bytes.error());
     candidate.bytes = std::move(*bytes);
     const std::uint64_t length = candidate.bytes.size();
@@ -107,7 +110,7 @@ Result<std::optional<QualityFind>> search_quality(const Image& rgb, OutFormat fo
   int low = lo, high = hi;
   while (low <= high) {
     const int mid = low + (high - low) / 2;
-    auto bytes = encoders.at_quality(rgb, format, static_cast<std::uint8_t>(mid));
+    auto bytes = encoders.at_quality(rgb, format, static_cast<std::uint8_t>(mid), imaging::kNoStop);
     if (!bytes) return fail(bytes.error());
     if (bytes->size() > limit) {
       if (mid == 0) break;

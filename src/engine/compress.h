@@ -29,7 +29,8 @@ struct CompressOutcome {
 
 // The encoders a run calls. Tests put counting wrappers here to see every encoding a run makes.
 struct Encoders {
-  std::function<Result<Bytes>(const imaging::Image&, OutFormat, std::uint8_t)> at_quality = encode_at_quality;
+  std::function<Result<Bytes>(const imaging::Image&, OutFormat, std::uint8_t, std::uint64_t)> at_quality =
+      encode_at_quality;
   std::function<Result<Bytes>(const imaging::Image&, OutFormat, std::uint8_t)> in_format = encode_in_format;
 };
 

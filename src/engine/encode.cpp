@@ -23,12 +23,14 @@ Result<Bytes> in_layout(const Image& image, PixelLayout layout, Encode encode) {
 
 }  // namespace
 
-Result<Bytes> encode_at_quality(const Image& rgb, OutFormat format, std::uint8_t quality) {
+Result<Bytes> encode_at_quality(const Image& rgb, OutFormat format, std::uint8_t quality,
+                                std::uint64_t stop_above) {
   if (is_lossless(format)) return fail("a lossless format does not go through the quality path");
   return in_layout(rgb, PixelLayout::Rgb8, [&](const Image& image) -> Result<Bytes> {
     if (format == OutFormat::Webp) return imaging::encode_webp(image, quality);
-    auto jpeg = imaging::encode_jpeg(image, quality);
-    if (!jpeg || format == OutFormat::Jpeg) return jpeg;
+    // A PDF is longer than its JPEG, so a JPEG cut short past stop_above is a long enough answer.
+    auto jpeg = imaging::encode_jpeg(image, quality, stop_above);
+    if (!jpeg || format == OutFormat::Jpeg || jpeg->size() > stop_above) return jpeg;
     return pdf::write_image_pdf(*jpeg, image.width, image.height, kPdfDpi);
   });
 }

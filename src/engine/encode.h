@@ -16,8 +16,10 @@ using imaging::Bytes;
 
 // The lossy formats, from 8-bit RGB at quality: "jpeg", "webp", and "pdf" (a JPEG at quality on
 // a one-page PDF at 96 dots per inch). The size search calls this many times with one RGB image.
-// A lossless format is refused.
-Result<Bytes> encode_at_quality(const imaging::Image& rgb, OutFormat format, std::uint8_t quality);
+// A lossless format is refused. A caller that only needs to know whether the file is longer than
+// stop_above may say so: a longer result may then be cut short (see imaging::encode_jpeg).
+Result<Bytes> encode_at_quality(const imaging::Image& rgb, OutFormat format, std::uint8_t quality,
+                                std::uint64_t stop_above = imaging::kNoStop);
 
 // Any format from any pixel layout: "png" keeps alpha (8-bit RGBA), "bmp" and "tiff" are written
 // from 8-bit RGB and ignore quality; the lossy formats go through encode_at_quality.

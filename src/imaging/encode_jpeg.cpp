@@ -30,27 +30,43 @@ void on_error(j_common_ptr cinfo) {
 struct VectorDestination {
   jpeg_destination_mgr pub;
   Bytes* out;
+  std::uint64_t stop_above;
+  bool stopped = false;
 };
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-void init_destination(j_compress_ptr cinfo) {
-  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  dest->out->resize(kChunk);
-  dest->pub.next_output_byte = dest->out->data();
-  dest->pub.free_in_buffer = dest->out->size();
+// Makes the buffer `size` bytes long; false when memory runs out. No exception may cross libjpeg.
+bool grow(VectorDestination& dest, std::size_t size) {
+  const std::size_t used = dest.out->size();
+  try {
+    dest.out->resize(size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  dest.pub.next_output_byte = dest.out->data() + used;
+  dest.pub.free_in_buffer = size - used;
+  return true;
 }
 
+void init_destination(j_compress_ptr cinfo) {
+  auto& dest = *reinterpret_cast<VectorDestination*>(cinfo->dest);
+  const std::size_t first = dest.stop_above < kChunk ? static_cast<std::size_t>(dest.stop_above) + 1 : kChunk;
+  if (!grow(dest, first)) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+}
+
+// Called with the buffer full. Past stop_above the encoding ends here; otherwise the buffer
+// doubles, but no further than one byte past stop_above, so an over-long file is caught early.
 boolean empty_output_buffer(j_compress_ptr cinfo) {
-  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  const std::size_t used = dest->out->size();
-  try {
-    dest->out->resize(used * 2);
-  } catch (const std::bad_alloc&) {
-    ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  auto& dest = *reinterpret_cast<VectorDestination*>(cinfo->dest);
+  const std::uint64_t used = dest.out->size();
+  if (used > dest.stop_above) {
+    dest.stopped = true;
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
   }
-  dest->pub.next_output_byte = dest->out->data() + used;
-  dest->pub.free_in_buffer = dest->out->size() - used;
+  std::uint64_t next = used * 2;
+  if (dest.stop_above < next) next = dest.stop_above + 1;
+  if (!grow(dest, static_cast<std::size_t>(next))) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
   return TRUE;
 }
 
@@ -59,17 +75,19 @@ void term_destination(j_compress_ptr cinfo) {
   dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
 }
 
+enum class Outcome { Written, Stopped, Failed };
+
 // Kept apart from anything with a destructor: longjmp skips destructors of the frames it leaves.
-bool compress(const Image& rgb, int quality, Bytes& out, ErrorManager& errors) {
+// What the jump must not lose (the destination's state, the message) lives in the caller.
+Outcome compress(const Image& rgb, int quality, VectorDestination& dest, ErrorManager& errors) {
   jpeg_compress_struct cinfo;
   cinfo.err = jpeg_std_error(&errors.pub);
   errors.pub.error_exit = on_error;
   if (setjmp(errors.jump)) {
     jpeg_destroy_compress(&cinfo);
-    return false;
+    return dest.stopped ? Outcome::Stopped : Outcome::Failed;
   }
   jpeg_create_compress(&cinfo);
-  VectorDestination dest{{}, &out};
   dest.pub.init_destination = init_destination;
   dest.pub.empty_output_buffer = empty_output_buffer;
   dest.pub.term_destination = term_destination;
@@ -100,18 +118,21 @@ bool compress(const Image& rgb, int quality, Bytes& out, ErrorManager& errors) {
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  return true;
+  return Outcome::Written;
 }
 
 }  // namespace
 
-Result<Bytes> encode_jpeg(const Image& rgb, std::uint8_t quality) {
+Result<Bytes> encode_jpeg(const Image& rgb, std::uint8_t quality, std::uint64_t stop_above) {
   Bytes out;
   ErrorManager errors{};
-  if (!compress(rgb, quality == 0 ? 1 : std::min<int>(quality, 100), out, errors)) {
-    return fail(std::string("jpeg encode failed: ") + errors.message);
+  VectorDestination dest{{}, &out, stop_above};
+  switch (compress(rgb, quality == 0 ? 1 : std::min<int>(quality, 100), dest, errors)) {
+    case Outcome::Written: return out;
+    case Outcome::Stopped: out.resize(static_cast<std::size_t>(stop_above) + 1); return out;
+    case Outcome::Failed: break;
   }
-  return out;
+  return fail(std::string("jpeg encode failed: ") + errors.message);
 }
 
 }  // namespace zorva::imaging

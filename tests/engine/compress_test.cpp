@@ -65,7 +65,8 @@ struct FakeEncoders {
       calls.push_back({q, image.width, image.height});
       return Bytes(length(q, image.width, image.height), 0);
     };
-    return {encode, encode};
+    return {[encode](const Image& image, OutFormat f, std::uint8_t q, std::uint64_t) { return encode(image, f, q); },
+            encode};
   }
 };
 
@@ -111,7 +112,7 @@ TEST(SearchQuality, VisitsTheQualitiesOfABisection) {
 TEST(SearchQuality, TheFirstEncoderErrorEndsTheSearch) {
   int calls = 0;
   Encoders failing;
-  failing.at_quality = [&](const Image&, OutFormat, std::uint8_t) -> Result<Bytes> {
+  failing.at_quality = [&](const Image&, OutFormat, std::uint8_t, std::uint64_t) -> Result<Bytes> {
     if (++calls == 2) return fail("jpeg encode failed: boom");
     return Bytes(10, 0);
   };
@@ -404,6 +405,32 @@ TEST(Compress, RealJpegLandsInsideItsWindow) {
   EXPECT_EQ((std::pair{decoded->width, decoded->height}), (std::pair{out->width, out->height}));
   // The result is exactly the encoding at its reported quality.
   EXPECT_EQ(*encode_at_quality(imaging::to_rgb8(photo), OutFormat::Jpeg, *out->quality), out->bytes);
+}
+
+TEST(Compress, StoppingOverLongEncodingsEarlyChangesNothing) {
+  // A photo far over a small limit: the first encodings are cut short. The same run with every
+  // encoding made whole must give the same file, and the loop must have been told where to stop.
+  const Image photo = probe::photo(900, 700, PixelLayout::Rgb8, 5);
+  std::vector<std::uint64_t> stops, lengths;
+  Encoders whole;
+  whole.at_quality = [&](const Image& rgb, OutFormat f, std::uint8_t q, std::uint64_t stop) {
+    stops.push_back(stop);
+    auto bytes = encode_at_quality(rgb, f, q);
+    lengths.push_back(bytes->size());
+    return bytes;
+  };
+  for (OutFormat format : {OutFormat::Jpeg, OutFormat::Pdf}) {
+    stops.clear();
+    lengths.clear();
+    auto early = compress_to_target(photo, window(5, 9, format));
+    auto late = compress_to_target(photo, window(5, 9, format), whole);
+    ASSERT_TRUE(early && late);
+    EXPECT_EQ(early->bytes, late->bytes);
+    EXPECT_EQ(early->quality, late->quality);
+    EXPECT_EQ(early->notes, late->notes);
+    EXPECT_EQ(stops.front(), 94140u);  // 9,000 × 10.46
+    EXPECT_GT(lengths.front(), stops.front());  // so the early run did cut it short
+  }
 }
 
 TEST(Compress, PdfAtAResolutionKeepsItsLength) {

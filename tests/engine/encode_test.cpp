@@ -105,6 +105,20 @@ TEST(Encode, JpegIsBaselineFourFourFourWithAJfifSegmentFirst) {
   EXPECT_LT(encode_at_quality(rgb, OutFormat::Jpeg, 20)->size(), q90.size());
 }
 
+TEST(Encode, AnOverLongJpegCanStopEarly) {
+  const Image rgb = probe::photo(300, 200);
+  const Bytes whole = *encode_at_quality(rgb, OutFormat::Jpeg, 90);
+  for (std::uint64_t stop : {std::uint64_t{0}, std::uint64_t{1000}, std::uint64_t{whole.size() - 1}}) {
+    const Bytes cut = *encode_at_quality(rgb, OutFormat::Jpeg, 90, stop);
+    ASSERT_EQ(cut.size(), stop + 1);
+    EXPECT_TRUE(std::equal(cut.begin(), cut.end(), whole.begin()));
+    EXPECT_EQ(encode_at_quality(rgb, OutFormat::Pdf, 90, stop)->size(), stop + 1);
+  }
+  // A file that fits is whole, PDF included.
+  EXPECT_EQ(*encode_at_quality(rgb, OutFormat::Jpeg, 90, whole.size()), whole);
+  EXPECT_EQ(*encode_at_quality(rgb, OutFormat::Pdf, 90, whole.size() + 1000), *encode_at_quality(rgb, OutFormat::Pdf, 90));
+}
+
 TEST(Encode, PdfHoldsTheJpegAtNinetySixDpi) {
   const Image rgb = probe::photo(96, 48);
   const Bytes file = *encode_at_quality(rgb, OutFormat::Pdf, 70);
