@@ -36,7 +36,7 @@ std::string size_note(std::string_view key, Size now, Size before) {
                                  {"fromh", before.height}});
 }
 
-// Step 2: brings the image to the asked pixel size as the fit and focus say.
+// Brings the image to the asked pixel size as the fit and focus say.
 Result<Image> fit_to_target(Image image, const Options& options) {
   const Size size{image.width, image.height};
   const auto& tw = options.width;
@@ -70,8 +70,8 @@ struct Candidate {
   const Image& image() const { return scaled ? *scaled : *fitted; }
 };
 
-// Step 5.2: encodes the fitted image, then smaller copies of it, until one fits the limit or the
-// loop gives up; either way the last candidate is returned with whether it fits.
+// Encodes the fitted image, then smaller copies of it, until one fits the limit or the loop gives
+// up; either way the last candidate is returned with whether it fits.
 Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat format,
                                                   std::uint64_t limit, const Encoders& encoders) {
   const double W = fitted.width, H = fitted.height;
@@ -124,10 +124,112 @@ Result<std::optional<QualityFind>> search_quality(const Image& rgb, OutFormat fo
   return best;
 }
 
+namespace {
+
+// One encoding of the whole image: the convert-only and no-maximum paths.
+Result<void> encode_whole(const Image& image, OutFormat format, std::uint8_t lossy_quality,
+                          const Encoders& encoders, CompressOutcome& out) {
+  const bool lossy = !is_lossless(format);
+  auto bytes = encoders.in_format(image, format, lossy ? lossy_quality : 0);
+  if (!bytes) return fail(bytes.error());
+  out.bytes = std::move(*bytes);
+  out.width = image.width;
+  out.height = image.height;
+  if (lossy) out.quality = lossy_quality;
+  return {};
+}
+
+// The size window: the downscale loop, the quality search, then the minimum's verdict or warning.
+Result<void> meet_size_window(const Image& fitted, const Options& options, const Encoders& encoders,
+                              CompressOutcome& out) {
+  const OutFormat format = options.format;
+  const bool lossy = !is_lossless(format);
+  const std::uint32_t max_kb = *options.maxKb;
+  const auto& min_kb = options.minKb;
+  // When the window is too narrow to hold under both counts of a KB, the maximum is counted at
+  // 1,024 bytes, so a file at the minimum stays possible.
+  const bool narrow = min_kb && std::uint64_t{*min_kb} * 1024 > std::uint64_t{max_kb} * 1000;
+  const std::uint64_t limit = std::uint64_t{max_kb} * (narrow ? 1024 : 1000);
+  if (narrow && max_kb != 0) {
+    out.notes.push_back(localized_message("row.rangeNarrow", {{"max", max_kb}, {"bytes", std::uint32_t{1024}}}));
+  }
+
+  auto loop = downscale_loop(fitted, format, limit, encoders);
+  if (!loop) return fail(loop.error());
+  auto& [candidate, fits] = *loop;
+  const std::vector<MessageArg> missed_args = {{"kb", max_kb}, {"side", kSmallestSide}};
+  if (!lossy) {
+    if (!fits) return fail(localized_message("engine.losslessMissed", missed_args));
+  } else {
+    auto found = fits ? search_quality(candidate.image(), format, limit, kFirstQuality, kTopQuality, encoders)
+                      : search_quality(candidate.image(), format, limit, kLowestQuality, kFirstQuality, encoders);
+    if (!found) return fail(found.error());
+    if (*found) {
+      candidate.bytes = std::move((*found)->bytes);
+      out.quality = (*found)->quality;
+    } else if (fits) {
+      out.quality = kFirstQuality;
+    } else {
+      return fail(localized_message("engine.targetMissed", missed_args));
+    }
+  }
+  const Size result_size{candidate.image().width, candidate.image().height};
+  if (candidate.downscaled()) {
+    out.notes.push_back(localized_message("row.resized", {{"w", result_size.width}, {"h", result_size.height},
+                                                          {"fromw", fitted.width}, {"fromh", fitted.height},
+                                                          {"kb", max_kb}}));
+  }
+
+  if (min_kb) {
+    const std::uint64_t minimum = std::uint64_t{*min_kb} * 1024;
+    if (candidate.bytes.size() < minimum && lossy) {
+      auto climb = search_quality(candidate.image(), format, limit, *out.quality, 100, encoders);
+      if (!climb) return fail(climb.error());
+      if (*climb) {
+        candidate.bytes = std::move((*climb)->bytes);
+        out.quality = (*climb)->quality;
+      }
+    }
+    const std::uint64_t length = candidate.bytes.size();
+    const std::vector<MessageArg> window_args = {{"out", length / 1024}, {"min", *min_kb}, {"max", max_kb}};
+    if (length >= minimum) {
+      out.verdict = localized_message("row.withinRange", window_args);
+    } else if (candidate.downscaled()) {
+      out.warning = localized_message("row.windowMissed", window_args);
+    } else if (!lossy) {
+      out.warning = localized_message("row.belowMinimum", window_args);
+    } else {
+      // Could this image reach the minimum at all? Its best quality tells which advice fits.
+      auto top = encoders.in_format(candidate.image(), format, 100);
+      if (!top) return fail(top.error());
+      out.warning = localized_message(top->size() >= minimum ? "row.windowMissed" : "row.belowMinimum", window_args);
+    }
+    out.floorMissed = length < minimum;
+  }
+  out.bytes = std::move(candidate.bytes);
+  out.width = result_size.width;
+  out.height = result_size.height;
+  return {};
+}
+
+// Writes the asked resolution into a JPEG's JFIF segment or a PDF's page size; neither changes
+// the file's length, and the other formats carry no resolution.
+void stamp_resolution(CompressOutcome& out, OutFormat format, std::uint32_t dpi) {
+  if (format == OutFormat::Jpeg) {
+    stamp_jfif_density(out.bytes, dpi);
+  } else if (format == OutFormat::Pdf) {
+    if (auto jpeg = pdf::pdf_image_stream(out.bytes)) {
+      const Bytes inner(jpeg->begin(), jpeg->end());
+      out.bytes = pdf::write_image_pdf(inner, out.width, out.height, dpi);
+    }
+  }
+}
+
+}  // namespace
+
 Result<CompressOutcome> compress_to_target(Image image, const Options& options, const Encoders& encoders) {
   CompressOutcome out;
   const OutFormat format = options.format;
-  const bool lossy = !is_lossless(format);
 
   if (options.signature && !options.convertOnly) {
     const Size decoded{image.width, image.height};
@@ -139,113 +241,22 @@ Result<CompressOutcome> compress_to_target(Image image, const Options& options, 
   image = to_encoder_layout(std::move(image), format);
 
   if (options.convertOnly) {
-    const std::uint8_t quality = lossy ? kConvertQuality : 0;
-    auto bytes = encoders.in_format(image, format, quality);
-    if (!bytes) return fail(bytes.error());
-    out.bytes = std::move(*bytes);
+    auto done = encode_whole(image, format, kConvertQuality, encoders, out);
+    if (!done) return fail(done.error());
     out.notes.push_back(localized_message("row.converted", {{"w", image.width}, {"h", image.height}}));
-    out.width = image.width;
-    out.height = image.height;
-    if (lossy) out.quality = quality;
   } else {
     const Size before{image.width, image.height};
-    auto fitted_result = fit_to_target(std::move(image), options);
-    if (!fitted_result) return fail(fitted_result.error());
-    const Image fitted = std::move(*fitted_result);
-    const Size fitted_size{fitted.width, fitted.height};
-    if (fitted_size.width > before.width || fitted_size.height > before.height) {
-      out.notes.push_back(size_note("row.enlarged", fitted_size, before));
+    auto fitted = fit_to_target(std::move(image), options);
+    if (!fitted) return fail(fitted.error());
+    if (fitted->width > before.width || fitted->height > before.height) {
+      out.notes.push_back(size_note("row.enlarged", {fitted->width, fitted->height}, before));
     }
-
-    if (!options.maxKb) {
-      const std::uint8_t quality = lossy ? kNoMaximumQuality : 0;
-      auto bytes = encoders.in_format(fitted, format, quality);
-      if (!bytes) return fail(bytes.error());
-      out.bytes = std::move(*bytes);
-      out.width = fitted.width;
-      out.height = fitted.height;
-      if (lossy) out.quality = quality;
-    } else {
-      const std::uint32_t max_kb = *options.maxKb;
-      const auto& min_kb = options.minKb;
-      // When the window is too narrow to hold under both counts of a KB, the maximum is counted
-      // at 1,024 bytes, so a file at the minimum stays possible.
-      const bool narrow = min_kb && std::uint64_t{*min_kb} * 1024 > std::uint64_t{max_kb} * 1000;
-      const std::uint64_t limit = std::uint64_t{max_kb} * (narrow ? 1024 : 1000);
-      if (narrow && max_kb != 0) {
-        out.notes.push_back(localized_message("row.rangeNarrow", {{"max", max_kb}, {"bytes", std::uint32_t{1024}}}));
-      }
-
-      auto loop = downscale_loop(fitted, format, limit, encoders);
-      if (!loop) return fail(loop.error());
-      auto& [candidate, fits] = *loop;
-      const std::vector<MessageArg> missed_args = {{"kb", max_kb}, {"side", kSmallestSide}};
-      if (!lossy) {
-        if (!fits) return fail(localized_message("engine.losslessMissed", missed_args));
-      } else {
-        auto found = fits ? search_quality(candidate.image(), format, limit, kFirstQuality, kTopQuality, encoders)
-                          : search_quality(candidate.image(), format, limit, kLowestQuality, kFirstQuality, encoders);
-        if (!found) return fail(found.error());
-        if (*found) {
-          candidate.bytes = std::move((*found)->bytes);
-          out.quality = (*found)->quality;
-        } else if (fits) {
-          out.quality = kFirstQuality;
-        } else {
-          return fail(localized_message("engine.targetMissed", missed_args));
-        }
-      }
-      const Size result_size{candidate.image().width, candidate.image().height};
-      if (candidate.downscaled()) {
-        out.notes.push_back(localized_message(
-            "row.resized", {{"w", result_size.width}, {"h", result_size.height}, {"fromw", fitted_size.width},
-                            {"fromh", fitted_size.height}, {"kb", max_kb}}));
-      }
-
-      if (min_kb) {
-        const std::uint64_t minimum = std::uint64_t{*min_kb} * 1024;
-        if (candidate.bytes.size() < minimum && lossy) {
-          auto climb = search_quality(candidate.image(), format, limit, *out.quality, 100, encoders);
-          if (!climb) return fail(climb.error());
-          if (*climb) {
-            candidate.bytes = std::move((*climb)->bytes);
-            out.quality = (*climb)->quality;
-          }
-        }
-        const std::uint64_t length = candidate.bytes.size();
-        const std::vector<MessageArg> window_args = {
-            {"out", length / 1024}, {"min", *min_kb}, {"max", max_kb}};
-        if (length >= minimum) {
-          out.verdict = localized_message("row.withinRange", window_args);
-        } else if (candidate.downscaled()) {
-          out.warning = localized_message("row.windowMissed", window_args);
-        } else if (!lossy) {
-          out.warning = localized_message("row.belowMinimum", window_args);
-        } else {
-          // Could this image reach the minimum at all? Its best quality tells which advice fits.
-          auto top = encoders.in_format(candidate.image(), format, 100);
-          if (!top) return fail(top.error());
-          out.warning = localized_message(top->size() >= minimum ? "row.windowMissed" : "row.belowMinimum",
-                                          window_args);
-        }
-        out.floorMissed = length < minimum;
-      }
-      out.bytes = std::move(candidate.bytes);
-      out.width = result_size.width;
-      out.height = result_size.height;
-    }
+    auto done = options.maxKb ? meet_size_window(*fitted, options, encoders, out)
+                              : encode_whole(*fitted, format, kNoMaximumQuality, encoders, out);
+    if (!done) return fail(done.error());
   }
 
-  if (options.dpi) {
-    if (format == OutFormat::Jpeg) {
-      stamp_jfif_density(out.bytes, *options.dpi);
-    } else if (format == OutFormat::Pdf) {
-      if (auto jpeg = pdf::pdf_image_stream(out.bytes)) {
-        const Bytes inner(jpeg->begin(), jpeg->end());
-        out.bytes = pdf::write_image_pdf(inner, out.width, out.height, *options.dpi);
-      }
-    }
-  }
+  if (options.dpi) stamp_resolution(out, format, *options.dpi);
 
   const std::uint64_t length = out.bytes.size();
   out.sizeCounts = localized_message(
