@@ -8,7 +8,7 @@
 #include <optional>
 #include <system_error>
 
-#include "base/os_error.h"
+#include "rule/localized_message.h"
 
 namespace zorva {
 namespace {
@@ -26,26 +26,30 @@ int write_all(int fd, std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
+std::string errno_text(int code) {
+  return system_error_text(std::error_code(code, std::system_category())).text;
+}
+
 }  // namespace
 
 Result<std::string> write_output(const OutputNames& names, std::span<const std::uint8_t> bytes) {
   std::error_code error;
   // An empty folder is the current one; create_directories accepts a folder that exists.
   if (!names.folder().empty()) std::filesystem::create_directories(names.folder(), error);
-  if (error) return fail("output folder: " + os_error_text(error));
+  if (error) return fail("output folder: " + system_error_text(error).text);
 
   for (std::optional<int> n = names.first_free(1); n; n = names.first_free(*n + 1)) {
     const std::filesystem::path path = names.choice(*n);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;  // taken since it was checked
-      return fail("write failed: " + os_error_text(errno));
+      return fail("write failed: " + errno_text(errno));
     }
     int failure = write_all(fd, bytes);
     if (::close(fd) != 0 && failure == 0) failure = errno;
     if (failure != 0) {
       ::unlink(path.c_str());
-      return fail("write failed: " + os_error_text(failure));
+      return fail("write failed: " + errno_text(failure));
     }
     return path.string();
   }
