@@ -8,29 +8,10 @@
 #include <optional>
 #include <system_error>
 
+#include "base/file_write.h"
 #include "rule/localized_message.h"
 
 namespace zorva {
-namespace {
-
-// Writes every byte to fd; 0 on success, otherwise the errno of the failing write.
-int write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
-std::string errno_text(int code) {
-  return system_error_text(std::error_code(code, std::system_category())).text;
-}
-
-}  // namespace
 
 Result<std::string> write_output(const OutputNames& names, std::span<const std::uint8_t> bytes) {
   std::error_code error;
@@ -38,18 +19,20 @@ Result<std::string> write_output(const OutputNames& names, std::span<const std::
   if (!names.folder().empty()) std::filesystem::create_directories(names.folder(), error);
   if (error) return fail("output folder: " + system_error_text(error).text);
 
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   for (std::optional<int> n = names.first_free(1); n; n = names.first_free(*n + 1)) {
     const std::filesystem::path path = names.choice(*n);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;  // taken since it was checked
-      return fail("write failed: " + errno_text(errno));
+      error = std::error_code(errno, std::system_category());
+      return fail("write failed: " + system_error_text(error).text);
     }
-    int failure = write_all(fd, bytes);
-    if (::close(fd) != 0 && failure == 0) failure = errno;
-    if (failure != 0) {
+    error = write_all(fd, content);
+    if (::close(fd) != 0 && !error) error = std::error_code(errno, std::system_category());
+    if (error) {
       ::unlink(path.c_str());
-      return fail("write failed: " + errno_text(failure));
+      return fail("write failed: " + system_error_text(error).text);
     }
     return path.string();
   }
