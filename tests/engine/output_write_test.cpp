@@ -49,6 +49,19 @@ TEST(WriteOutput, CreatesTheFolderWithItsParents) {
   EXPECT_EQ(TempFolder::read(*written), "%PDF");
 }
 
+TEST(WriteOutput, BareSourceNameWritesIntoTheCurrentFolder) {
+  TempFolder temp;
+  const fs::path previous = fs::current_path();
+  fs::current_path(temp.root());
+  const Result<std::string> written = write_output(
+      OutputNames::by_default("photo.png", std::nullopt, OutFormat::Webp), bytes_of("RIFF"));
+  fs::current_path(previous);
+
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*written, "photo-zorva.webp");
+  EXPECT_EQ(TempFolder::read(temp.root() / "photo-zorva.webp"), "RIFF");
+}
+
 TEST(WriteOutput, FolderThatCannotBeCreated) {
   TempFolder temp;
   temp.write("blocked", "a file where the folder should be");
