@@ -24,7 +24,7 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-// A path without a last component to name a file by: "", "/", "dir/", ".", "..".
+// Whether the path ends in a component that names a file; "", "/", "dir/", "." and ".." do not.
 bool has_file_name(const fs::path& path) {
   const fs::path name = path.filename();
   return !name.empty() && name != "." && name != "..";
@@ -34,7 +34,7 @@ bool has_file_name(const fs::path& path) {
 std::string source_stem(const fs::path& source) {
   if (!has_file_name(source)) return "image";
   std::string stem = source.stem().string();
-  if (stem.empty() || !is_valid_utf8(stem)) return "image";
+  if (!is_valid_utf8(stem)) return "image";
   return stem;
 }
 
