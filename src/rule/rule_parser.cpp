@@ -1,0 +1,313 @@
+#include "rule/rule_parser.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rule/json_fields.h"
+#include "rule/localized_message.h"
+#include "rule/rule_words.h"
+
+namespace zorva {
+namespace {
+
+using nlohmann::ordered_json;
+
+// Every value stored into a 32-bit field is clamped first; a result that is not a number is 0.
+std::uint32_t clamp_u32(double value) {
+  constexpr double kMax = 4294967295.0;
+  if (std::isnan(value) || value <= 0) return 0;
+  if (value >= kMax) return 4294967295u;
+  return static_cast<std::uint32_t>(value);
+}
+
+std::uint32_t round_half_away(double value) { return clamp_u32(std::round(value)); }
+
+double in_kb(double number, std::uint8_t size_unit) {
+  switch (size_unit) {
+    case kMb: return number * 1024;
+    case kBytes: return number / 1024;
+    default: return number;
+  }
+}
+
+// A maximum is rounded down and a minimum up, so the window never grows past what the text says.
+std::uint32_t max_kb(double number, std::uint8_t size_unit) {
+  return clamp_u32(std::floor(in_kb(number, size_unit)));
+}
+std::uint32_t min_kb(double number, std::uint8_t size_unit) {
+  return clamp_u32(std::ceil(in_kb(number, size_unit)));
+}
+
+std::string length_unit_name(std::uint8_t unit) {
+  switch (unit) {
+    case kCm: return "cm";
+    case kMm: return "mm";
+    default: return "in";
+  }
+}
+
+double units_per_inch(const std::string& unit) {
+  if (unit == "cm") return 2.54;
+  if (unit == "mm") return 25.4;
+  return 1;
+}
+
+// One walk over the tokens, collecting what they say. A bound word ("max", "under", "minimum")
+// waits for the size that follows it, but only within a few positions.
+class GrammarPass {
+ public:
+  explicit GrammarPass(const std::vector<RuleToken>& tokens) : tokens_(tokens) {
+    for (std::size_t i = 0; i < tokens_.size();) {
+      if (pending_ != Bound::None && i > pending_at_ + kBoundReach) pending_ = Bound::None;
+      i = step(i);
+    }
+  }
+
+  struct BareSize {
+    double value;
+    std::uint8_t unit;
+  };
+
+  std::optional<std::uint32_t> min, max, width, height, dpi;
+  std::optional<RuleLength> length;
+  bool length_seen = false;
+  std::vector<OutFormat> formats;  // distinct, in order of first mention
+  std::vector<BareSize> queue;     // sizes with a unit but no bound
+
+ private:
+  enum class Bound { None, Upper, Lower };
+  static constexpr std::size_t kBoundReach = 6;
+
+  bool is(std::size_t i, WordKind kind) const {
+    return i < tokens_.size() && tokens_[i].kind == kind;
+  }
+
+  bool negated_before(std::size_t i) const {
+    for (std::size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) {
+      if (is(k, WordKind::Negation)) return true;
+    }
+    return false;
+  }
+
+  void set_pending(Bound bound, std::size_t at) {
+    pending_ = bound;
+    pending_at_ = at;
+  }
+
+  void set_length(double w, double h, std::uint8_t unit) {
+    length = RuleLength{w, h, length_unit_name(unit)};
+    length_seen = true;
+  }
+
+  // Handles the token at i and returns where the walk goes on.
+  std::size_t step(std::size_t i) {
+    const RuleToken& token = tokens_[i];
+    switch (token.kind) {
+      case WordKind::UpperBound:
+      case WordKind::Exceed:
+        set_pending(Bound::Upper, i);
+        return i + 1;
+      case WordKind::LowerBound:
+        set_pending(Bound::Lower, i);
+        return i + 1;
+      case WordKind::Less:
+        set_pending(negated_before(i) ? Bound::Lower : Bound::Upper, i);
+        return i + 1;
+      case WordKind::More:
+        set_pending(negated_before(i) ? Bound::Upper : Bound::Lower, i);
+        return i + 1;
+      case WordKind::Format: {
+        const auto format = static_cast<OutFormat>(token.sub);
+        if (std::find(formats.begin(), formats.end(), format) == formats.end()) {
+          formats.push_back(format);
+        }
+        return i + 1;
+      }
+      case WordKind::LengthUnit:
+        if (i > 0 && is(i - 1, WordKind::Number)) length_seen = true;
+        return i + 1;
+      case WordKind::Dpi:  // "dpi 300"
+        if (is(i + 1, WordKind::Number)) {
+          dpi = round_half_away(tokens_[i + 1].value);
+          return i + 2;
+        }
+        return i + 1;
+      case WordKind::Number:
+        return number_step(i);
+      default:
+        return i + 1;
+    }
+  }
+
+  std::size_t number_step(std::size_t i) {
+    const double n = tokens_[i].value;
+
+    // A unit right after the number: pixels, a length unit, or a resolution ("300 dpi").
+    std::size_t j = i + 1;
+    std::optional<std::uint8_t> length_unit;
+    if (is(i + 1, WordKind::Pixels)) {
+      j = i + 2;
+    } else if (is(i + 1, WordKind::LengthUnit)) {
+      j = i + 2;
+      length_unit = tokens_[i + 1].sub;
+    } else if (is(i + 1, WordKind::Dpi)) {
+      dpi = round_half_away(n);
+      return i + 2;
+    }
+
+    // A width-by-height pair; the unit after the second number wins over one after the first.
+    if (is(j, WordKind::By) && is(j + 1, WordKind::Number)) {
+      const double m = tokens_[j + 1].value;
+      const std::size_t q = j + 2;
+      if (is(q, WordKind::LengthUnit)) {
+        set_length(n, m, tokens_[q].sub);
+      } else if (length_unit) {
+        set_length(n, m, *length_unit);
+      } else {
+        width = round_half_away(n);
+        height = round_half_away(m);
+      }
+      return is(q, WordKind::Pixels) || is(q, WordKind::LengthUnit) ? q + 1 : q;
+    }
+
+    // Sizes.
+    std::optional<std::uint8_t> unit;
+    j = i + 1;
+    if (is(i + 1, WordKind::SizeUnit)) {
+      unit = tokens_[i + 1].sub;
+      j = i + 2;
+    }
+
+    // A range: one unit is enough for both ends ("20 to 50 KB", "1 MB - 500").
+    if (is(j, WordKind::RangeTo) && is(j + 1, WordKind::Number)) {
+      const double m = tokens_[j + 1].value;
+      const std::size_t q = j + 2;
+      std::optional<std::uint8_t> unit2;
+      if (is(q, WordKind::SizeUnit)) unit2 = tokens_[q].sub;
+      if (!unit && !unit2) return i + 1;
+      min = min_kb(n, unit ? *unit : *unit2);
+      max = max_kb(m, unit2 ? *unit2 : *unit);
+      pending_ = Bound::None;
+      return unit2 ? q + 1 : q;
+    }
+
+    if (!unit) return i + 1;  // a bare number says nothing about the size
+
+    // A bound word right after the size ("50 KB max") wins over a pending one.
+    if (is(i + 2, WordKind::UpperBound)) {
+      max = max_kb(n, *unit);
+      return i + 3;
+    }
+    if (is(i + 2, WordKind::LowerBound)) {
+      min = min_kb(n, *unit);
+      return i + 3;
+    }
+
+    switch (pending_) {
+      case Bound::Upper: max = max_kb(n, *unit); break;
+      case Bound::Lower: min = min_kb(n, *unit); break;
+      case Bound::None: queue.push_back({n, *unit}); break;
+    }
+    pending_ = Bound::None;
+    return i + 2;
+  }
+
+  const std::vector<RuleToken>& tokens_;
+  Bound pending_ = Bound::None;
+  std::size_t pending_at_ = 0;
+};
+
+}  // namespace
+
+Result<Rule> parse_rule_text(std::string_view text) {
+  GrammarPass pass(tokenize_rule_text(text));
+  Rule rule;
+  rule.minKb = pass.min;
+  rule.maxKb = pass.max;
+  rule.width = pass.width;
+  rule.height = pass.height;
+  rule.dpi = pass.dpi;
+  rule.length = pass.length;
+
+  // Sizes without a bound: a lone one is the maximum; several are ambiguous unless a maximum was
+  // given anyway.
+  if (!rule.minKb && !rule.maxKb) {
+    if (pass.queue.size() == 1) {
+      rule.maxKb = max_kb(pass.queue.front().value, pass.queue.front().unit);
+    } else if (pass.queue.size() >= 2) {
+      rule.notes.push_back(localized_message("rule.manySizes"));
+    }
+  } else if (!rule.maxKb && pass.queue.size() >= 2) {
+    rule.notes.push_back(localized_message("rule.manySizes"));
+  }
+
+  if (rule.maxKb == 0u) rule.maxKb.reset();
+
+  if (rule.minKb && rule.maxKb && *rule.minKb > *rule.maxKb) {
+    return fail(localized_message("rule.floorAboveCeiling",
+                                  {{"max", *rule.maxKb}, {"min", *rule.minKb}}));
+  }
+
+  const bool jpeg_named = std::find(pass.formats.begin(), pass.formats.end(), OutFormat::Jpeg) !=
+                          pass.formats.end();
+  if (jpeg_named) {
+    rule.format = OutFormat::Jpeg;
+  } else if (!pass.formats.empty()) {
+    rule.format = pass.formats.front();
+  }
+
+  // A physical size becomes pixels only with a resolution; without one the user is asked for it.
+  if (!rule.length) {
+    if (pass.length_seen && !rule.width) {
+      rule.notes.push_back(localized_message("rule.lengthNotPixels"));
+    }
+  } else if (rule.width) {
+    rule.notes.push_back(localized_message("rule.lengthNotPixels"));
+  } else if (rule.dpi) {
+    const RuleLength& length = *rule.length;
+    const double per_inch = units_per_inch(length.unit);
+    rule.width = std::max(1u, round_half_away(length.width / per_inch * *rule.dpi));
+    rule.height = std::max(1u, round_half_away(length.height / per_inch * *rule.dpi));
+    rule.notes.push_back(localized_message("rule.lengthConverted", {{"dpi", *rule.dpi},
+                                                                    {"h", length.height},
+                                                                    {"ph", *rule.height},
+                                                                    {"pw", *rule.width},
+                                                                    {"unit", length.unit},
+                                                                    {"w", length.width}}));
+  } else {
+    const RuleLength& length = *rule.length;
+    rule.notes.push_back(localized_message(
+        "rule.lengthNeedsDpi", {{"h", length.height}, {"unit", length.unit}, {"w", length.width}}));
+  }
+
+  if (!rule.minKb && !rule.maxKb && !rule.width && !rule.dpi && !rule.length && !rule.format) {
+    return fail(localized_message(pass.queue.size() >= 2 ? "rule.manySizes" : "rule.nothing"));
+  }
+  return rule;
+}
+
+ordered_json serialize_rule_length(const RuleLength& length) {
+  const auto number = [](double value) {
+    return std::isfinite(value) ? ordered_json(value) : ordered_json(nullptr);
+  };
+  ordered_json out = ordered_json::object();
+  out["width"] = number(length.width);
+  out["height"] = number(length.height);
+  out["unit"] = length.unit;
+  return out;
+}
+
+ordered_json serialize_rule(const Rule& rule) {
+  ordered_json out = ordered_json::object();
+  out["minKb"] = number_or_null(rule.minKb);
+  out["maxKb"] = number_or_null(rule.maxKb);
+  out["width"] = number_or_null(rule.width);
+  out["height"] = number_or_null(rule.height);
+  out["format"] = rule.format ? ordered_json(out_format_name(*rule.format)) : ordered_json(nullptr);
+  out["notes"] = rule.notes;
+  out["dpi"] = number_or_null(rule.dpi);
+  out["length"] = rule.length ? serialize_rule_length(*rule.length) : ordered_json(nullptr);
+  return out;
+}
+
+}  // namespace zorva

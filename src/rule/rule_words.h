@@ -1,0 +1,60 @@
+// Rule words and tokens: a pasted rule text becomes a flat list of tokens (numbers, and words and
+// symbols looked up in a fixed vocabulary of English, French, Spanish and Arabic terms). The rule
+// parser reads only the tokens, never the text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorva {
+
+enum class WordKind : std::uint8_t {
+  Number,      // a number read from digits
+  SizeUnit,    // sub-code: kKb, kMb, kBytes
+  Pixels,
+  LengthUnit,  // sub-code: kCm, kMm, kIn
+  Dpi,
+  By,          // the "x" of a width-by-height pair
+  RangeTo,     // the "to" or "and" between the two ends of a range
+  UpperBound,  // makes the next size a maximum
+  LowerBound,  // makes the next size a minimum
+  Less,        // a maximum, or a minimum when negated
+  More,        // a minimum, or a maximum when negated
+  Exceed,      // a maximum
+  Negation,
+  Format,      // sub-code: the OutFormat code
+  Unknown,
+};
+
+// Sub-codes of SizeUnit and LengthUnit tokens.
+enum SizeUnitCode : std::uint8_t { kKb, kMb, kBytes };
+enum LengthUnitCode : std::uint8_t { kCm, kMm, kIn };
+
+struct RuleToken {
+  WordKind kind = WordKind::Unknown;
+  std::uint8_t sub = 0;  // meaningful for SizeUnit, LengthUnit and Format only
+  double value = 0;      // meaningful for Number only
+};
+
+struct WordClass {
+  WordKind kind;
+  std::uint8_t sub;
+};
+
+// Looks up a lower-cased word, byte for byte; a word not in the vocabulary is Unknown.
+WordClass classify_word(std::string_view word);
+
+// Arabic-Indic and Extended Arabic-Indic digits become ASCII digits, the Arabic decimal separator
+// a ".", the Arabic thousands separator a ","; everything else is copied.
+std::string normalize_digits(std::string_view text);
+
+// Lower-cases the text, folds digits and rewrites the few spellings that the tokenizer would
+// otherwise split wrongly ("ك.ب", "k.b.", "mustn't", "up to", ...).
+std::string normalize_rule_text(std::string_view text);
+
+// The tokens of a rule text, in text order. Never fails; a blank text gives no tokens.
+std::vector<RuleToken> tokenize_rule_text(std::string_view text);
+
+}  // namespace zorva
