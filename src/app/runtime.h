@@ -124,26 +124,27 @@ template <class F>
 asio::awaitable<typename detail::Settled<std::invoke_result_t<F&>>::type> Runtime::blocking(F job) {
   using Outcome = typename detail::Settled<std::invoke_result_t<F&>>::type;
   const std::uint64_t task = next_task_number();
+  // Named rather than written inside the co_await expression: g++ 12 moves a temporary lambda's
+  // init-captures there from a copy of the frame's variables, so the job would be owned twice.
+  auto initiation = [this, task, job = std::move(job)](auto handler) mutable {
+    // The guard keeps the workers from shutting down while the job runs.
+    auto resume =
+        asio::make_work_guard(asio::get_associated_executor(handler, workers_.get_executor()));
+    auto run = [handler = std::move(handler), resume = std::move(resume), job = std::move(job),
+                task]() mutable {
+      std::optional<Outcome> done{detail::run_catching<Outcome>(job, task)};
+      asio::post(resume.get_executor(),
+                 [handler = std::move(handler), done = std::move(done)]() mutable {
+                   std::move(handler)(std::move(done));
+                 });
+      resume.reset();
+    };
+    blocking_pool_.submit(std::make_unique<detail::FunctionJob<decltype(run)>>(std::move(run)));
+  };
   // The outcome travels in an optional because the awaiting machinery default-constructs it.
   std::optional<Outcome> outcome =
       co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::optional<Outcome>)>(
-          [this, task, job = std::move(job)](auto handler) mutable {
-            // The guard keeps the workers from shutting down while the job runs.
-            auto resume =
-                asio::make_work_guard(asio::get_associated_executor(handler, workers_.get_executor()));
-            auto run = [handler = std::move(handler), resume = std::move(resume),
-                        job = std::move(job), task]() mutable {
-              std::optional<Outcome> done{detail::run_catching<Outcome>(job, task)};
-              asio::post(resume.get_executor(),
-                         [handler = std::move(handler), done = std::move(done)]() mutable {
-                           std::move(handler)(std::move(done));
-                         });
-              resume.reset();
-            };
-            blocking_pool_.submit(
-                std::make_unique<detail::FunctionJob<decltype(run)>>(std::move(run)));
-          },
-          asio::use_awaitable);
+          std::move(initiation), asio::use_awaitable);
   co_return std::move(*outcome);
 }
 
