@@ -48,8 +48,10 @@ asio::awaitable<void> choose_output_folder(App& app, FolderPicker& picker,
     done->set_value(fail(pending.error()));
     co_return;
   }
-  Result<PickerAnswer> waited = co_await app.runtime().blocking(
-      [pick = std::move(*pending)]() mutable { return wait_for_folder_pick(std::move(pick)); });
+  // A named job: g++ 12 releases twice the captures of a lambda written as a temporary inside a
+  // co_await expression.
+  auto wait = [pick = std::move(*pending)]() mutable { return wait_for_folder_pick(std::move(pick)); };
+  Result<PickerAnswer> waited = co_await app.runtime().blocking(std::move(wait));
   done->set_value(finish_output_folder_pick(app.state<OutputGrant>(), std::move(waited)));
 }
 
