@@ -187,7 +187,8 @@ TEST(SaveSettingsFile, WritesWhatTheReaderGivesBack) {
 TEST(SaveSettingsFile, ExtraMembersAreGoneAfterTheNextWrite) {
   TempHome home;
   write_file(home.settings_file(), R"({"language":"es","extra":{"deep":[1]}})");
-  ASSERT_TRUE(rewrite_settings_file(home.config(), [](Settings s) -> Result<Settings> { return s; }));
+  ASSERT_TRUE(
+      rewrite_settings_file(home.config(), [](Settings s) -> Result<Settings> { return s; }));
   Settings expected;
   expected.language = "es";
   EXPECT_EQ(read_file(home.settings_file()), *settings_file_text(expected));
@@ -238,7 +239,8 @@ TEST(SaveSettingsFile, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(read_file(home.settings_file()), before);
   EXPECT_EQ(load_settings_file(home.config()), old);
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home.config())) ++entries;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home.config()))
+    ++entries;
   EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
 }
 
@@ -271,7 +273,8 @@ TEST(MergeSettings, PageChoicesStoredSetsAndPermissionOnlyForTheSameFolder) {
   EXPECT_EQ(merged.outDirBookmark, "QUJD") << "the page's own permission plays no part";
   EXPECT_EQ(merged.uploadSets, stored.uploadSets);
 
-  for (std::optional<std::string> other : {std::optional<std::string>("/out"), std::optional<std::string>()}) {
+  for (std::optional<std::string> other :
+       {std::optional<std::string>("/out"), std::optional<std::string>()}) {
     page.lastOutDir = other;
     EXPECT_EQ(merge_settings(stored, page).outDirBookmark, std::nullopt);
   }
@@ -298,10 +301,11 @@ TEST(RewriteSettingsFile, ConcurrentCyclesLoseNoChange) {
     writers.emplace_back([&, t] {
       for (int i = 0; i < kCycles; ++i) {
         const std::string name = std::to_string(t) + "-" + std::to_string(i);
-        Result<Settings> written = rewrite_settings_file(home.config(), [&](Settings s) -> Result<Settings> {
-          s.uploadSets.push_back({name, "", {}});
-          return s;
-        });
+        Result<Settings> written =
+            rewrite_settings_file(home.config(), [&](Settings s) -> Result<Settings> {
+              s.uploadSets.push_back({name, "", {}});
+              return s;
+            });
         EXPECT_TRUE(written) << written.error();
       }
     });
