@@ -125,6 +125,19 @@ TEST(LoadSettingsFile, ReadingRules) {
   }
 }
 
+// The value argument of save_settings arrives parsed; a partial object is a whole record.
+TEST(ReadSettings, ArgumentValues) {
+  using nlohmann::json;
+  Settings partial;
+  partial.useSourceFolder = false;
+  EXPECT_EQ(*read_settings(json::parse(R"({"useSourceFolder":false})")), partial);
+  EXPECT_EQ(read_settings(json::parse(R"("settings")")).error(),
+            R"(invalid type: string "settings", expected struct Settings)");
+  EXPECT_EQ(read_settings(json::parse("5")).error(),
+            "invalid type: integer `5`, expected struct Settings");
+  EXPECT_FALSE(read_settings(json::parse("[true,null,null,null,null,[],null]")));
+}
+
 TEST(LoadSettingsFile, FolderInPlaceOfTheFileGivesTheDefaults) {
   TempHome home;
   std::filesystem::create_directories(home.settings_file());
