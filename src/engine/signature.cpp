@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "engine/canvas.h"
+#include "engine/open_and_decode.h"
 #include "imaging/convert.h"
 #include "imaging/resize.h"
 
@@ -90,16 +92,18 @@ Result<imaging::Bytes> draw_signature_preview(const Image& decoded, std::uint32_
   const Image right = imaging::to_rgb8(std::move(*after));
 
   const std::uint32_t tall = std::max(left.height, right.height);
-  auto canvas = imaging::allocate_image(2 * c + 8, tall, imaging::PixelLayout::Rgb8);
+  auto canvas = blank_canvas(2 * c + 8, tall);
   if (!canvas) return fail(canvas.error());
-  for (std::size_t i = 0; i < canvas->data.size(); i += 3) {
-    canvas->data[i] = 250;
-    canvas->data[i + 1] = 249;
-    canvas->data[i + 2] = 247;
-  }
   imaging::copy_onto(*canvas, left, (c - left.width) / 2, (tall - left.height) / 2);
   imaging::copy_onto(*canvas, right, c + 8 + (c - right.width) / 2, (tall - right.height) / 2);
   return imaging::encode_png(*canvas);
+}
+
+Result<imaging::Bytes> signature_preview_image(const std::filesystem::path& path,
+                                              std::uint32_t column) {
+  Result<Image> decoded = open_and_decode(path);
+  if (!decoded) return fail(decoded.error());
+  return draw_signature_preview(*decoded, column);
 }
 
 }  // namespace zorva
