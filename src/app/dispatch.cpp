@@ -4,9 +4,16 @@
 
 #include "app/arguments.h"
 #include "app/replies.h"
+#include "engine/check.h"
+#include "engine/folder_check.h"
+#include "engine/pictures.h"
+#include "engine/signature.h"
 #include "notice/notice_parser.h"
+#include "platform/platform.h"
+#include "record/record.h"
 #include "rule/presets.h"
 #include "rule/rule_parser.h"
+#include "sample/sample.h"
 #include "updater/updater.h"
 
 namespace zorva {
@@ -68,6 +75,26 @@ Answer reply(const T& value) {
   return Answer::json(reply_text(value));
 }
 
+// The value of work that can fail: written as JSON, or its error text as the rejection.
+template <class T>
+Answer reply(const Result<T>& outcome) {
+  return outcome ? reply(*outcome) : Answer::rejection(outcome.error());
+}
+
+Answer reply_null(const Result<void>& outcome) {
+  return outcome ? Answer::json("null") : Answer::rejection(outcome.error());
+}
+
+// The pictures answer the bytes of their file unchanged.
+Answer reply_raw(Result<Bytes> outcome) {
+  return outcome ? Answer::raw(std::move(*outcome)) : Answer::rejection(outcome.error());
+}
+
+// The side constants of the pictures: the crop dialog's preview and the column of the compare
+// and signature dialogs.
+constexpr std::uint32_t kPreviewSide = 900;
+constexpr std::uint32_t kColumnWidth = 440;
+
 // The rejection of a command whose work this build does not have yet. It never pretends to have
 // done the work.
 Answer missing_work(const Call& call) {
@@ -112,32 +139,77 @@ Answer delete_upload_set(App&, const Call& call) {
   return missing_work(call);
 }
 
+Answer print_record(App&, const Call& call) {
+  if (call.caller == nullptr) {
+    return Answer::rejection("the calling web view is not a window's web view");
+  }
+  return reply_null(zorva::print_record(*call.caller));
+}
+
+Answer stage_sample(App&, const Call&) {
+  Result<std::string> path = zorva::stage_sample(platform::local_folder());
+  if (!path) return Answer::rejection(path.error());
+  return Answer::json(records::write_compact(records::OrderedJson(*path)));
+}
+
 Answer quick_action_take(App&, const Call&) { return reply(zorva::quick_action_take()); }
 
-// Checks take a path and a target.
-asio::awaitable<Answer> check(App&, const Call& call) {
+// Each asynchronous command below reads its arguments on the runtime worker, moves them into one
+// blocking job and answers from the job's outcome; a job that throws rejects with the runtime's
+// "task {n} panicked" text. Jobs are named locals: g++ 12 releases twice the captures of a lambda
+// written as a temporary inside a co_await expression.
+
+// The check of one file and of a folder take a path and a target.
+template <class Work>
+asio::awaitable<Answer> check(App& app, const Call& call, Work work) {
   Result<std::string> path = take(call, "path", records::read_string);
   if (!path) co_return Answer::rejection(path.error());
   Result<Target> target = take(call, "target", read_target);
   if (!target) co_return Answer::rejection(target.error());
-  co_return missing_work(call);
+  auto job = [work, path = std::move(*path), target = *target] { return work(path, target); };
+  co_return reply(co_await app.runtime().blocking(std::move(job)));
 }
 
-// Pictures of one file take its path.
-asio::awaitable<Answer> picture(App&, const Call& call) {
+asio::awaitable<Answer> check_file(App& app, const Call& call) {
+  return check(app, call, check_against_target);
+}
+
+asio::awaitable<Answer> check_folder(App& app, const Call& call) {
+  return check(app, call, check_folder_walk);
+}
+
+// A picture of one file takes its path.
+template <class Work>
+asio::awaitable<Answer> picture(App& app, const Call& call, Work work) {
   Result<std::string> path = take(call, "path", records::read_string);
   if (!path) co_return Answer::rejection(path.error());
-  co_return missing_work(call);
+  auto job = [work, path = std::move(*path)] { return work(path); };
+  co_return reply_raw(co_await app.runtime().blocking(std::move(job)));
 }
 
-asio::awaitable<Answer> compare_image(App&, const Call& call) {
+asio::awaitable<Answer> preview_image(App& app, const Call& call) {
+  return picture(app, call, [](const std::string& path) {
+    return preview_thumbnail(path, kPreviewSide);
+  });
+}
+
+asio::awaitable<Answer> signature_preview(App& app, const Call& call) {
+  return picture(app, call, [](const std::string& path) {
+    return signature_preview_image(path, kColumnWidth);
+  });
+}
+
+asio::awaitable<Answer> compare_image(App& app, const Call& call) {
   Result<std::string> input = take(call, "input", records::read_string);
   if (!input) co_return Answer::rejection(input.error());
   Result<std::string> output = take(call, "output", records::read_string);
   if (!output) co_return Answer::rejection(output.error());
   Result<std::optional<Focus>> focus = take_optional(call, "focus", read_optional_focus);
   if (!focus) co_return Answer::rejection(focus.error());
-  co_return missing_work(call);
+  auto job = [input = std::move(*input), output = std::move(*output), focus = *focus] {
+    return compare_images(input, output, focus, kColumnWidth);
+  };
+  co_return reply_raw(co_await app.runtime().blocking(std::move(job)));
 }
 
 asio::awaitable<Answer> compress_slot(App&, const Call& call) {
@@ -152,12 +224,15 @@ asio::awaitable<Answer> compress_batch(App&, const Call& call) {
   co_return missing_work(call);
 }
 
-asio::awaitable<Answer> save_record(App&, const Call& call) {
+asio::awaitable<Answer> save_record(App& app, const Call& call) {
   Result<std::string> path = take(call, "path", records::read_string);
   if (!path) co_return Answer::rejection(path.error());
-  Result<std::vector<std::vector<std::string>>> cells = take(call, "cells", read_cells);
+  Result<RecordCells> cells = take(call, "cells", read_cells);
   if (!cells) co_return Answer::rejection(cells.error());
-  co_return missing_work(call);
+  auto job = [path = std::move(*path), cells = std::move(*cells)] {
+    return save_record_file(path, cells);
+  };
+  co_return reply_null(co_await app.runtime().blocking(std::move(job)));
 }
 
 asio::awaitable<Answer> not_built_async(App&, const Call& call) { co_return missing_work(call); }
@@ -186,14 +261,14 @@ constexpr Command kCommands[] = {
     {"destination_state", not_built},
     {"save_upload_set", not_built},
     {"delete_upload_set", delete_upload_set},
-    {"print_record", not_built},
-    {"stage_sample", not_built},
+    {"print_record", print_record},
+    {"stage_sample", stage_sample},
     {"quick_action_take", quick_action_take},
-    {"check_file", nullptr, check},
-    {"check_folder", nullptr, check},
-    {"preview_image", nullptr, picture},
+    {"check_file", nullptr, check_file},
+    {"check_folder", nullptr, check_folder},
+    {"preview_image", nullptr, preview_image},
     {"compare_image", nullptr, compare_image},
-    {"signature_preview", nullptr, picture},
+    {"signature_preview", nullptr, signature_preview},
     {"compress_slot", nullptr, compress_slot},
     {"compress_batch", nullptr, compress_batch},
     {"save_record", nullptr, save_record},

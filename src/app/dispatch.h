@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "record/record.h"
 #include "records/records.h"
 
 namespace zorva {
@@ -38,6 +39,9 @@ struct Call {
   Payload payload;
   // Called exactly once for a call that the table handles, from whichever thread finishes it.
   std::function<void(Answer)> answer;
+  // The web view that made the call, as the shell gives it for printing its page; it must outlive
+  // the call. Null when the call did not come from a window's web view.
+  PrintService* caller = nullptr;
 };
 
 // True when the name is a command of the table: its answer then comes through call.answer, at once

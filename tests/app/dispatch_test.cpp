@@ -1,4 +1,9 @@
 #include "app/dispatch.h"
+#include "engine/check.h"
+#include "engine/folder_check.h"
+#include "engine/pictures.h"
+#include "engine/signature.h"
+#include "record/record.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +160,8 @@ TEST(Dispatch, CommandsWithoutArgumentsIgnoreThePayload) {
 }
 
 TEST(Dispatch, EveryCommandOfTheTableAnswersOnce) {
-  // with well-formed arguments, a command whose work is missing says so rather than pretending
+  // with well-formed arguments, a command whose work is missing says so rather than pretending;
+  // stage_sample, which writes into the user's folders, is tried under a temporary home elsewhere
   const char* kTarget = R"({"fit":"within"})";
   const char* kOptions = R"({"fit":"within","format":"jpeg"})";
   const std::string slot = std::string(R"({"args":{"file":"a","options":)") + kOptions + "}}";
@@ -174,24 +180,25 @@ TEST(Dispatch, EveryCommandOfTheTableAnswersOnce) {
       {"save_upload_set", json(R"({"set":{}})"), Answer::rejection(not_built("save_upload_set"))},
       {"delete_upload_set", json(R"({"name":"x"})"),
        Answer::rejection(not_built("delete_upload_set"))},
-      {"print_record", json("{}"), Answer::rejection(not_built("print_record"))},
-      {"stage_sample", json("{}"), Answer::rejection(not_built("stage_sample"))},
+      {"print_record", json("{}"),
+       Answer::rejection("the calling web view is not a window's web view")},
       {"quick_action_take", json("{}"), Answer::json("[]")},
-      {"check_file", json(check), Answer::rejection(not_built("check_file"))},
-      {"check_folder", json(check), Answer::rejection(not_built("check_folder"))},
-      {"preview_image", json(R"({"path":"a"})"), Answer::rejection(not_built("preview_image"))},
+      {"check_file", json(check), Answer::rejection(check_against_target("a", {}).error())},
+      {"check_folder", json(check), Answer::rejection(check_folder_walk("a", {}).error())},
+      {"preview_image", json(R"({"path":"a"})"),
+       Answer::rejection(preview_thumbnail("a", 900).error())},
       {"compare_image", json(R"({"input":"a","output":"b"})"),
-       Answer::rejection(not_built("compare_image"))},
+       Answer::rejection(compare_images("a", "b", std::nullopt, 440).error())},
       {"compare_image", json(R"({"input":"a","output":"b","focus":null})"),
-       Answer::rejection(not_built("compare_image"))},
+       Answer::rejection(compare_images("a", "b", std::nullopt, 440).error())},
       {"compare_image", json(R"({"input":"a","output":"b","focus":[0.5,0.5]})"),
-       Answer::rejection(not_built("compare_image"))},
+       Answer::rejection(compare_images("a", "b", std::nullopt, 440).error())},
       {"signature_preview", json(R"({"path":"a"})"),
-       Answer::rejection(not_built("signature_preview"))},
+       Answer::rejection(signature_preview_image("a", 440).error())},
       {"compress_slot", json(slot), Answer::rejection(not_built("compress_slot"))},
       {"compress_batch", json(batch), Answer::rejection(not_built("compress_batch"))},
-      {"save_record", json(R"({"path":"a","cells":[["x"]]})"),
-       Answer::rejection(not_built("save_record"))},
+      {"save_record", json(R"({"path":"/no-such-folder/a.csv","cells":[["x"]]})"),
+       Answer::rejection(save_record_file("/no-such-folder/a.csv", {{"x"}}).error())},
       {"choose_output_folder", json("{}"), Answer::rejection(not_built("choose_output_folder"))},
       {"rating_moment", json("{}"), Answer::rejection(not_built("rating_moment"))},
       {"update_check", json("{}"), Answer::json("null")},
