@@ -83,9 +83,10 @@ Settings settings_with_out_dir(Settings settings, const fs::path& folder) {
 Result<std::string> apply_picked_folder(OutputGrant& shared, const fs::path& folder) {
   Result<fs::path> config = resolve_config_dir();
   if (!config) return fail(config.error());
-  Result<Settings> written = rewrite_settings_file(*config, [&](Settings stored) -> Result<Settings> {
-    return settings_with_out_dir(std::move(stored), folder);
-  });
+  Result<Settings> written =
+      rewrite_settings_file(*config, [&](Settings stored) -> Result<Settings> {
+        return settings_with_out_dir(std::move(stored), folder);
+      });
   if (!written) return fail(written.error());
   store_grant(shared, *written);
   return *written->lastOutDir;
@@ -110,10 +111,11 @@ Result<std::string> save_settings(OutputGrant& shared, const Settings& page) {
   Result<fs::path> config = resolve_config_dir();
   if (!config) return fail(config.error());
   std::optional<std::string> stored_permission;
-  Result<Settings> written = rewrite_settings_file(*config, [&](Settings stored) -> Result<Settings> {
-    stored_permission = stored.outDirBookmark;
-    return merge_settings(stored, page);
-  });
+  Result<Settings> written =
+      rewrite_settings_file(*config, [&](Settings stored) -> Result<Settings> {
+        stored_permission = stored.outDirBookmark;
+        return merge_settings(stored, page);
+      });
   if (!written) return fail(written.error());
   if (written->outDirBookmark != stored_permission) store_grant(shared, *written);
   return std::string("null");

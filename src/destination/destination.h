@@ -107,7 +107,8 @@ class FolderPicker {
   virtual ~FolderPicker() = default;
   // Shows a picker of one folder titled `title`, opened at `start` when given. `answer` is called
   // at most once; a picker that drops it without calling it closes the channel unanswered.
-  virtual void pick_folder(const std::string& title, const std::optional<std::filesystem::path>& start,
+  virtual void pick_folder(const std::string& title,
+                           const std::optional<std::filesystem::path>& start,
                            std::function<void(PickerAnswer)> answer) = 0;
 };
 

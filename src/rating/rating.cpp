@@ -64,9 +64,10 @@ RatingLog read_rating_file(const std::filesystem::path& folder) {
 }
 
 void note_rating_moment(RatingPending& pending, const std::vector<CompressItem>& items) {
-  const bool clean = !items.empty() && std::all_of(items.begin(), items.end(), [](const CompressItem& item) {
-    return item.result && !item.result->warning && !item.result->floorMissed;
-  });
+  const bool clean =
+      !items.empty() && std::all_of(items.begin(), items.end(), [](const CompressItem& item) {
+        return item.result && !item.result->warning && !item.result->floorMissed;
+      });
   pending.set(clean);
 }
 

@@ -185,6 +185,8 @@ Settings merge_settings(const Settings& stored, const Settings& page) {
   return merged;
 }
 
-std::string load_settings() { return records::write_compact(settings_json(read_stored_settings())); }
+std::string load_settings() {
+  return records::write_compact(settings_json(read_stored_settings()));
+}
 
 }  // namespace zorva

@@ -5,12 +5,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.h"
 
@@ -43,7 +42,8 @@ Result<Settings> read_settings(const nlohmann::json& value);
 Result<UploadSet> read_upload_set(const nlohmann::json& value);
 
 // Parses the whole text of a JSON file strictly: white space around the one value only, no
-// byte-order mark, valid UTF-8 in strings, and no key twice in one object. Nothing for anything else.
+// byte-order mark, valid UTF-8 in strings, and no key twice in one object. Nothing for anything
+// else.
 std::optional<nlohmann::json> parse_json_file(std::string_view text);
 
 // The JSON forms, keys in declaration order. settings_file_text is the file's two-space layout

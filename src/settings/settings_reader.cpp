@@ -33,7 +33,8 @@ constexpr RecordShape<UploadSet> kUploadSet{"struct UploadSet", kUploadSetFields
 
 constexpr Field<Settings> kSettingsFields[] = {
     {"useSourceFolder", Presence::Defaulted, &into<&Settings::useSourceFolder, records::read_bool>},
-    {"lastOutDir", Presence::Defaulted, &into<&Settings::lastOutDir, records::read_optional_string>},
+    {"lastOutDir", Presence::Defaulted,
+     &into<&Settings::lastOutDir, records::read_optional_string>},
     {"presetId", Presence::Defaulted, &into<&Settings::presetId, records::read_optional_string>},
     {"outDirBookmark", Presence::Defaulted,
      &into<&Settings::outDirBookmark, records::read_optional_string>},
@@ -44,7 +45,9 @@ constexpr RecordShape<Settings> kSettings{"struct Settings", kSettingsFields};
 
 }  // namespace
 
-Result<UploadSet> read_upload_set(const Json& value) { return records::read_record(value, kUploadSet); }
+Result<UploadSet> read_upload_set(const Json& value) {
+  return records::read_record(value, kUploadSet);
+}
 
 Result<Settings> read_settings(const Json& value) { return records::read_record(value, kSettings); }
 

@@ -43,10 +43,9 @@ Result<Settings> put_upload_set(Settings stored, UploadSet set) {
   if (set.name.empty()) return fail(localized_message("set.nameEmpty"));
   stored.uploadSets = drop_sets_named(stored.uploadSets, unicode::to_lower(set.name));
   stored.uploadSets.push_back(std::move(set));
-  std::stable_sort(stored.uploadSets.begin(), stored.uploadSets.end(),
-                   [](const UploadSet& a, const UploadSet& b) {
-                     return upload_set_name_less(a.name, b.name);
-                   });
+  std::stable_sort(
+      stored.uploadSets.begin(), stored.uploadSets.end(),
+      [](const UploadSet& a, const UploadSet& b) { return upload_set_name_less(a.name, b.name); });
   return stored;
 }
 
@@ -60,8 +59,9 @@ Result<std::string> save_upload_set(const UploadSet& set) {
 }
 
 Result<std::string> delete_upload_set(std::string_view name) {
-  return change_sets(
-      [&](Settings stored) -> Result<Settings> { return remove_upload_set(std::move(stored), name); });
+  return change_sets([&](Settings stored) -> Result<Settings> {
+    return remove_upload_set(std::move(stored), name);
+  });
 }
 
 }  // namespace zorva

@@ -16,7 +16,8 @@ namespace zorva {
 std::string upload_set_match_key(std::string_view name);
 
 // The list without every set whose name has `match_key`; the others keep their order.
-std::vector<UploadSet> drop_sets_named(const std::vector<UploadSet>& sets, std::string_view match_key);
+std::vector<UploadSet> drop_sets_named(const std::vector<UploadSet>& sets,
+                                       std::string_view match_key);
 
 // The sort order of names: their lower-cased UTF-8 bytes compared from the first byte on, so an
 // accented initial sorts after every plain ASCII letter.

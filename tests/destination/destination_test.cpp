@@ -58,8 +58,8 @@ TEST(DecodeFolderPermission, StrictBase64) {
       {"+/+/", "\xFB\xFF\xBF"},
       {" \t\xC2\xA0QUJD\xE3\x80\x80\n", "ABC"},  // Unicode white space at both ends
       {" \xC2\xA0 ", ""},
-      {"QUJ", std::nullopt},       // three characters without "="
-      {"QR==", std::nullopt},      // leftover bits not zero
+      {"QUJ", std::nullopt},   // three characters without "="
+      {"QR==", std::nullopt},  // leftover bits not zero
       {"QUJ=", std::nullopt},
       {"Q===", std::nullopt},
       {"====", std::nullopt},
@@ -67,7 +67,7 @@ TEST(DecodeFolderPermission, StrictBase64) {
       {"QQ==QUJD", std::nullopt},  // padding before the last group
       {"QU JD", std::nullopt},
       {"QUJD=", std::nullopt},
-      {"-_-_", std::nullopt},      // the URL alphabet is not the standard one
+      {"-_-_", std::nullopt},  // the URL alphabet is not the standard one
   };
   for (const Case& c : cases) {
     Result<std::vector<std::uint8_t>> decoded = decode_folder_permission(c.text);
@@ -126,7 +126,8 @@ TEST(DestinationState, AnswersTheStoredFolderWhetherOrNotItExists) {
     write_file(home.settings_file(),
                std::string(R"({"lastOutDir":"/gone/away","outDirBookmark":")") + bookmark + "\"}");
     OutputGrant from_file(load_settings_file(home.config()));
-    EXPECT_EQ(destination_state(from_file), R"({"besideAllowed":true,"folder":"/gone/away","note":""})");
+    EXPECT_EQ(destination_state(from_file),
+              R"({"besideAllowed":true,"folder":"/gone/away","note":""})");
   }
 
   home.set("XDG_CONFIG_HOME", std::nullopt);
@@ -323,7 +324,8 @@ TEST(ChooseOutputFolder, Rejections) {
   OutputGrant grant(with_bookmark("QUJ"));
 
   ScriptedPicker dropped(PickerAnswer{}, ScriptedPicker::Mode::Drop);
-  EXPECT_EQ(choose_output_folder(grant, dropped).error(), "the folder panel closed without answering");
+  EXPECT_EQ(choose_output_folder(grant, dropped).error(),
+            "the folder panel closed without answering");
 
   ScriptedPicker remote(OtherLocation{"sftp://host/photos"});
   EXPECT_EQ(choose_output_folder(grant, remote).error(),
@@ -362,10 +364,12 @@ TEST(ChooseOutputFolder, NoConfigFolderBeforeOrAfterThePicker) {
 TEST(ChooseOutputFolder, FailedWriteAfterThePickLeavesTheGrant) {
   TempHome home;
   OutputGrant grant(with_bookmark("QUJ"));
-  Result<PendingPick> pending = open_output_folder_picker(*std::make_unique<ScriptedPicker>(LocalFolder{"/tmp"}));
+  Result<PendingPick> pending =
+      open_output_folder_picker(*std::make_unique<ScriptedPicker>(LocalFolder{"/tmp"}));
   ASSERT_TRUE(pending);
   write_file(home.root() / "config", "not a folder");
-  Result<std::string> answer = finish_output_folder_pick(grant, wait_for_folder_pick(std::move(*pending)));
+  Result<std::string> answer =
+      finish_output_folder_pick(grant, wait_for_folder_pick(std::move(*pending)));
   ASSERT_FALSE(answer);
   EXPECT_TRUE(answer.error().starts_with("settings folder: ")) << answer.error();
   EXPECT_EQ(grant_state(grant), kUnreadable);

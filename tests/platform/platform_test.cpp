@@ -70,11 +70,15 @@ TEST(Platform, NotPackagedHere) { EXPECT_FALSE(runs_packaged()); }
 
 TEST(Platform, PathTextReplacesBytesThatAreNotUtf8) {
   EXPECT_EQ(path_text("/tmp/caf\xC3\xA9"), "/tmp/caf\xC3\xA9");
-  EXPECT_EQ(path_text("/tmp/a\xFF" "b"), "/tmp/a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(path_text("/tmp/a\xFF"
+                      "b"),
+            "/tmp/a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(Platform, ReadWholeFile) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zorva-read-whole-file";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "zorva-read-whole-file";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::string bytes = std::string("a\0b", 3) + std::string(40000, 'x');

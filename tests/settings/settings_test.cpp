@@ -125,6 +125,19 @@ TEST(LoadSettingsFile, ReadingRules) {
   }
 }
 
+// The value argument of save_settings arrives parsed; a partial object is a whole record.
+TEST(ReadSettings, ArgumentValues) {
+  using nlohmann::json;
+  Settings partial;
+  partial.useSourceFolder = false;
+  EXPECT_EQ(*read_settings(json::parse(R"({"useSourceFolder":false})")), partial);
+  EXPECT_EQ(read_settings(json::parse(R"("settings")")).error(),
+            R"(invalid type: string "settings", expected struct Settings)");
+  EXPECT_EQ(read_settings(json::parse("5")).error(),
+            "invalid type: integer `5`, expected struct Settings");
+  EXPECT_FALSE(read_settings(json::parse("[true,null,null,null,null,[],null]")));
+}
+
 TEST(LoadSettingsFile, FolderInPlaceOfTheFileGivesTheDefaults) {
   TempHome home;
   std::filesystem::create_directories(home.settings_file());
@@ -187,7 +200,8 @@ TEST(SaveSettingsFile, WritesWhatTheReaderGivesBack) {
 TEST(SaveSettingsFile, ExtraMembersAreGoneAfterTheNextWrite) {
   TempHome home;
   write_file(home.settings_file(), R"({"language":"es","extra":{"deep":[1]}})");
-  ASSERT_TRUE(rewrite_settings_file(home.config(), [](Settings s) -> Result<Settings> { return s; }));
+  ASSERT_TRUE(
+      rewrite_settings_file(home.config(), [](Settings s) -> Result<Settings> { return s; }));
   Settings expected;
   expected.language = "es";
   EXPECT_EQ(read_file(home.settings_file()), *settings_file_text(expected));
@@ -238,7 +252,8 @@ TEST(SaveSettingsFile, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(read_file(home.settings_file()), before);
   EXPECT_EQ(load_settings_file(home.config()), old);
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home.config())) ++entries;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home.config()))
+    ++entries;
   EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
 }
 
@@ -271,7 +286,8 @@ TEST(MergeSettings, PageChoicesStoredSetsAndPermissionOnlyForTheSameFolder) {
   EXPECT_EQ(merged.outDirBookmark, "QUJD") << "the page's own permission plays no part";
   EXPECT_EQ(merged.uploadSets, stored.uploadSets);
 
-  for (std::optional<std::string> other : {std::optional<std::string>("/out"), std::optional<std::string>()}) {
+  for (std::optional<std::string> other :
+       {std::optional<std::string>("/out"), std::optional<std::string>()}) {
     page.lastOutDir = other;
     EXPECT_EQ(merge_settings(stored, page).outDirBookmark, std::nullopt);
   }
@@ -298,10 +314,11 @@ TEST(RewriteSettingsFile, ConcurrentCyclesLoseNoChange) {
     writers.emplace_back([&, t] {
       for (int i = 0; i < kCycles; ++i) {
         const std::string name = std::to_string(t) + "-" + std::to_string(i);
-        Result<Settings> written = rewrite_settings_file(home.config(), [&](Settings s) -> Result<Settings> {
-          s.uploadSets.push_back({name, "", {}});
-          return s;
-        });
+        Result<Settings> written =
+            rewrite_settings_file(home.config(), [&](Settings s) -> Result<Settings> {
+              s.uploadSets.push_back({name, "", {}});
+              return s;
+            });
         EXPECT_TRUE(written) << written.error();
       }
     });

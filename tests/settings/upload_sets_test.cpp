@@ -37,11 +37,17 @@ TEST(UploadSetNameLess, ByteOrderOfTheLowerCasedNames) {
     bool less;
   };
   const Case cases[] = {
-      {"A", "a1", true},    {"a1", "A", false},  {"b", "B2", true},
-      {"abc", "ABC", false}, {"ABC", "abc", false},  // equal keys are not less
-      {"zebra", "\xC3\x89" "clair", true},             // É sorts after every ASCII letter
-      {" b", "a", true},                                // no trimming: the space counts
-      {"\xC4\xB0", "i", false},                         // İ lower-cases to i + combining dot
+      {"A", "a1", true},
+      {"a1", "A", false},
+      {"b", "B2", true},
+      {"abc", "ABC", false},
+      {"ABC", "abc", false},  // equal keys are not less
+      {"zebra",
+       "\xC3\x89"
+       "clair",
+       true},                    // É sorts after every ASCII letter
+      {" b", "a", true},         // no trimming: the space counts
+      {"\xC4\xB0", "i", false},  // İ lower-cases to i + combining dot
       {"i", "\xC4\xB0", true},
   };
   for (const Case& c : cases) {
@@ -58,7 +64,8 @@ TEST(UploadSetMatchKey, TrimsUnicodeWhiteSpaceAndLowerCases) {
 TEST(PutUploadSet, ReplacesTheSameNameWhateverItsCaseOrSpaces) {
   Settings stored;
   stored.language = "fr";
-  stored.uploadSets = {{"visa", "v", {}}, {" passport ", "old", {"o.jpg"}}, {"PASSPORT", "old2", {}}};
+  stored.uploadSets = {
+      {"visa", "v", {}}, {" passport ", "old", {"o.jpg"}}, {"PASSPORT", "old2", {}}};
   Result<Settings> put = put_upload_set(stored, {" Passport ", "new notice", {"p.jpg"}});
   ASSERT_TRUE(put);
   EXPECT_EQ(put->uploadSets,
@@ -76,7 +83,8 @@ TEST(PutUploadSet, StableSortKeepsHandEditedTwinsInTheirOrder) {
 }
 
 TEST(PutUploadSet, EmptyTrimmedNameFails) {
-  for (const char* name : {"", "   ", "\t\n", "\xC2\xA0", "\xE3\x80\x80 \xE2\x80\x8A", "\xE1\x9A\x80"}) {
+  for (const char* name :
+       {"", "   ", "\t\n", "\xC2\xA0", "\xE3\x80\x80 \xE2\x80\x8A", "\xE1\x9A\x80"}) {
     Result<Settings> put = put_upload_set(Settings{}, {name, "n", {}});
     ASSERT_FALSE(put);
     EXPECT_EQ(put.error(), kNameEmpty);
@@ -85,7 +93,8 @@ TEST(PutUploadSet, EmptyTrimmedNameFails) {
 
 TEST(RemoveUploadSet, DropsEveryMatchAndKeepsTheOrderFound) {
   Settings stored;
-  stored.uploadSets = {{"zeta", "", {}}, {"Passport", "", {}}, {"alpha", "", {}}, {"passport ", "", {}}};
+  stored.uploadSets = {
+      {"zeta", "", {}}, {"Passport", "", {}}, {"alpha", "", {}}, {"passport ", "", {}}};
   EXPECT_EQ(names(remove_upload_set(stored, " PASSPORT ").uploadSets),
             (std::vector<std::string>{"zeta", "alpha"}));
   EXPECT_EQ(remove_upload_set(stored, "none").uploadSets, stored.uploadSets);
@@ -98,15 +107,17 @@ TEST(SaveUploadSet, SavesInNameOrderAndAnswersTheList) {
 
   Result<std::string> answer = save_upload_set({"\xC2\xA0Visa\xC2\xA0", "photo", {"p.jpg"}});
   ASSERT_TRUE(answer);
-  EXPECT_EQ(*answer,
-            R"([{"name":"A","notice":"","outputNames":[]},{"name":"a1","notice":"","outputNames":[]},)"
-            R"({"name":"b","notice":"","outputNames":[]},{"name":"B2","notice":"","outputNames":[]},)"
-            R"({"name":"Visa","notice":"photo","outputNames":["p.jpg"]}])");
+  EXPECT_EQ(
+      *answer,
+      R"([{"name":"A","notice":"","outputNames":[]},{"name":"a1","notice":"","outputNames":[]},)"
+      R"({"name":"b","notice":"","outputNames":[]},{"name":"B2","notice":"","outputNames":[]},)"
+      R"({"name":"Visa","notice":"photo","outputNames":["p.jpg"]}])");
 }
 
 TEST(SaveUploadSet, KeepsTheOtherFieldsAndStoresOutputNamesUnchecked) {
   TempHome home;
-  write_file(home.settings_file(), R"({"useSourceFolder":false,"language":"ar","outDirBookmark":"QUJD"})");
+  write_file(home.settings_file(),
+             R"({"useSourceFolder":false,"language":"ar","outDirBookmark":"QUJD"})");
   ASSERT_TRUE(save_upload_set({"Exam", "photo 1; signature 2; id 3", {"only-one.jpg"}}));
   Settings stored = load_settings_file(home.config());
   EXPECT_FALSE(stored.useSourceFolder);
@@ -147,7 +158,9 @@ TEST(DeleteUploadSet, KeepsTheOrderAndRewritesTheFileEvenWhenNothingMatches) {
   write_file(home.settings_file(), R"({"uploadSets":[["b"],["a"]],"extra":1})");
   answer = delete_upload_set("none");
   ASSERT_TRUE(answer);
-  EXPECT_EQ(*answer, R"([{"name":"b","notice":"","outputNames":[]},{"name":"a","notice":"","outputNames":[]}])");
+  EXPECT_EQ(
+      *answer,
+      R"([{"name":"b","notice":"","outputNames":[]},{"name":"a","notice":"","outputNames":[]}])");
   EXPECT_EQ(read_file(home.settings_file())->find("extra"), std::string::npos);
 
   std::filesystem::remove(home.settings_file());
@@ -171,7 +184,8 @@ TEST(ReadUploadSet, ObjectAndArrayForms) {
   EXPECT_FALSE(read_upload_set(Json::parse(R"(["a","b",[],"d"])")));
   EXPECT_FALSE(read_upload_set(Json::parse(R"({"notice":null})")));
   EXPECT_FALSE(read_upload_set(Json::parse(R"("Visa")")));
-  Result<UploadSet> from_object = read_upload_set(Json::parse(R"({"outputNames":["x"],"other":{}})"));
+  Result<UploadSet> from_object =
+      read_upload_set(Json::parse(R"({"outputNames":["x"],"other":{}})"));
   ASSERT_TRUE(from_object);
   EXPECT_EQ(*from_object, (UploadSet{"", "", {"x"}}));
   EXPECT_NE(read_upload_set(Json::parse("5")).error().find("struct UploadSet"), std::string::npos);

@@ -41,15 +41,19 @@ class GatedPicker : public FolderPicker {
   std::thread answering_;
 };
 
-asio::awaitable<void> choose_output_folder(App& app, FolderPicker& picker,
-                                           std::shared_ptr<std::promise<Result<std::string>>> done) {
+asio::awaitable<void> choose_output_folder(
+    App& app, FolderPicker& picker, std::shared_ptr<std::promise<Result<std::string>>> done) {
   Result<PendingPick> pending = open_output_folder_picker(picker);
   if (!pending) {
     done->set_value(fail(pending.error()));
     co_return;
   }
-  Result<PickerAnswer> waited = co_await app.runtime().blocking(
-      [pick = std::move(*pending)]() mutable { return wait_for_folder_pick(std::move(pick)); });
+  // A named job: g++ 12 releases twice the captures of a lambda written as a temporary inside a
+  // co_await expression.
+  auto wait = [pick = std::move(*pending)]() mutable {
+    return wait_for_folder_pick(std::move(pick));
+  };
+  Result<PickerAnswer> waited = co_await app.runtime().blocking(std::move(wait));
   done->set_value(finish_output_folder_pick(app.state<OutputGrant>(), std::move(waited)));
 }
 
