@@ -7,7 +7,7 @@
 
 #include "base/unicode.h"
 
-namespace zorva::engine {
+namespace zorva {
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,4 +169,4 @@ char32_t map_name_char(char32_t c) {
   }
 }
 
-}  // namespace zorva::engine
+}  // namespace zorva

@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "rule/out_format.h"
 
-namespace zorva::engine {
+namespace zorva {
 
 // Numbered choices run from 2 to this number.
 inline constexpr int kLastOutputNumber = 9999;
@@ -77,4 +77,4 @@ std::optional<std::string> sanitize_output_name(std::string_view text);
 // system; any other character unchanged.
 char32_t map_name_char(char32_t c);
 
-}  // namespace zorva::engine
+}  // namespace zorva

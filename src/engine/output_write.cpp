@@ -11,7 +11,7 @@
 #include "base/file_write.h"
 #include "rule/localized_message.h"
 
-namespace zorva::engine {
+namespace zorva {
 
 Result<std::string> write_output(const OutputNames& names, std::span<const std::uint8_t> bytes) {
   std::error_code error;
@@ -39,4 +39,4 @@ Result<std::string> write_output(const OutputNames& names, std::span<const std::
   return fail(names.all_taken_error());
 }
 
-}  // namespace zorva::engine
+}  // namespace zorva

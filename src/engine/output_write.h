@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "engine/output_naming.h"
 
-namespace zorva::engine {
+namespace zorva {
 
 // Creates names.folder() with its missing parents ("output folder: " and the system's text on
 // failure), then writes `bytes` to the first free choice and returns its path as text. A failed
@@ -18,4 +18,4 @@ namespace zorva::engine {
 // left behind; when every choice is taken, fails with OutputNames::all_taken_error().
 Result<std::string> write_output(const OutputNames& names, std::span<const std::uint8_t> bytes);
 
-}  // namespace zorva::engine
+}  // namespace zorva

@@ -8,7 +8,7 @@
 
 #include "../support/temp_folder.h"
 
-namespace zorva::engine {
+namespace zorva {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,4 +177,4 @@ TEST(MapNameChar, ControlsAndReservedBecomeHyphen) {
 }
 
 }  // namespace
-}  // namespace zorva::engine
+}  // namespace zorva

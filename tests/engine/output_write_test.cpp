@@ -12,7 +12,7 @@
 
 #include "../support/temp_folder.h"
 
-namespace zorva::engine {
+namespace zorva {
 namespace {
 
 namespace fs = std::filesystem;
@@ -163,4 +163,4 @@ TEST(WriteOutput, RacingWritersEachGetTheirOwnFile) {
 }
 
 }  // namespace
-}  // namespace zorva::engine
+}  // namespace zorva
