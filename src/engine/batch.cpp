@@ -1,0 +1,38 @@
+#include "engine/batch.h"
+
+#include "engine/process_file.h"
+
+namespace zorva {
+
+CompressItem process_batch_item(std::uint64_t index, std::uint64_t total, const std::string& path,
+                                const std::optional<std::string>& outDir, const Options& options) {
+  CompressItem item{index, total, path, std::nullopt, std::nullopt};
+  Result<CompressRow> row = process_file(path, outDir, options);
+  if (row) {
+    item.result = std::move(*row);
+  } else {
+    item.error = row.error();
+  }
+  return item;
+}
+
+std::vector<CompressItem> run_batch_job(const BatchArgs& batch, const ProgressEmitter& emit) {
+  const std::uint64_t total = batch.files.size();
+  std::vector<CompressItem> items;
+  items.reserve(batch.files.size());
+  for (std::uint64_t i = 0; i < total; ++i) {
+    const std::string& file = batch.files[i];
+    Options options = batch.options;
+    // The focus is keyed by the path exactly as the page listed it: no normalisation, no case
+    // folding, so a near miss leaves the crop centred.
+    if (const auto placed = batch.focus.find(file); placed != batch.focus.end()) {
+      options.focus = placed->second;
+    }
+    CompressItem item = process_batch_item(i, total, file, batch.outDir, options);
+    emit(item);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+}  // namespace zorva

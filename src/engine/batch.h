@@ -1,0 +1,29 @@
+// A batch: a list of files compressed one after another with one set of options, the page told
+// about each file the moment it is finished.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/records.h"
+
+namespace zorva {
+
+// Hands one finished item on to the page. It must not block on delivery; a failed delivery is
+// its own business and does not stop the batch.
+using ProgressEmitter = std::function<void(const CompressItem&)>;
+
+// One process_file run wrapped into its item: the row when it succeeded, otherwise the error
+// string. Never fails.
+CompressItem process_batch_item(std::uint64_t index, std::uint64_t total, const std::string& path,
+                                const std::optional<std::string>& outDir, const Options& options);
+
+// Every file of the batch in list order, strictly one after another, each with the batch's options
+// and the focus placed on exactly that path text (if any). emit gets each item before the next
+// file starts. Returns the items in file order; a failing file is an item with its error.
+std::vector<CompressItem> run_batch_job(const BatchArgs& batch, const ProgressEmitter& emit);
+
+}  // namespace zorva
