@@ -4,12 +4,14 @@
 
 #include "app/arguments.h"
 #include "app/replies.h"
+#include "engine/batch.h"
 #include "engine/check.h"
 #include "engine/folder_check.h"
 #include "engine/pictures.h"
 #include "engine/signature.h"
 #include "notice/notice_parser.h"
 #include "platform/platform.h"
+#include "rating/rating.h"
 #include "record/record.h"
 #include "rule/presets.h"
 #include "rule/rule_parser.h"
@@ -212,16 +214,33 @@ asio::awaitable<Answer> compare_image(App& app, const Call& call) {
   co_return reply_raw(co_await app.runtime().blocking(std::move(job)));
 }
 
-asio::awaitable<Answer> compress_slot(App&, const Call& call) {
+// Compress calls go where outDir says (beside the sources without one); the output-folder grant
+// is the page's business, not theirs. A file that fails travels inside its item, so only a fault
+// of the job rejects the call. Each call ends by marking whether it was clean, for the rating
+// prompt.
+asio::awaitable<Answer> compress_slot(App& app, const Call& call) {
   Result<SlotArgs> args = take(call, "args", read_slot_args);
   if (!args) co_return Answer::rejection(args.error());
-  co_return missing_work(call);
+  // One slot is one item, and sends no progress event.
+  auto job = [&app, slot = std::move(*args)] {
+    CompressItem item = process_batch_item(0, 1, slot.file, slot.outDir, slot.options);
+    note_rating_moment(app.state<RatingPending>(), {item});
+    return item;
+  };
+  co_return reply(co_await app.runtime().blocking(std::move(job)));
 }
 
-asio::awaitable<Answer> compress_batch(App&, const Call& call) {
+asio::awaitable<Answer> compress_batch(App& app, const Call& call) {
   Result<BatchArgs> args = take(call, "args", read_batch_args);
   if (!args) co_return Answer::rejection(args.error());
-  co_return missing_work(call);
+  auto job = [&app, batch = std::move(*args)] {
+    std::vector<CompressItem> items = run_batch_job(batch, [&app](const CompressItem& item) {
+      app.emit(kProgressEvent, reply_text(item));
+    });
+    note_rating_moment(app.state<RatingPending>(), items);
+    return items;
+  };
+  co_return reply(co_await app.runtime().blocking(std::move(job)));
 }
 
 asio::awaitable<Answer> save_record(App& app, const Call& call) {

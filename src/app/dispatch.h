@@ -49,6 +49,9 @@ struct Call {
 // for the shell to reject with command_not_found.
 bool dispatch_command(App& app, Call call);
 
+// The event a batch sends after each file, its CompressItem as the payload.
+inline constexpr std::string_view kProgressEvent = "zorva://progress";
+
 // "Command {name} not found".
 std::string command_not_found(std::string_view name);
 

@@ -4,6 +4,8 @@
 
 #include <future>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include "../engine/probe.h"
 #include "../support/temp_folder.h"
@@ -13,6 +15,7 @@
 #include "engine/open_and_decode.h"
 #include "imaging/encode.h"
 #include "platform/platform.h"
+#include "rating/rating.h"
 #include "sample/sample.h"
 
 namespace zorva {
@@ -25,14 +28,38 @@ class NoEvents : public EventSink {
   void emit(std::string_view, const std::string&) override {}
 };
 
-// Sends one call and gives its answer; a second answer to one call would throw in the task.
-Answer send(App& app, std::string name, std::string_view payload, PrintService* caller = nullptr) {
+// Every event sent, in the order the shell was handed them.
+class RecordedEvents : public EventSink {
+ public:
+  void emit(std::string_view event, const std::string& payload) override {
+    std::lock_guard lock(mutex_);
+    EXPECT_EQ(event, "zorva://progress");
+    payloads_.push_back(payload);
+  }
+  std::vector<std::string> payloads() {
+    std::lock_guard lock(mutex_);
+    return payloads_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> payloads_;
+};
+
+// Sends one call; its answer comes through the future. A second answer to one call would throw in
+// the task.
+std::future<Answer> start(App& app, std::string name, std::string_view payload,
+                          PrintService* caller = nullptr) {
   auto promise = std::make_shared<std::promise<Answer>>();
   std::future<Answer> answer = promise->get_future();
   Call call{std::move(name), *records::parse_json(payload),
             [promise](Answer given) { promise->set_value(std::move(given)); }, caller};
   EXPECT_TRUE(dispatch_command(app, std::move(call)));
-  return answer.get();
+  return answer;
+}
+
+Answer send(App& app, std::string name, std::string_view payload, PrintService* caller = nullptr) {
+  return start(app, std::move(name), payload, caller).get();
 }
 
 std::string quoted(const std::string& text) { return records::write_compact(Json(text)); }
@@ -191,6 +218,119 @@ TEST(PrintRecordCommand, HandsThePageToTheCallingWindow) {
   const Answer no_window = send(app, "print_record", "{}");
   EXPECT_EQ(no_window.kind, Answer::Kind::Rejection);
   EXPECT_EQ(no_window.text, "the calling web view is not a window's web view");
+}
+
+// A compress call's arguments: the files as a JSON list, the output folder, JPEG options.
+std::string batch_args(const std::vector<std::string>& files, const std::string& out_dir) {
+  Json list = Json::array();
+  for (const std::string& file : files) list.push_back(file);
+  return R"({"args":{"files":)" + list.dump() + R"(,"outDir":)" + quoted(out_dir) +
+         R"(,"options":{"fit":"within","format":"jpeg"}}})";
+}
+
+TEST(CompressBatchCommand, SendsOneEventPerFileAndRepliesWithTheSameItems) {
+  TempFolder folder;
+  RecordedEvents events;
+  App app(events);
+  app.manage(RatingPending());
+  const std::vector<std::string> files = {png_file(folder, "a.png", 24, 16), folder.path("gone.png"),
+                                          png_file(folder, "c.png", 16, 24)};
+  const Answer answer = send(app, "compress_batch", batch_args(files, folder.path("out")));
+  ASSERT_EQ(answer.kind, Answer::Kind::Json) << answer.text;
+
+  const std::vector<std::string> payloads = events.payloads();
+  ASSERT_EQ(payloads.size(), 3u);
+  std::string joined = "[";
+  for (std::size_t i = 0; i < payloads.size(); ++i) {
+    const Json item = Json::parse(payloads[i]);
+    EXPECT_EQ(item["index"], i);
+    EXPECT_EQ(item["total"], 3);
+    EXPECT_EQ(item["file"], files[i]);
+    EXPECT_EQ(item["result"].is_null(), i == 1) << payloads[i];
+    EXPECT_EQ(item["error"].is_null(), i != 1) << payloads[i];
+    joined += (i ? "," : "") + payloads[i];
+  }
+  EXPECT_EQ(answer.text, joined + "]");
+  EXPECT_TRUE(std::filesystem::exists(folder.path("out/a-zorva.jpg")));
+  // a failed file is no clean run
+  EXPECT_FALSE(app.state<RatingPending>().take());
+}
+
+TEST(CompressBatchCommand, ACleanRunMarksTheRatingMomentAndAnEmptyOneClearsIt) {
+  TempFolder folder;
+  RecordedEvents events;
+  App app(events);
+  app.manage(RatingPending());
+  const std::string photo = png_file(folder, "a.png", 24, 16);
+
+  EXPECT_EQ(send(app, "compress_batch", batch_args({photo}, folder.path("out"))).kind, Answer::Kind::Json);
+  EXPECT_TRUE(app.state<RatingPending>().take());
+
+  app.state<RatingPending>().set(true);
+  const Answer empty = send(app, "compress_batch", batch_args({}, folder.path("out")));
+  EXPECT_EQ(empty.kind, Answer::Kind::Json);
+  EXPECT_EQ(empty.text, "[]");
+  EXPECT_EQ(events.payloads().size(), 1u);  // only the first batch's file
+  EXPECT_FALSE(app.state<RatingPending>().take());
+}
+
+TEST(CompressBatchCommand, TwoBatchesIntoOneFolderAtOnceLoseNoOutput) {
+  TempFolder folder;
+  RecordedEvents events;
+  App app(events);
+  app.manage(RatingPending());
+  std::vector<std::string> files;
+  for (int i = 0; i < 6; ++i) files.push_back(png_file(folder, "p" + std::to_string(i) + ".png", 200, 150));
+  const std::string out = folder.path("out");
+  std::future<Answer> first = start(app, "compress_batch", batch_args(files, out));
+  std::future<Answer> second = start(app, "compress_batch", batch_args(files, out));
+
+  std::set<std::string> outputs;
+  for (Answer answer : {first.get(), second.get()}) {
+    ASSERT_EQ(answer.kind, Answer::Kind::Json) << answer.text;
+    for (const Json& item : Json::parse(answer.text)) {
+      ASSERT_TRUE(item["error"].is_null()) << item.dump();
+      outputs.insert(item["result"]["output"].get<std::string>());
+    }
+  }
+  EXPECT_EQ(outputs.size(), 12u);  // every output under a name of its own
+  std::size_t written = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) {
+    EXPECT_TRUE(outputs.count(entry.path().string())) << entry.path();
+    ++written;
+  }
+  EXPECT_EQ(written, 12u);
+  EXPECT_EQ(events.payloads().size(), 12u);
+}
+
+TEST(CompressSlotCommand, AnswersOneItemAndSendsNoEvent) {
+  TempFolder folder;
+  RecordedEvents events;
+  App app(events);
+  app.manage(RatingPending());
+  const std::string photo = png_file(folder, "photo.png", 24, 16);
+  const std::string slot = R"({"args":{"file":)" + quoted(photo) +
+                           R"(,"outDir":null,"options":{"fit":"within","format":"png","outputName":"signature"}}})";
+  const Answer done = send(app, "compress_slot", slot);
+  ASSERT_EQ(done.kind, Answer::Kind::Json) << done.text;
+  const Json item = Json::parse(done.text);
+  EXPECT_EQ(item["index"], 0);
+  EXPECT_EQ(item["total"], 1);
+  EXPECT_EQ(item["result"]["output"], folder.path("signature.png"));  // beside the source
+  EXPECT_TRUE(item["error"].is_null());
+  EXPECT_TRUE(app.state<RatingPending>().take());
+
+  // a file that fails is an item with its error, not a rejection, and clears the moment
+  app.state<RatingPending>().set(true);
+  const Answer failed = send(app, "compress_slot",
+                             R"({"args":{"file":)" + quoted(folder.path("gone.png")) +
+                                 R"(,"outDir":null,"options":{"fit":"within","format":"png"}}})");
+  ASSERT_EQ(failed.kind, Answer::Kind::Json) << failed.text;
+  const Json failed_item = Json::parse(failed.text);
+  EXPECT_TRUE(failed_item["result"].is_null());
+  EXPECT_EQ(failed_item["error"].get<std::string>().rfind("" "engine.statFailed", 0), 0u);
+  EXPECT_FALSE(app.state<RatingPending>().take());
+  EXPECT_TRUE(events.payloads().empty());
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "app/dispatch.h"
+#include "app/replies.h"
+#include "engine/batch.h"
 #include "engine/check.h"
 #include "engine/folder_check.h"
 #include "engine/pictures.h"
 #include "engine/signature.h"
+#include "rating/rating.h"
 #include "record/record.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +87,7 @@ void expect_answers(const std::vector<Case>& cases) {
   Answers answers;
   {
     App app(events);
+    app.manage(RatingPending());
     for (std::size_t i = 0; i < cases.size(); ++i) {
       EXPECT_TRUE(dispatch_command(app, answers.call(std::to_string(i), cases[i].name,
                                                      cases[i].payload)))
@@ -195,8 +199,10 @@ TEST(Dispatch, EveryCommandOfTheTableAnswersOnce) {
        Answer::rejection(compare_images("a", "b", std::nullopt, 440).error())},
       {"signature_preview", json(R"({"path":"a"})"),
        Answer::rejection(signature_preview_image("a", 440).error())},
-      {"compress_slot", json(slot), Answer::rejection(not_built("compress_slot"))},
-      {"compress_batch", json(batch), Answer::rejection(not_built("compress_batch"))},
+      {"compress_slot", json(slot),
+       Answer::json(reply_text(process_batch_item(0, 1, "a", std::nullopt, Options{})))},
+      {"compress_batch", json(batch),
+       Answer::json(reply_text(run_batch_job(BatchArgs{{"a"}, std::nullopt, Options{}, {}}, [](const CompressItem&) {})))},
       {"save_record", json(R"({"path":"/no-such-folder/a.csv","cells":[["x"]]})"),
        Answer::rejection(save_record_file("/no-such-folder/a.csv", {{"x"}}).error())},
       {"choose_output_folder", json("{}"), Answer::rejection(not_built("choose_output_folder"))},
