@@ -11,6 +11,7 @@
 #include "app/dispatch.h"
 #include "base64.h"
 #include "records/records.h"
+#include "startup/setup.h"
 
 namespace zorva::bridge {
 namespace {
@@ -118,6 +119,7 @@ int main() {
   Output output;
   InFlight in_flight;
   zorva::App app(output);
+  zorva::setup_app(app);  // as the program does before the page's first call
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
