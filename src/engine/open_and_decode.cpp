@@ -1,0 +1,106 @@
+#include "engine/open_and_decode.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+#include "imaging/decode.h"
+#include "rule/localized_message.h"
+
+namespace zorva {
+
+namespace {
+
+std::string with_error(std::string_view key, const std::string& error) {
+  return localized_message(key, {{"error", ErrorText{error}}});
+}
+
+std::string with_system_error(std::string_view key, int code) {
+  return localized_message(key, {{"error", system_error_text(std::error_code(code, std::system_category()))}});
+}
+
+// Closes the descriptor however the read ends.
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Appends up to `count` bytes; false (errno set) on a read error. Interrupted reads are retried.
+bool read_some(int fd, std::vector<std::uint8_t>& bytes, std::size_t count) {
+  const std::size_t start = bytes.size();
+  bytes.resize(start + count);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::read(fd, bytes.data() + start + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(start + done);
+  return true;
+}
+
+}  // namespace
+
+bool is_heic_path(const std::filesystem::path& path) {
+  const auto extension = imaging::lowercase_extension(path.native());
+  return extension && (*extension == "heic" || *extension == "heif");
+}
+
+Result<imaging::Image> open_and_decode(const std::filesystem::path& path) {
+  if (is_heic_path(path)) return decode_heic_wic(path);
+
+  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return fail(with_system_error("engine.openFailed", errno));
+  std::vector<std::uint8_t> bytes;
+  if (!read_some(file.fd, bytes, imaging::kDetectBytes)) {
+    return fail(with_system_error("engine.detectFailed", errno));
+  }
+  // The rest of the file, never more than one allocation may hold.
+  if (bytes.size() == imaging::kDetectBytes) {
+    for (;;) {
+      const std::size_t before = bytes.size();
+      const std::size_t chunk = std::min<std::size_t>(std::max<std::size_t>(before, 1 << 16),
+                                                      imaging::kMaxAllocationBytes + 1 - before);
+      if (!read_some(file.fd, bytes, chunk)) return fail(with_system_error("engine.decodeFailed", errno));
+      if (bytes.size() > imaging::kMaxAllocationBytes) {
+        return fail(with_error("engine.decodeFailed", "the file is larger than the limit of " +
+                                                          std::to_string(imaging::kMaxAllocationBytes) + " bytes"));
+      }
+      if (bytes.size() < before + chunk) break;
+    }
+  }
+  const auto extension = imaging::lowercase_extension(path.native());
+  const auto hint = extension ? imaging::format_from_extension(*extension) : std::nullopt;
+  Result<imaging::Image> image = imaging::decode_image(bytes, hint);
+  if (!image) return fail(with_error("engine.decodeFailed", image.error()));
+  return image;
+}
+
+Result<imaging::Image> decode_heic_wic(const std::filesystem::path& path) {
+  using imaging::HeicStep;
+  imaging::HeicError error{};
+  std::optional<imaging::Image> image = imaging::decode_heic(path.native(), error);
+  if (image) return std::move(*image);
+  switch (error.step) {
+    case HeicStep::Context: return fail("WIC factory unavailable: " + error.detail);
+    case HeicStep::Decoder: return fail(with_error("heic.windows", error.detail));
+    case HeicStep::Frame: return fail("HEIC frame: " + error.detail);
+    case HeicStep::Converter: return fail("WIC converter: " + error.detail);
+    case HeicStep::Convert: return fail("WIC convert: " + error.detail);
+    case HeicStep::Size: return fail("WIC size: " + error.detail);
+    case HeicStep::TooLarge: return fail("image too large");
+    case HeicStep::Buffer: return fail("HEIC image too large to hold: " + error.detail);
+    case HeicStep::Pixels: return fail("WIC pixels: " + error.detail);
+    case HeicStep::SizeMismatch: break;
+  }
+  return fail("HEIC buffer size mismatch");
+}
+
+}  // namespace zorva

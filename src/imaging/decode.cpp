@@ -1,0 +1,47 @@
+#include "imaging/decode.h"
+
+#include "imaging/decoders.h"
+
+namespace zorva::imaging {
+
+namespace {
+
+Result<detail::Decoded> decode_as(ImageFormat format, detail::Bytes bytes) {
+  switch (format) {
+    case ImageFormat::Png: return detail::decode_png(bytes);
+    case ImageFormat::Jpeg: return detail::decode_jpeg(bytes);
+    case ImageFormat::Gif: return detail::decode_gif(bytes);
+    case ImageFormat::Webp: return detail::decode_webp(bytes);
+    case ImageFormat::Pnm: return detail::decode_pnm(bytes);
+    case ImageFormat::Tiff: return detail::decode_tiff(bytes);
+    case ImageFormat::Tga: return detail::decode_tga(bytes);
+    case ImageFormat::Dds: return detail::decode_dds(bytes);
+    case ImageFormat::Bmp: return detail::decode_bmp(bytes);
+    case ImageFormat::Ico: return detail::decode_ico(bytes);
+    case ImageFormat::Hdr: return detail::decode_hdr(bytes);
+    case ImageFormat::OpenExr: return detail::decode_openexr(bytes);
+    case ImageFormat::Farbfeld: return detail::decode_farbfeld(bytes);
+    case ImageFormat::Qoi: return detail::decode_qoi(bytes);
+    case ImageFormat::Avif: break;
+  }
+  return fail("AVIF images are not supported");
+}
+
+}  // namespace
+
+Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<ImageFormat> hint,
+                           Orientation orientation) {
+  std::optional<ImageFormat> format = detect_format(bytes.first(std::min(bytes.size(), kDetectBytes)));
+  if (!format) format = hint;
+  if (!format) return fail("the image format could not be determined");
+  Result<detail::Decoded> decoded = decode_as(*format, bytes);
+  if (!decoded) return fail(decoded.error());
+  // Later steps divide by the sides; an image without pixels is as unusable as a broken one.
+  if (decoded->image.width == 0 || decoded->image.height == 0) {
+    return fail("the image has no pixels");
+  }
+  if (orientation == Orientation::Ignore) return std::move(decoded->image);
+  return detail::apply_orientation(std::move(decoded->image), decoded->orientation);
+}
+
+}  // namespace zorva::imaging

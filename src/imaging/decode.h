@@ -1,0 +1,89 @@
+// Turning the bytes of an image file into an upright Image: format detection from the content
+// (the file name's extension only as a hint), one decoder per format, the 512 MiB allocation cap,
+// and the EXIF orientation applied after decoding. HEIC/HEIF files take their own road.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "imaging/image.h"
+
+namespace zorva::imaging {
+
+enum class ImageFormat : std::uint8_t {
+  Png,
+  Jpeg,
+  Gif,
+  Webp,
+  Pnm,
+  Tiff,
+  Tga,
+  Dds,
+  Bmp,
+  Ico,
+  Hdr,
+  OpenExr,
+  Farbfeld,
+  Qoi,
+  Avif,  // recognised so that it can be refused by name
+};
+
+// "PNG", "JPEG", "GIF", "WebP", "PNM", "TIFF", "TGA", "DDS", "BMP", "ICO", "HDR", "OPENEXR",
+// "FARBFELD", "QOI", "AVIF".
+std::string_view format_display_name(ImageFormat format);
+
+// The part of the path's file name after its last dot, with ASCII A-Z lower-cased; nothing when
+// the name has no dot, only begins with one, or the extension is not valid UTF-8.
+std::optional<std::string> lowercase_extension(std::string_view path);
+
+// The format an extension (already lower-cased) names: png, apng, jpg, jpeg, jfif, gif, webp,
+// pbm, pgm, ppm, pam, pnm, tif, tiff, tga, dds, bmp, ico, hdr, exr, ff, qoi, avif.
+std::optional<ImageFormat> format_from_extension(std::string_view extension);
+
+// How many leading bytes detect_format looks at; reading this many is enough to name any format.
+inline constexpr std::size_t kDetectBytes = 64;
+
+// The format the leading bytes of a file show by their signature; TGA has none.
+std::optional<ImageFormat> detect_format(std::span<const std::uint8_t> head);
+
+// Whether decode_image turns the picture upright by the orientation the file records.
+enum class Orientation : std::uint8_t { Apply, Ignore };
+
+// Decodes a whole file held in memory. The content's signature decides the format; `hint` (from
+// the extension) is used only when the content matches none. The first frame of an animation,
+// the first page of a TIFF, the largest image of an icon. With Orientation::Apply, width and
+// height are those of the upright picture. Errors are the codec's own text.
+Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<ImageFormat> hint,
+                           Orientation orientation = Orientation::Apply);
+
+// The steps of decoding a HEIC/HEIF file, named for where each can fail.
+enum class HeicStep : std::uint8_t {
+  Context,      // the decoding context could not be created
+  Decoder,      // the file could not be read as HEIF, or no decoder exists for its coding
+  Frame,        // the primary image is not available
+  Converter,    // the conversion options could not be created
+  Convert,      // decoding to 8-bit RGBA failed
+  Size,         // the decoded size could not be read
+  TooLarge,     // wider than 1,073,741,823 pixels
+  Buffer,       // the RGBA buffer cannot be allocated
+  Pixels,       // the decoded pixels are not available
+  SizeMismatch  // the decoded rows are shorter than width x 4 bytes
+};
+
+struct HeicError {
+  HeicStep step;
+  // The library's description and its code: "description (0x00070065)", or the code alone.
+  std::string detail;
+};
+
+// Decodes the primary image of a HEIC/HEIF file into 8-bit straight RGBA, whatever the file's own
+// layout; the container's rotation and mirroring are not applied. Like the system component it
+// stands in for, it goes by content: a file that holds PNG, JPEG, GIF, TIFF, BMP, ICO, DDS or
+// WebP is decoded as that, without its EXIF orientation. `error` is set on failure.
+std::optional<Image> decode_heic(const std::string& path, HeicError& error);
+
+}  // namespace zorva::imaging

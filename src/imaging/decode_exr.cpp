@@ -1,0 +1,99 @@
+// OpenEXR through the OpenEXR library's RGBA interface (which also turns luminance/chroma files
+// into RGB), widened from half to 32-bit float.
+#include <ImfArray.h>
+#include <ImfHeader.h>
+#include <ImfIO.h>
+#include <ImfRgbaFile.h>
+#include <Iex.h>
+
+#include <cstring>
+#include <exception>
+#include <mutex>
+
+#include "imaging/decoders.h"
+
+namespace zorva::imaging::detail {
+
+namespace {
+
+class MemoryStream : public Imf::IStream {
+ public:
+  explicit MemoryStream(Bytes bytes) : Imf::IStream("image"), bytes_(bytes) {}
+
+  bool read(char out[], int n) override {
+    if (n < 0 || static_cast<std::uint64_t>(n) > bytes_.size() - pos_) {
+      throw Iex::InputExc("the OpenEXR data ends early");
+    }
+    if (n > 0) std::memcpy(out, bytes_.data() + pos_, static_cast<std::size_t>(n));
+    pos_ += static_cast<std::uint64_t>(n);
+    return pos_ < bytes_.size();
+  }
+  std::uint64_t tellg() override { return pos_; }
+  void seekg(std::uint64_t pos) override { pos_ = std::min<std::uint64_t>(pos, bytes_.size()); }
+
+ private:
+  Bytes bytes_;
+  std::uint64_t pos_ = 0;
+};
+
+// No side may exceed what the allocation cap allows for one row of float RGBA, so the library
+// refuses absurd headers before it sizes its own buffers.
+void limit_header_sizes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const int side = static_cast<int>(kMaxAllocationBytes / (4 * sizeof(float)));
+    Imf::Header::setMaxImageSize(side, side);
+    Imf::Header::setMaxTileSize(side, side);
+  });
+}
+
+Result<Decoded> read_exr(Bytes bytes) {
+  limit_header_sizes();
+  MemoryStream stream(bytes);
+  Imf::RgbaInputFile file(stream, 0);
+  const Imath::Box2i window = file.dataWindow();
+  const std::int64_t width = std::int64_t{window.max.x} - window.min.x + 1;
+  const std::int64_t height = std::int64_t{window.max.y} - window.min.y + 1;
+  if (width <= 0 || height <= 0 || width > UINT32_MAX || height > UINT32_MAX) {
+    return fail("the OpenEXR data window is empty");
+  }
+  const bool alpha = (file.channels() & Imf::WRITE_A) != 0;
+  Result<Image> image = allocate_image(static_cast<std::uint32_t>(width),
+                                       static_cast<std::uint32_t>(height),
+                                       alpha ? PixelLayout::Rgba32F : PixelLayout::Rgb32F);
+  if (!image) return fail(image.error());
+  Imf::Array2D<Imf::Rgba> halves(height, width);
+  // The library addresses pixels by their data-window coordinates, so the base given is where
+  // pixel (0, 0) would be; computed as an integer because it may lie outside the buffer.
+  const std::intptr_t origin = reinterpret_cast<std::intptr_t>(&halves[0][0]) -
+                               (std::intptr_t{window.min.y} * width + window.min.x) *
+                                   static_cast<std::intptr_t>(sizeof(Imf::Rgba));
+  file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(origin), 1, static_cast<std::size_t>(width));
+  file.readPixels(window.min.y, window.max.y);
+
+  float* out = image->samples<float>().data();
+  for (std::int64_t y = 0; y < height; ++y) {
+    for (std::int64_t x = 0; x < width; ++x) {
+      const Imf::Rgba& p = halves[y][x];
+      *out++ = p.r;
+      *out++ = p.g;
+      *out++ = p.b;
+      if (alpha) *out++ = p.a;
+    }
+  }
+  return Decoded{std::move(*image)};
+}
+
+}  // namespace
+
+Result<Decoded> decode_openexr(Bytes bytes) {
+  try {
+    return read_exr(bytes);
+  } catch (const std::exception& error) {
+    return fail(error.what());
+  } catch (...) {
+    return fail("the OpenEXR file could not be read");
+  }
+}
+
+}  // namespace zorva::imaging::detail

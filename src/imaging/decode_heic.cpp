@@ -1,0 +1,169 @@
+// HEIC/HEIF through libheif: the primary image as 8-bit straight RGBA. Each failure is reported
+// with the step it happened in, so the caller can word it.
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "imaging/decode.h"
+
+namespace zorva::imaging {
+
+namespace {
+
+// "description (0xCCCCSSSS)": libheif's code in the upper half, its sub-code in the lower.
+std::string describe(const heif_error& error) {
+  char code[16];
+  std::snprintf(code, sizeof code, "(0x%04X%04X)", static_cast<unsigned>(error.code) & 0xffff,
+                static_cast<unsigned>(error.subcode) & 0xffff);
+  std::string text = error.message != nullptr ? error.message : "";
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text.empty() ? std::string(code) : text + " " + code;
+}
+
+template <class T, void (*Release)(T*)>
+struct Releaser {
+  void operator()(T* object) const { Release(object); }
+};
+template <class T, void (*Release)(T*)>
+using Owned = std::unique_ptr<T, Releaser<T, Release>>;
+
+void release_handle(heif_image_handle* handle) { heif_image_handle_release(handle); }
+void release_image(heif_image* image) { heif_image_release(image); }
+
+// The formats the system imaging component decodes without extensions besides HEIF.
+bool is_system_format(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::Png:
+    case ImageFormat::Jpeg:
+    case ImageFormat::Gif:
+    case ImageFormat::Tiff:
+    case ImageFormat::Bmp:
+    case ImageFormat::Ico:
+    case ImageFormat::Dds:
+    case ImageFormat::Webp:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Any decoded layout as 8-bit RGBA: grey repeated, missing alpha opaque, wide samples narrowed.
+Image as_rgba8(const Image& image) {
+  Image out{image.width, image.height, PixelLayout::Rgba8, {}};
+  const std::size_t pixels = std::size_t{image.width} * image.height;
+  out.data.resize(pixels * 4);
+  const int channels = channel_count(image.layout);
+  const int sample = bytes_per_sample(image.layout);
+  auto read = [&](std::size_t i) -> std::uint8_t {
+    if (sample == 1) return image.data[i];
+    if (sample == 2) return static_cast<std::uint8_t>((image.samples<std::uint16_t>()[i] + 128) / 257);
+    const float v = std::clamp(image.samples<float>()[i], 0.0f, 1.0f);
+    return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+  };
+  for (std::size_t p = 0; p < pixels; ++p) {
+    const std::size_t at = p * static_cast<std::size_t>(channels);
+    std::uint8_t* o = &out.data[p * 4];
+    if (channels <= 2) {
+      o[0] = o[1] = o[2] = read(at);
+      o[3] = channels == 2 ? read(at + 1) : 255;
+    } else {
+      o[0] = read(at), o[1] = read(at + 1), o[2] = read(at + 2);
+      o[3] = channels == 4 ? read(at + 3) : 255;
+    }
+  }
+  return out;
+}
+
+// A file that holds one of the system formats, or nothing when it holds something else.
+std::optional<std::vector<std::uint8_t>> read_system_format_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(kDetectBytes);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) && !file.eof()) {
+    return std::nullopt;
+  }
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  const std::optional<ImageFormat> format = detect_format(bytes);
+  if (!format || !is_system_format(*format)) return std::nullopt;
+  file.clear();
+  const std::streamoff size = file.seekg(0, std::ios::end).tellg();
+  // A file too large to hold in one allocation reads as empty, which no decoder accepts.
+  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxAllocationBytes) return std::vector<std::uint8_t>{};
+  bytes.resize(static_cast<std::size_t>(size));
+  file.seekg(0).read(reinterpret_cast<char*>(bytes.data()), size);
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
+  auto failed = [&](HeicStep step, std::string detail) {
+    error = {step, std::move(detail)};
+    return std::nullopt;
+  };
+  if (std::optional<std::vector<std::uint8_t>> other = read_system_format_file(path)) {
+    Result<Image> image = decode_image(*other, std::nullopt, Orientation::Ignore);
+    if (!image) return failed(HeicStep::Decoder, image.error());
+    return as_rgba8(*image);
+  }
+  Owned<heif_context, heif_context_free> context(heif_context_alloc());
+  if (!context) return failed(HeicStep::Context, "the HEIF library could not start");
+  heif_error status = heif_context_read_from_file(context.get(), path.c_str(), nullptr);
+  if (status.code != heif_error_Ok) return failed(HeicStep::Decoder, describe(status));
+
+  heif_image_handle* raw_handle = nullptr;
+  status = heif_context_get_primary_image_handle(context.get(), &raw_handle);
+  Owned<heif_image_handle, release_handle> handle(raw_handle);
+  if (status.code != heif_error_Ok) return failed(HeicStep::Frame, describe(status));
+
+  Owned<heif_decoding_options, heif_decoding_options_free> options(heif_decoding_options_alloc());
+  if (!options) return failed(HeicStep::Converter, "decoding options could not be created");
+  options->ignore_transformations = 1;  // the picture as stored, like the stored EXIF case
+  options->convert_hdr_to_8bit = 1;
+  heif_image* raw_image = nullptr;
+  status = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,
+                             heif_chroma_interleaved_RGBA, options.get());
+  Owned<heif_image, release_image> decoded(raw_image);
+  if (status.code != heif_error_Ok) {
+    // No decoder for the image's coding is the same failure as a missing system codec.
+    const bool no_codec = status.code == heif_error_Unsupported_feature &&
+                          status.subcode == heif_suberror_Unsupported_codec;
+    return failed(no_codec ? HeicStep::Decoder : HeicStep::Convert, describe(status));
+  }
+
+  const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
+  const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
+  if (width <= 0 || height <= 0) return failed(HeicStep::Size, "the decoded image has no size");
+  if (width > 1073741823) return failed(HeicStep::TooLarge, "");
+  // The whole picture must fit one buffer whose size a 32-bit count can hold.
+  const std::uint64_t row = std::uint64_t(width) * 4;
+  const std::uint64_t total = row * std::uint64_t(height);
+  if (total > UINT32_MAX) return failed(HeicStep::Buffer, "the image needs more than 4 GiB");
+
+  int stride = 0;
+  const std::uint8_t* plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+  if (plane == nullptr) return failed(HeicStep::Pixels, "the decoded pixels are not available");
+  if (stride < 0 || static_cast<std::uint64_t>(stride) < row ||
+      heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8) {
+    return failed(HeicStep::SizeMismatch, "");
+  }
+  Image image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), PixelLayout::Rgba8, {}};
+  try {
+    image.data.resize(static_cast<std::size_t>(total));
+  } catch (const std::bad_alloc&) {
+    return failed(HeicStep::Buffer, "out of memory");
+  }
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(image.data.data() + std::size_t(y) * row, plane + std::size_t(y) * std::size_t(stride), row);
+  }
+  return image;
+}
+
+}  // namespace zorva::imaging

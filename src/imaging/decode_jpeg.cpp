@@ -1,0 +1,123 @@
+// JPEG through libjpeg-turbo: baseline and progressive, greyscale, RGB and CMYK (turned to RGB).
+#include <cstdio>
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "imaging/decoders.h"
+
+namespace zorva::imaging::detail {
+
+namespace {
+
+// Everything the read keeps lives here, outside the function that libjpeg may longjmp out of.
+struct JpegInput {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  std::string error;
+  Decoded decoded;
+  std::vector<JSAMPROW> rows;
+  std::vector<JSAMPLE> cmyk_row;
+};
+
+JpegInput& input_of(j_common_ptr cinfo) { return *static_cast<JpegInput*>(cinfo->client_data); }
+
+[[noreturn]] void on_error(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX];
+  cinfo->err->format_message(cinfo, text);
+  input_of(cinfo).error = text;
+  std::longjmp(input_of(cinfo).jump, 1);
+}
+
+// Warnings are tolerated (real files carry small flaws), except that the data ended early: a
+// truncated file is an error, not a picture with a grey bottom.
+void on_message(j_common_ptr cinfo, int level) {
+  if (level == -1 && cinfo->err->msg_code == JWRN_JPEG_EOF) on_error(cinfo);
+}
+
+bool allocate_rows(jpeg_decompress_struct& cinfo, JpegInput& input) {
+  const bool cmyk = cinfo.out_color_space == JCS_CMYK;
+  Result<Image> image = allocate_image(cinfo.output_width, cinfo.output_height,
+                                       cinfo.output_components == 1 ? PixelLayout::Luma8
+                                                                    : PixelLayout::Rgb8);
+  if (!image) {
+    input.error = image.error();
+    return false;
+  }
+  Image& out = input.decoded.image = std::move(*image);
+  input.rows.resize(out.height);
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    input.rows[y] = out.data.data() + y * out.row_bytes();
+  }
+  if (cmyk) input.cmyk_row.resize(std::size_t{out.width} * 4);
+  return true;
+}
+
+// Adobe writes CMYK inverted (0 means full ink); others write it straight.
+void cmyk_to_rgb(const JSAMPLE* cmyk, std::uint8_t* rgb, std::uint32_t width, bool inverted) {
+  for (std::uint32_t x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+    const int k = inverted ? cmyk[3] : 255 - cmyk[3];
+    for (int c = 0; c < 3; ++c) {
+      const int ink = inverted ? cmyk[c] : 255 - cmyk[c];
+      rgb[c] = static_cast<std::uint8_t>((ink * k + 127) / 255);
+    }
+  }
+}
+
+bool read_jpeg(jpeg_decompress_struct& cinfo, Bytes bytes, JpegInput& input) {
+  if (setjmp(input.jump)) return false;
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = static_cast<long>(kMaxAllocationBytes);
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
+  jpeg_read_header(&cinfo, TRUE);
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  if (cmyk) cinfo.out_color_space = JCS_CMYK;
+  else if (cinfo.jpeg_color_space != JCS_GRAYSCALE) cinfo.out_color_space = JCS_RGB;
+  jpeg_calc_output_dimensions(&cinfo);
+  if (!allocate_rows(cinfo, input)) return false;
+
+  for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
+    const Bytes data(marker->data, marker->data_length);
+    if (data.size() >= 6 && std::memcmp(data.data(), "Exif\0\0", 6) == 0) {
+      input.decoded.orientation = exif_orientation(data);
+      break;
+    }
+  }
+
+  jpeg_start_decompress(&cinfo);
+  Image& image = input.decoded.image;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const JDIMENSION y = cinfo.output_scanline;
+    if (cmyk) {
+      JSAMPROW row = input.cmyk_row.data();
+      jpeg_read_scanlines(&cinfo, &row, 1);
+      cmyk_to_rgb(row, input.rows[y], image.width, cinfo.saw_Adobe_marker);
+    } else {
+      jpeg_read_scanlines(&cinfo, input.rows.data() + y, cinfo.output_height - y);
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+Result<Decoded> decode_jpeg(Bytes bytes) {
+  JpegInput input;
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.client_data = &input;
+  cinfo.err = jpeg_std_error(&input.manager);
+  input.manager.error_exit = on_error;
+  input.manager.emit_message = on_message;
+  const bool ok = read_jpeg(cinfo, bytes, input);
+  jpeg_destroy_decompress(&cinfo);
+  if (!ok) return fail(input.error);
+  return std::move(input.decoded);
+}
+
+}  // namespace zorva::imaging::detail

@@ -1,0 +1,87 @@
+// The EXIF Orientation tag and turning a decoded image upright by it.
+#include <array>
+#include <cstring>
+
+#include "imaging/decoders.h"
+
+namespace zorva::imaging::detail {
+
+int exif_orientation(Bytes exif) {
+  if (exif.size() >= 6 && std::memcmp(exif.data(), "Exif\0\0", 6) == 0) exif = exif.subspan(6);
+  ByteReader header(exif);
+  const std::uint16_t order = header.le16();
+  if (order != 0x4949 && order != 0x4d4d) return 1;  // "II" or "MM"
+  const bool big = order == 0x4d4d;
+  if (header.u16(big) != 42) return 1;
+  ByteReader ifd(exif, header.u32(big));
+  const std::uint16_t entries = ifd.u16(big);
+  for (std::uint16_t i = 0; i < entries && ifd.ok(); ++i) {
+    const std::uint16_t tag = ifd.u16(big);
+    const std::uint16_t type = ifd.u16(big);
+    const std::uint32_t count = ifd.u32(big);
+    const std::uint16_t value = ifd.u16(big);  // a SHORT sits in the first bytes of the field
+    ifd.skip(2);
+    if (ifd.ok() && tag == 0x0112 && type == 3 && count == 1) {
+      return value >= 1 && value <= 8 ? value : 1;
+    }
+  }
+  return 1;
+}
+
+namespace {
+
+// Copies pixels of N bytes from `in` to `out`; `source` maps an output position to the input one.
+template <std::size_t N, class Source>
+void remap(const Image& in, Image& out, Source source) {
+  using Pixel = std::array<std::uint8_t, N>;
+  const auto* from = reinterpret_cast<const Pixel*>(in.data.data());
+  auto* to = reinterpret_cast<Pixel*>(out.data.data());
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    for (std::uint32_t x = 0; x < out.width; ++x) {
+      const auto [sx, sy] = source(x, y);
+      to[std::size_t{y} * out.width + x] = from[std::size_t{sy} * in.width + sx];
+    }
+  }
+}
+
+template <class Source>
+void remap_any(const Image& in, Image& out, Source source) {
+  switch (bytes_per_pixel(in.layout)) {
+    case 1: return remap<1>(in, out, source);
+    case 2: return remap<2>(in, out, source);
+    case 3: return remap<3>(in, out, source);
+    case 4: return remap<4>(in, out, source);
+    case 6: return remap<6>(in, out, source);
+    case 8: return remap<8>(in, out, source);
+    case 12: return remap<12>(in, out, source);
+    case 16: return remap<16>(in, out, source);
+  }
+}
+
+}  // namespace
+
+Result<Image> apply_orientation(Image image, int orientation) {
+  if (orientation < 2 || orientation > 8) return image;
+  const bool swaps_sides = orientation >= 5;
+  Result<Image> turned = swaps_sides ? allocate_image(image.height, image.width, image.layout)
+                                     : allocate_image(image.width, image.height, image.layout);
+  if (!turned) return fail(turned.error());
+  const std::uint32_t w = image.width - 1;
+  const std::uint32_t h = image.height - 1;
+  struct Point {
+    std::uint32_t x, y;
+  };
+  // Each case names, for an output pixel (x, y), the stored pixel that lands there.
+  switch (orientation) {
+    case 2: remap_any(image, *turned, [&](auto x, auto y) { return Point{w - x, y}; }); break;
+    case 3: remap_any(image, *turned, [&](auto x, auto y) { return Point{w - x, h - y}; }); break;
+    case 4: remap_any(image, *turned, [&](auto x, auto y) { return Point{x, h - y}; }); break;
+    case 5: remap_any(image, *turned, [&](auto x, auto y) { return Point{y, x}; }); break;
+    case 6: remap_any(image, *turned, [&](auto x, auto y) { return Point{y, h - x}; }); break;
+    case 7: remap_any(image, *turned, [&](auto x, auto y) { return Point{w - y, h - x}; }); break;
+    case 8: remap_any(image, *turned, [&](auto x, auto y) { return Point{w - y, x}; }); break;
+  }
+  return turned;
+}
+
+}  // namespace zorva::imaging::detail

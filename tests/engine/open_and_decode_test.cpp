@@ -1,0 +1,103 @@
+#include "engine/open_and_decode.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "scratch_folder.h"
+
+namespace zorva {
+namespace {
+
+using testing_support::message;
+using testing_support::ScratchFolder;
+
+TEST(IsHeicPath, GoesByTheExtensionAlone) {
+  EXPECT_TRUE(is_heic_path("photo.HEIC"));
+  EXPECT_TRUE(is_heic_path("dir/scan.Heif"));
+  EXPECT_TRUE(is_heic_path("a.b.heic"));
+  EXPECT_FALSE(is_heic_path("photo.heic.jpg"));
+  EXPECT_FALSE(is_heic_path(".heic"));
+  EXPECT_FALSE(is_heic_path("dir/.heic"));
+  EXPECT_FALSE(is_heic_path("photo.he\xffic"));  // not valid text
+  EXPECT_FALSE(is_heic_path("heic"));
+}
+
+TEST(OpenAndDecode, ContentWinsOverTheName) {
+  ScratchFolder folder;
+  Result<imaging::Image> image = open_and_decode(folder.copy("quad.jpg", "picture.png"));
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ(image->width, 16u);
+  EXPECT_EQ(image->layout, imaging::PixelLayout::Rgb8);
+}
+
+TEST(OpenAndDecode, TgaDecodesOnlyUnderItsOwnName) {
+  ScratchFolder folder;
+  EXPECT_TRUE(open_and_decode(folder.copy("quad.tga", "art.TGA")));
+  Result<imaging::Image> unnamed = open_and_decode(folder.copy("quad.tga", "art.dat"));
+  ASSERT_FALSE(unnamed);
+  EXPECT_THAT(unnamed.error(), testing::StartsWith(message("engine.decodeFailed", "")));
+}
+
+TEST(OpenAndDecode, TurnsThePictureUprightByItsExif) {
+  ScratchFolder folder;
+  Result<imaging::Image> image = open_and_decode(folder.copy("orient6.jpg", "rotated.jpg"));
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ(image->width, 12u);
+  EXPECT_EQ(image->height, 16u);
+}
+
+TEST(OpenAndDecode, EachFailureHasItsKey) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.path() / "album.png");
+  struct Case {
+    std::filesystem::path path;
+    std::string expected_prefix;
+  };
+  const Case cases[] = {
+      {folder.path() / "missing.png",
+       message("engine.openFailed", R"j({"error":"No such file or directory (os error 2)"})j")},
+      {folder.path() / "album.png", message("engine.detectFailed", R"j({"error":"Is a directory (os error 21)"})j")},
+      {folder.write("notes.txt", "plain words, no picture"), message("engine.decodeFailed", R"j({"error":")j")},
+      {folder.write("empty.png", ""), message("engine.decodeFailed", R"j({"error":")j")},
+      {folder.copy("header.avif", "photo.avif"), message("engine.decodeFailed", R"j({"error":"AVIF)j")},
+      {folder.copy("damaged.jpg", "damaged.jpg"), message("engine.decodeFailed", R"j({"error":")j")},
+      {folder.copy("bomb.png", "bomb.png"), message("engine.decodeFailed", R"j({"error":"image of 100000x100000)j")},
+  };
+  for (const Case& c : cases) {
+    Result<imaging::Image> image = open_and_decode(c.path);
+    ASSERT_FALSE(image) << c.path;
+    EXPECT_THAT(image.error(), testing::StartsWith(c.expected_prefix)) << c.path;
+  }
+}
+
+TEST(DecodeHeicWic, HeicFileGivesEightBitRgba) {
+  ScratchFolder folder;
+  Result<imaging::Image> image = open_and_decode(folder.copy("quad.heic", "photo.HEIC"));
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ(image->layout, imaging::PixelLayout::Rgba8);
+  EXPECT_EQ(image->width, 16u);
+  EXPECT_EQ(image->height, 12u);
+}
+
+TEST(DecodeHeicWic, JpegNamedHeicDecodesByContentWithoutOrientation) {
+  ScratchFolder folder;
+  Result<imaging::Image> image = open_and_decode(folder.copy("orient6.jpg", "photo.heic"));
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ(image->layout, imaging::PixelLayout::Rgba8);
+  EXPECT_EQ(image->width, 16u);
+  EXPECT_EQ(image->height, 12u);
+}
+
+TEST(DecodeHeicWic, UnreadableFileIsTheLocalizedDecoderFailure) {
+  ScratchFolder folder;
+  for (const std::filesystem::path& path :
+       {folder.write("notes.heic", "not a picture at all"), folder.path() / "missing.heif"}) {
+    Result<imaging::Image> image = open_and_decode(path);
+    ASSERT_FALSE(image);
+    // The component's text, a blank and its code as 0x and eight upper-case hex digits.
+    EXPECT_THAT(image.error(), testing::MatchesRegex("\x01heic\\.windows\x01\\{\"error\":\".+ \\(0x[0-9A-F]{8}\\)\"\\}"));
+  }
+}
+
+}  // namespace
+}  // namespace zorva
