@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/open_and_decode.h"
 #include "imaging/convert.h"
 #include "imaging/resize.h"
 
@@ -100,6 +101,12 @@ Result<imaging::Bytes> draw_signature_preview(const Image& decoded, std::uint32_
   imaging::copy_onto(*canvas, left, (c - left.width) / 2, (tall - left.height) / 2);
   imaging::copy_onto(*canvas, right, c + 8 + (c - right.width) / 2, (tall - right.height) / 2);
   return imaging::encode_png(*canvas);
+}
+
+Result<imaging::Bytes> signature_preview_image(const std::filesystem::path& path, std::uint32_t column) {
+  auto decoded = open_and_decode(path);
+  if (!decoded) return fail(decoded.error());
+  return draw_signature_preview(*decoded, column);
 }
 
 }  // namespace zorva

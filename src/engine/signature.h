@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 #include "base/result.h"
 #include "imaging/encode.h"
@@ -19,5 +20,8 @@ imaging::Image clean_signature(imaging::Image image);
 // each fitted into a column × column square (column at least 16), side by side with 8 pixels
 // between them on a light background, as PNG bytes.
 Result<imaging::Bytes> draw_signature_preview(const imaging::Image& decoded, std::uint32_t column);
+
+// The same for a file; a file that cannot be decoded gives the decoder's error unchanged.
+Result<imaging::Bytes> signature_preview_image(const std::filesystem::path& path, std::uint32_t column);
 
 }  // namespace zorva
