@@ -1,10 +1,13 @@
 // compress_to_target on each benchmark photo for three targets, beside the floor that any size
-// search must pay: one full decode and one full-size 4:4:4 JPEG encode of the same photo. Both
-// include the decode, as a compress run of a file does.
+// search must pay: one full decode and one full-size 4:4:4 JPEG encode (quality 60, where every
+// size search starts) of the same photo. Both include the program's decode of the file, as a
+// compress run of a file does.
 #include <benchmark/benchmark.h>
 
 #include "common/photos.h"
 #include "engine/compress.h"
+#include "engine/open_and_decode.h"
+#include "imaging/convert.h"
 #include "imaging/encode.h"
 
 namespace zorva::bench {
@@ -18,20 +21,20 @@ struct Target {
 
 constexpr Target kTargets[] = {{"max100", std::nullopt, 100}, {"max50", std::nullopt, 50}, {"20to50", 20, 50}};
 
-imaging::Image decode(const std::vector<std::uint8_t>& bytes, bool png) {
-  auto image = decode_photo(bytes, png);
+imaging::Image decode(const std::filesystem::path& path) {
+  auto image = open_and_decode(path);
   if (!image) std::abort();
   return std::move(*image);
 }
 
-void compress(benchmark::State& state, const std::vector<std::uint8_t>& file, bool png, Target target) {
+void compress(benchmark::State& state, const std::filesystem::path& path, Target target) {
   Options options;
   options.maxKb = target.max_kb;
   options.minKb = target.min_kb;
   options.format = OutFormat::Jpeg;
   std::optional<CompressOutcome> last;
   for (auto _ : state) {
-    auto out = compress_to_target(decode(file, png), options);
+    auto out = compress_to_target(decode(path), options);
     if (!out) {
       state.SkipWithError(out.error().c_str());
       return;
@@ -44,10 +47,10 @@ void compress(benchmark::State& state, const std::vector<std::uint8_t>& file, bo
   state.counters["height"] = last->height;
 }
 
-void floor(benchmark::State& state, const std::vector<std::uint8_t>& file, bool png) {
+void floor(benchmark::State& state, const std::filesystem::path& path) {
   std::size_t length = 0;
   for (auto _ : state) {
-    auto jpeg = imaging::encode_jpeg(decode(file, png), 60);
+    auto jpeg = imaging::encode_jpeg(imaging::to_rgb8(decode(path)), 60);
     length = jpeg->size();
   }
   state.counters["bytes"] = static_cast<double>(length);
@@ -58,18 +61,11 @@ void floor(benchmark::State& state, const std::vector<std::uint8_t>& file, bool 
 
 int main(int argc, char** argv) {
   using namespace zorva::bench;
-  static std::vector<std::vector<std::uint8_t>> files;
-  const auto paths = photos();
-  files.reserve(paths.size());
-  for (const auto& path : paths) {
-    files.push_back(read_file(path));
-    const auto& file = files.back();
-    const bool png = path.extension() == ".png";
+  for (const auto& path : photos()) {
     const std::string name = path.stem().string();
-    benchmark::RegisterBenchmark(("floor/" + name).c_str(), floor, file, png)
-        ->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark(("floor/" + name).c_str(), floor, path)->Unit(benchmark::kMillisecond)->Iterations(2);
     for (const Target& target : kTargets) {
-      benchmark::RegisterBenchmark(("compress/" + name + "/" + target.name).c_str(), compress, file, png, target)
+      benchmark::RegisterBenchmark(("compress/" + name + "/" + target.name).c_str(), compress, path, target)
           ->Unit(benchmark::kMillisecond)->Iterations(2);
     }
   }

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "common/photos.h"
+#include "engine/open_and_decode.h"
 #include "imaging/resize.h"
 
 namespace zorva::bench {
@@ -72,7 +73,7 @@ Image reference_resize(const Image& in, std::uint32_t w, std::uint32_t h) {
 const Image& photo() {
   static const Image image = [] {
     for (const auto& path : photos()) {
-      if (path.filename().string().starts_with("phone_12mp")) return *decode_photo(read_file(path), false);
+      if (path.filename().string().starts_with("phone_12mp")) return *open_and_decode(path);
     }
     std::fprintf(stderr, "no phone_12mp photo in %s\n", photo_folder().c_str());
     std::exit(1);

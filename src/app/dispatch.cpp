@@ -4,6 +4,7 @@
 
 #include "app/arguments.h"
 #include "app/replies.h"
+#include "destination/destination.h"
 #include "engine/batch.h"
 #include "engine/check.h"
 #include "engine/folder_check.h"
@@ -16,6 +17,8 @@
 #include "rule/presets.h"
 #include "rule/rule_parser.h"
 #include "sample/sample.h"
+#include "settings/settings.h"
+#include "settings/upload_sets.h"
 #include "updater/updater.h"
 
 namespace zorva {
@@ -97,10 +100,9 @@ Answer reply_raw(Result<Bytes> outcome) {
 constexpr std::uint32_t kPreviewSide = 900;
 constexpr std::uint32_t kColumnWidth = 440;
 
-// The rejection of a command whose work this build does not have yet. It never pretends to have
-// done the work.
-Answer missing_work(const Call& call) {
-  return Answer::rejection("the work of " + call.name + " is not built yet");
+// The answer of work that gives its reply as JSON text, or fails with its own string.
+Answer settle(Result<std::string> work) {
+  return work ? Answer::json(std::move(*work)) : Answer::rejection(work.error());
 }
 
 // --- The commands, in table order --------------------------------------------------------------
@@ -132,13 +134,34 @@ Answer list_presets(App&, const Call&) {
   return Answer::json(records::write_compact(list));
 }
 
-// Commands whose arguments and work both belong to parts not built yet.
-Answer not_built(App&, const Call& call) { return missing_work(call); }
+Answer review_page(App&, const Call&) { return Answer::json(zorva::review_page()); }
+
+Answer open_review_page(App& app, const Call&) {
+  return settle(zorva::open_review_page(*app.state<UriOpener*>()));
+}
+
+Answer load_settings(App&, const Call&) { return Answer::json(zorva::load_settings()); }
+
+Answer save_settings(App& app, const Call& call) {
+  Result<Settings> value = take(call, "value", read_settings);
+  if (!value) return Answer::rejection(value.error());
+  return settle(zorva::save_settings(app.state<OutputGrant>(), *value));
+}
+
+Answer destination_state(App& app, const Call&) {
+  return Answer::json(zorva::destination_state(app.state<OutputGrant>()));
+}
+
+Answer save_upload_set(App&, const Call& call) {
+  Result<UploadSet> set = take(call, "set", read_upload_set);
+  if (!set) return Answer::rejection(set.error());
+  return settle(zorva::save_upload_set(*set));
+}
 
 Answer delete_upload_set(App&, const Call& call) {
   Result<std::string> name = take(call, "name", records::read_string);
   if (!name) return Answer::rejection(name.error());
-  return missing_work(call);
+  return settle(zorva::delete_upload_set(*name));
 }
 
 Answer print_record(App&, const Call& call) {
@@ -254,7 +277,26 @@ asio::awaitable<Answer> save_record(App& app, const Call& call) {
   co_return reply_null(co_await app.runtime().blocking(std::move(job)));
 }
 
-asio::awaitable<Answer> not_built_async(App&, const Call& call) { co_return missing_work(call); }
+// The picker is shown from the worker, its answer awaited as the one blocking job, and the pick
+// stored once the task resumes.
+asio::awaitable<Answer> choose_output_folder(App& app, const Call&) {
+  Result<PendingPick> pending = open_output_folder_picker(*app.state<FolderPicker*>());
+  if (!pending) co_return Answer::rejection(pending.error());
+  auto wait = [pick = std::move(*pending)]() mutable {
+    return wait_for_folder_pick(std::move(pick));
+  };
+  Result<PickerAnswer> waited = co_await app.runtime().blocking(std::move(wait));
+  co_return settle(finish_output_folder_pick(app.state<OutputGrant>(), std::move(waited)));
+}
+
+// Always false: the job reads rating.json only when a clean compress call left a moment pending.
+asio::awaitable<Answer> rating_moment(App& app, const Call&) {
+  if (take_rating_moment(app.state<RatingPending>())) {
+    auto job = [] { return load_rating_log(); };
+    (void)co_await app.runtime().blocking(std::move(job));
+  }
+  co_return Answer::json("false");
+}
 
 asio::awaitable<Answer> update_check(App&, const Call&) { co_return reply(zorva::update_check()); }
 
@@ -273,12 +315,12 @@ constexpr Command kCommands[] = {
     {"parse_rule", parse_rule},
     {"parse_notice", parse_notice},
     {"list_presets", list_presets},
-    {"review_page", not_built},
-    {"open_review_page", not_built},
-    {"load_settings", not_built},
-    {"save_settings", not_built},
-    {"destination_state", not_built},
-    {"save_upload_set", not_built},
+    {"review_page", review_page},
+    {"open_review_page", open_review_page},
+    {"load_settings", load_settings},
+    {"save_settings", save_settings},
+    {"destination_state", destination_state},
+    {"save_upload_set", save_upload_set},
     {"delete_upload_set", delete_upload_set},
     {"print_record", print_record},
     {"stage_sample", stage_sample},
@@ -291,8 +333,8 @@ constexpr Command kCommands[] = {
     {"compress_slot", nullptr, compress_slot},
     {"compress_batch", nullptr, compress_batch},
     {"save_record", nullptr, save_record},
-    {"choose_output_folder", nullptr, not_built_async},
-    {"rating_moment", nullptr, not_built_async},
+    {"choose_output_folder", nullptr, choose_output_folder},
+    {"rating_moment", nullptr, rating_moment},
     {"update_check", nullptr, update_check},
     {"update_install", nullptr, update_install},
 };

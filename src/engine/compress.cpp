@@ -110,7 +110,8 @@ Result<std::optional<QualityFind>> search_quality(const Image& rgb, OutFormat fo
   int low = lo, high = hi;
   while (low <= high) {
     const int mid = low + (high - low) / 2;
-    auto bytes = encoders.at_quality(rgb, format, static_cast<std::uint8_t>(mid), imaging::kNoStop);
+    // An encoding over the limit is dropped unread, so it may stop as soon as it passes it.
+    auto bytes = encoders.at_quality(rgb, format, static_cast<std::uint8_t>(mid), limit);
     if (!bytes) return fail(bytes.error());
     if (bytes->size() > limit) {
       if (mid == 0) break;

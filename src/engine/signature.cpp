@@ -99,9 +99,8 @@ Result<imaging::Bytes> draw_signature_preview(const Image& decoded, std::uint32_
   return imaging::encode_png(*canvas);
 }
 
-Result<imaging::Bytes> signature_preview_image(const std::filesystem::path& path,
-                                              std::uint32_t column) {
-  Result<Image> decoded = open_and_decode(path);
+Result<imaging::Bytes> signature_preview_image(const std::filesystem::path& path, std::uint32_t column) {
+  auto decoded = open_and_decode(path);
   if (!decoded) return fail(decoded.error());
   return draw_signature_preview(*decoded, column);
 }

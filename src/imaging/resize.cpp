@@ -224,6 +224,8 @@ Result<Image> resize_8bit(const Image& image, std::uint32_t width, std::uint32_t
   return resize_height(*rows, height, filter);
 }
 
+Failure zero_side() { return fail("cannot resize an image to or from zero pixels"); }
+
 double focus_fraction(double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.5; }
 
 }  // namespace
@@ -237,9 +239,7 @@ std::uint32_t round_side(double value) {
 
 Result<Image> resize_exact(const Image& image, std::uint32_t width, std::uint32_t height,
                            Filter filter) {
-  if (width == 0 || height == 0 || image.width == 0 || image.height == 0) {
-    return fail("cannot resize an image to or from zero pixels");
-  }
+  if (width == 0 || height == 0 || image.width == 0 || image.height == 0) return zero_side();
   const std::uint64_t bytes = static_cast<std::uint64_t>(width) * height * channel_count(image.layout);
   if (bytes > kMaxAllocationBytes) {
     // Fails with the cap's own wording and allocates nothing.
@@ -266,6 +266,7 @@ Result<Image> fit_within(const Image& image, Size box, Filter filter) {
 }
 
 Result<Image> fill_and_crop(const Image& image, Size target, Filter filter) {
+  if (target.width == 0 || target.height == 0) return zero_side();
   const double r = std::max(static_cast<double>(target.width) / image.width,
                             static_cast<double>(target.height) / image.height);
   const std::uint32_t nw = std::max(1u, round_side(image.width * r));
@@ -283,6 +284,7 @@ Result<Image> fill_and_crop(const Image& image, Size target, Filter filter) {
 
 Result<Image> cover_and_crop(const Image& image, Size target, double focus_x, double focus_y,
                              Filter filter) {
+  if (target.width == 0 || target.height == 0) return zero_side();
   const double fx = focus_fraction(focus_x);
   const double fy = focus_fraction(focus_y);
   const double r = std::max(static_cast<double>(target.width) / image.width,
@@ -304,6 +306,7 @@ Image crop(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t w
   const std::size_t pixel = bytes_per_pixel(image.layout);
   const std::size_t row = out.row_bytes();
   out.data.resize(row * height);
+  if (out.data.empty()) return out;
   for (std::uint32_t r = 0; r < height; ++r) {
     std::memcpy(out.data.data() + r * row,
                 image.data.data() + (static_cast<std::size_t>(y) + r) * image.row_bytes() + x * pixel,
@@ -317,6 +320,7 @@ void copy_onto(Image& canvas, const Image& image, std::uint32_t x, std::uint32_t
   const std::size_t pixel = bytes_per_pixel(canvas.layout);
   const std::uint32_t w = std::min(image.width, canvas.width - x);
   const std::uint32_t h = std::min(image.height, canvas.height - y);
+  if (w == 0) return;
   for (std::uint32_t r = 0; r < h; ++r) {
     std::memcpy(canvas.data.data() + (static_cast<std::size_t>(y) + r) * canvas.row_bytes() + x * pixel,
                 image.data.data() + r * image.row_bytes(), w * pixel);

@@ -37,6 +37,7 @@ Size fit_within_size(Size image, Size box);
 Result<Image> fit_within(const Image& image, Size box, Filter filter);
 
 // Scales to cover target exactly on one side and at least on the other, then keeps the centre.
+// This and cover_and_crop fail like resize_exact, and for a target with a zero side.
 Result<Image> fill_and_crop(const Image& image, Size target, Filter filter);
 
 // Scales to cover target, then keeps the target-sized rectangle centred as close as it can to

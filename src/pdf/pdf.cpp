@@ -1,7 +1,6 @@
 #include "pdf/pdf.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -1,12 +1,9 @@
 #include "settings/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <mutex>
 
+#include "base/file_write.h"
 #include "platform/platform.h"
 #include "records/records.h"
 #include "rule/localized_message.h"
@@ -18,48 +15,10 @@ namespace {
 constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kUnreadableCopy = "settings.json.unreadable";
 
-std::string errno_text(int code) {
-  return system_error_text(std::error_code(code, std::generic_category())).text;
-}
-
-// Writes `bytes` to a new file beside `target`, flushes it to the disk and renames it over
-// `target`: a reader sees the old content or the new one, and a write that fails part-way (a full
-// disk, say) leaves the old file as it was.
+// The new content replaces the file whole or not at all.
 Result<void> replace_file(const fs::path& target, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  fs::path temp;
-  int fd = -1;
-  do {
-    temp = target;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EEXIST);
-  if (fd < 0) return fail(errno_text(errno));
-
-  const auto give_up = [&](int code) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return fail(errno_text(code));
-  };
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return give_up(errno);
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (::fsync(fd) != 0) return give_up(errno);
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return give_up(errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return give_up(errno);
-
-  // Make the rename itself durable; the new content is already in place if this fails.
-  if (const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  if (const std::error_code error = replace_file_atomically(target, bytes)) {
+    return fail(system_error_text(error).text);
   }
   return {};
 }

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/temp_home.h"
+#include "destination/destination.h"
+#include "rating/rating.h"
+#include "startup/setup.h"
+
 #include <map>
 #include <mutex>
 #include <thread>
@@ -20,6 +25,21 @@ namespace {
 class NoEvents : public EventSink {
  public:
   void emit(std::string_view, const std::string&) override {}
+};
+
+// The shell's dialogs and opener as a user who cancels every picker: the picker answers nothing,
+// and every address opened is remembered.
+class CancellingShell : public FolderPicker, public UriOpener {
+ public:
+  void pick_folder(const std::string&, const std::optional<std::filesystem::path>&,
+                   std::function<void(PickerAnswer)> answer) override {
+    answer(std::nullopt);
+  }
+  Result<void> open_uri(const std::string& uri) override {
+    opened.push_back(uri);
+    return {};
+  }
+  std::vector<std::string> opened;
 };
 
 // Every answer given to the calls made through it, by call.
@@ -71,9 +91,9 @@ std::string bytes_used(const char* key, const char* command) {
                  std::string("command ") + command + " expected a value for key " + key +
                      " but the IPC call used a bytes payload");
 }
-std::string not_built(const char* command) {
-  return std::string("the work of ") + command + " is not built yet";
-}
+constexpr const char* kDefaultSettings =
+    R"({"useSourceFolder":true,"lastOutDir":null,"presetId":null,"outDirBookmark":null,)"
+    R"("language":null,"uploadSets":[]})";
 
 struct Case {
   const char* name;
@@ -82,12 +102,17 @@ struct Case {
 };
 
 // Runs every case as its own call and checks that each was answered exactly once, as expected.
+// Each list runs in a fresh home, with the shared state registered as start-up does.
 void expect_answers(const std::vector<Case>& cases) {
+  testing::TempHome home;
   NoEvents events;
+  CancellingShell shell;
   Answers answers;
   {
     App app(events);
-    app.manage(RatingPending());
+    app.manage<FolderPicker*>(&shell);
+    app.manage<UriOpener*>(&shell);
+    setup_app(app);
     for (std::size_t i = 0; i < cases.size(); ++i) {
       EXPECT_TRUE(dispatch_command(app, answers.call(std::to_string(i), cases[i].name,
                                                      cases[i].payload)))
@@ -164,8 +189,8 @@ TEST(Dispatch, CommandsWithoutArgumentsIgnoreThePayload) {
 }
 
 TEST(Dispatch, EveryCommandOfTheTableAnswersOnce) {
-  // with well-formed arguments, a command whose work is missing says so rather than pretending;
-  // stage_sample, which writes into the user's folders, is tried under a temporary home elsewhere
+  // with well-formed arguments each command answers from its work; stage_sample, whose answer is
+  // a path in the home made for the run, is tried in commands_test.cpp
   const char* kTarget = R"({"fit":"within"})";
   const char* kOptions = R"({"fit":"within","format":"jpeg"})";
   const std::string slot = std::string(R"({"args":{"file":"a","options":)") + kOptions + "}}";
@@ -176,14 +201,17 @@ TEST(Dispatch, EveryCommandOfTheTableAnswersOnce) {
        Answer::json(R"({"minKb":null,"maxKb":50,"width":null,"height":null,"format":null,)"
                     R"("notes":[],"dpi":null,"length":null})")},
       {"parse_notice", json(R"({"text":""})"), Answer::rejection("")},
-      {"review_page", json("{}"), Answer::rejection(not_built("review_page"))},
-      {"open_review_page", json("{}"), Answer::rejection(not_built("open_review_page"))},
-      {"load_settings", json("{}"), Answer::rejection(not_built("load_settings"))},
-      {"save_settings", json(R"({"value":{}})"), Answer::rejection(not_built("save_settings"))},
-      {"destination_state", json("{}"), Answer::rejection(not_built("destination_state"))},
-      {"save_upload_set", json(R"({"set":{}})"), Answer::rejection(not_built("save_upload_set"))},
+      {"review_page", json("{}"), Answer::json("null")},
+      {"open_review_page", json("{}"),
+       Answer::rejection("this copy has no store page to rate it on")},
+      {"load_settings", json("{}"), Answer::json(kDefaultSettings)},
+      {"save_settings", json(R"({"value":{"language":"fr"}})"), Answer::json("null")},
+      {"destination_state", json("{}"),
+       Answer::json(R"({"besideAllowed":true,"folder":null,"note":""})")},
+      {"save_upload_set", json(R"({"set":{"name":" Exam ","notice":"Photo: 20 to 50 KB"}})"),
+       Answer::json(R"([{"name":"Exam","notice":"Photo: 20 to 50 KB","outputNames":[]}])")},
       {"delete_upload_set", json(R"({"name":"x"})"),
-       Answer::rejection(not_built("delete_upload_set"))},
+       Answer::json(R"([{"name":"Exam","notice":"Photo: 20 to 50 KB","outputNames":[]}])")},
       {"print_record", json("{}"),
        Answer::rejection("the calling web view is not a window's web view")},
       {"quick_action_take", json("{}"), Answer::json("[]")},
@@ -205,8 +233,8 @@ TEST(Dispatch, EveryCommandOfTheTableAnswersOnce) {
        Answer::json(reply_text(run_batch_job(BatchArgs{{"a"}, std::nullopt, Options{}, {}}, [](const CompressItem&) {})))},
       {"save_record", json(R"({"path":"/no-such-folder/a.csv","cells":[["x"]]})"),
        Answer::rejection(save_record_file("/no-such-folder/a.csv", {{"x"}}).error())},
-      {"choose_output_folder", json("{}"), Answer::rejection(not_built("choose_output_folder"))},
-      {"rating_moment", json("{}"), Answer::rejection(not_built("rating_moment"))},
+      {"choose_output_folder", json("{}"), Answer::json("null")},
+      {"rating_moment", json("{}"), Answer::json("false")},
       {"update_check", json("{}"), Answer::json("null")},
       {"update_install", json("{}"), Answer::rejection("this copy is updated by its store")},
   });

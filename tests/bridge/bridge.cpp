@@ -4,12 +4,17 @@
 // waits for the calls still in flight, then exits.
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <iostream>
 #include <mutex>
 #include <string>
 
 #include "app/dispatch.h"
 #include "base64.h"
+#include "destination/destination.h"
+#include "rating/rating.h"
 #include "records/records.h"
 #include "startup/setup.h"
 
@@ -35,6 +40,27 @@ class Output : public EventSink {
 
  private:
   std::mutex mutex_;
+};
+
+// The shell's services, answered from the environment: the folder picker answers the folder in
+// ZORVA_BRIDGE_PICKED_FOLDER (cancelled when it is unset), and an opened address becomes a line.
+class ScriptedShell : public FolderPicker, public UriOpener {
+ public:
+  explicit ScriptedShell(Output& output) : output_(output) {}
+
+  void pick_folder(const std::string&, const std::optional<std::filesystem::path>&,
+                   std::function<void(PickerAnswer)> answer) override {
+    const char* folder = std::getenv("ZORVA_BRIDGE_PICKED_FOLDER");
+    answer(folder ? PickerAnswer(LocalFolder{folder}) : std::nullopt);
+  }
+
+  Result<void> open_uri(const std::string& uri) override {
+    output_.line(R"({"opened":)" + records::write_compact(Json(uri)) + "}");
+    return {};
+  }
+
+ private:
+  Output& output_;
 };
 
 // Counts the calls that have not been answered yet.
@@ -118,8 +144,11 @@ int main() {
   using namespace zorva::bridge;
   Output output;
   InFlight in_flight;
+  ScriptedShell shell(output);
   zorva::App app(output);
-  zorva::setup_app(app);  // as the program does before the page's first call
+  app.manage<zorva::FolderPicker*>(&shell);
+  app.manage<zorva::UriOpener*>(&shell);
+  zorva::setup_app(app);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;

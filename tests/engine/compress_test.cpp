@@ -430,6 +430,7 @@ TEST(Compress, StoppingOverLongEncodingsEarlyChangesNothing) {
     EXPECT_EQ(early->notes, late->notes);
     EXPECT_EQ(stops.front(), 94140u);  // 9,000 × 10.46
     EXPECT_GT(lengths.front(), stops.front());  // so the early run did cut it short
+    EXPECT_EQ(stops.back(), 9000u);  // the searches stop just past the limit
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/open_and_decode.h"
+#include "imaging/resize.h"
 #include "probe.h"
 
 namespace zorva {
@@ -99,6 +101,26 @@ TEST(Signature, PreviewPutsBothPicturesSideBySide) {
   EXPECT_EQ((std::pair{big->width, big->height}), (std::pair{888u, 220u}));
   auto narrow = probe::decode_png(*draw_signature_preview(small, 3));
   EXPECT_EQ((std::pair{narrow->width, narrow->height}), (std::pair{40u, 8u}));
+}
+
+TEST(Signature, PreviewOfAFile) {
+  const std::filesystem::path fixtures = ZORVA_FIXTURES "/images";
+  auto png = signature_preview_image(fixtures / "quad.png", 440);
+  ASSERT_TRUE(png) << png.error();
+  auto canvas = probe::decode_png(*png);
+  ASSERT_TRUE(canvas);
+  const auto decoded = open_and_decode(fixtures / "quad.png");
+  const Image cleaned = clean_signature(*decoded);
+  const auto before = imaging::fit_within_size({decoded->width, decoded->height}, {440, 440});
+  const auto after = imaging::fit_within_size({cleaned.width, cleaned.height}, {440, 440});
+  EXPECT_EQ(canvas->width, 888u);
+  EXPECT_EQ(canvas->height, std::max(before.height, after.height));
+
+  // A file that does not decode fails with the decoder's own error.
+  const auto missing = fixtures / "no such file.png";
+  auto failed = signature_preview_image(missing, 440);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), open_and_decode(missing).error());
 }
 
 }  // namespace

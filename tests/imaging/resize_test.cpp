@@ -109,6 +109,8 @@ TEST(Resize, TooLargeATargetFailsBeforeAllocating) {
   ASSERT_FALSE(out);
   EXPECT_NE(out.error().find("limit"), std::string::npos);
   EXPECT_FALSE(resize_exact(in, 0, 5, Filter::Triangle));
+  EXPECT_FALSE(fill_and_crop(in, {0, 5}, Filter::Triangle));
+  EXPECT_FALSE(cover_and_crop(in, {5, 0}, 0.5, 0.5, Filter::Triangle));
 }
 
 TEST(Resize, FitWithinKeepsTheAspectRatio) {

@@ -113,8 +113,9 @@ TEST(SaveRecordFile, FailuresAreLocalizedWithTheSystemText) {
   EXPECT_EQ(TempFolder::read(temp.path("file")), "x");
 }
 
-TEST(SaveRecordFile, FailedWriteIsReported) {
+TEST(SaveRecordFile, FailedWriteIsReportedAndKeepsTheOldRecord) {
   TempFolder temp;
+  temp.write("big.csv", "old record");
   rlimit saved;
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -128,6 +129,8 @@ TEST(SaveRecordFile, FailedWriteIsReported) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), localized_message("record.saveFailed",
                                               {{"error", "File too large (os error 27)"}}));
+  EXPECT_EQ(TempFolder::read(temp.path("big.csv")), "old record");
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.root()), fs::directory_iterator()), 1);
 }
 
 // Stands in for the shell: remembers what it was asked to print.
