@@ -2,6 +2,7 @@
 // command handler as the page drives them: real files in a temporary folder, real codecs.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
