@@ -1,6 +1,7 @@
 #include "engine/open_and_decode.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,18 +63,22 @@ Result<imaging::Image> open_and_decode(const std::filesystem::path& path) {
   if (!read_some(file.fd, bytes, imaging::kDetectBytes)) {
     return fail(with_system_error("engine.detectFailed", errno));
   }
-  // The rest of the file, never more than one allocation may hold.
+  // The rest: as much as the file holds now plus one byte (to meet its end) in one read, then in
+  // doubling steps should it have grown meanwhile; never more than one allocation may hold.
   if (bytes.size() == imaging::kDetectBytes) {
+    struct stat info;
+    const bool sized = ::fstat(file.fd, &info) == 0 && info.st_size > static_cast<off_t>(bytes.size());
+    std::size_t chunk = sized ? static_cast<std::size_t>(info.st_size) - bytes.size() + 1 : std::size_t{1} << 16;
     for (;;) {
+      chunk = std::min(chunk, imaging::kMaxAllocationBytes + 1 - bytes.size());
       const std::size_t before = bytes.size();
-      const std::size_t chunk = std::min<std::size_t>(std::max<std::size_t>(before, 1 << 16),
-                                                      imaging::kMaxAllocationBytes + 1 - before);
       if (!read_some(file.fd, bytes, chunk)) return fail(with_system_error("engine.decodeFailed", errno));
       if (bytes.size() > imaging::kMaxAllocationBytes) {
         return fail(with_error("engine.decodeFailed", "the file is larger than the limit of " +
                                                           std::to_string(imaging::kMaxAllocationBytes) + " bytes"));
       }
       if (bytes.size() < before + chunk) break;
+      chunk = bytes.size();
     }
   }
   const auto extension = imaging::lowercase_extension(path.native());
