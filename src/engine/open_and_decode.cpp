@@ -65,18 +65,20 @@ Result<imaging::Image> open_and_decode(const std::filesystem::path& path) {
   }
   // The rest: as much as the file holds now plus one byte (to meet its end) in one read, then in
   // doubling steps should it have grown meanwhile; never more than one allocation may hold.
+  const auto too_large = [] {
+    return fail(with_error("engine.decodeFailed", "the file is larger than the limit of " +
+                                                      std::to_string(imaging::kMaxAllocationBytes) + " bytes"));
+  };
   if (bytes.size() == imaging::kDetectBytes) {
     struct stat info;
     const bool sized = ::fstat(file.fd, &info) == 0 && info.st_size > static_cast<off_t>(bytes.size());
+    if (sized && static_cast<std::uint64_t>(info.st_size) > imaging::kMaxAllocationBytes) return too_large();
     std::size_t chunk = sized ? static_cast<std::size_t>(info.st_size) - bytes.size() + 1 : std::size_t{1} << 16;
     for (;;) {
       chunk = std::min(chunk, imaging::kMaxAllocationBytes + 1 - bytes.size());
       const std::size_t before = bytes.size();
       if (!read_some(file.fd, bytes, chunk)) return fail(with_system_error("engine.decodeFailed", errno));
-      if (bytes.size() > imaging::kMaxAllocationBytes) {
-        return fail(with_error("engine.decodeFailed", "the file is larger than the limit of " +
-                                                          std::to_string(imaging::kMaxAllocationBytes) + " bytes"));
-      }
+      if (bytes.size() > imaging::kMaxAllocationBytes) return too_large();
       if (bytes.size() < before + chunk) break;
       chunk = bytes.size();
     }

@@ -70,6 +70,16 @@ TEST(OpenAndDecode, EachFailureHasItsKey) {
   }
 }
 
+TEST(OpenAndDecode, FileLargerThanOneAllocationIsRefused) {
+  ScratchFolder folder;
+  // A sparse file: 600 MiB on paper, a PNG signature in front, no disk taken.
+  const std::filesystem::path big = folder.write("big.png", "\x89PNG\r\n\x1a\n");
+  std::filesystem::resize_file(big, 600ull << 20);
+  Result<imaging::Image> image = open_and_decode(big);
+  ASSERT_FALSE(image);
+  EXPECT_THAT(image.error(), testing::StartsWith(message("engine.decodeFailed", R"j({"error":"the file is larger)j")));
+}
+
 TEST(DecodeHeicWic, HeicFileGivesEightBitRgba) {
   ScratchFolder folder;
   Result<imaging::Image> image = open_and_decode(folder.copy("quad.heic", "photo.HEIC"));
