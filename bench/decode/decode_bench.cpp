@@ -4,10 +4,10 @@
 // bare read through libpng's simplified API.
 //
 // The folder of photos is $ZORVA_PHOTOS, else the one named at build time.
+#include <benchmark/benchmark.h>
+#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
-
-#include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,8 +16,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "engine/open_and_decode.h"
 
@@ -39,7 +37,8 @@ void decode_with_engine(benchmark::State& state, const std::filesystem::path& pa
     }
     benchmark::DoNotOptimize(image->data.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
 }
 
 void decode_with_djpeg(benchmark::State& state, const std::filesystem::path& path) {
@@ -48,13 +47,14 @@ void decode_with_djpeg(benchmark::State& state, const std::filesystem::path& pat
   for (auto _ : state) {
     pid_t pid;
     int status = 0;
-    if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) < 0 ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, argv, environ) != 0 ||
+        waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("djpeg failed");
       return;
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
 }
 
 void decode_with_libpng(benchmark::State& state, const std::filesystem::path& path) {
@@ -86,13 +86,16 @@ int main(int argc, char** argv) {
   for (const auto& photo : photos) {
     const std::string name = photo.filename().string();
     benchmark::RegisterBenchmark(("open_and_decode/" + name).c_str(), decode_with_engine, photo)
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     if (photo.extension() == ".jpg") {
       benchmark::RegisterBenchmark(("djpeg/" + name).c_str(), decode_with_djpeg, photo)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
     } else {
       benchmark::RegisterBenchmark(("libpng/" + name).c_str(), decode_with_libpng, photo)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -26,31 +26,35 @@ std::vector<std::string> listed_names(const std::filesystem::path& folder) {
 
 TEST(ListFolder, KeepsImageFilesInCaseBlindOrder) {
   ScratchFolder folder;
-  for (const char* name : {"Zebra.gif", "apple.png", "b.PDF", "Photo.jpg", "a.jpg.png", "a.jpg", "PHOTO2.JPG"}) {
+  for (const char* name :
+       {"Zebra.gif", "apple.png", "b.PDF", "Photo.jpg", "a.jpg.png", "a.jpg", "PHOTO2.JPG"}) {
     folder.write(name, "x");
   }
   EXPECT_THAT(listed_names(folder.path()),
-              testing::ElementsAre("a.jpg", "a.jpg.png", "apple.png", "b.PDF", "Photo.jpg", "PHOTO2.JPG", "Zebra.gif"));
+              testing::ElementsAre("a.jpg", "a.jpg.png", "apple.png", "b.PDF", "Photo.jpg",
+                                   "PHOTO2.JPG", "Zebra.gif"));
 }
 
 TEST(ListFolder, LeavesOutEverythingElse) {
   ScratchFolder folder;
   std::filesystem::create_directory(folder.path() / "holiday.jpg");  // a folder, however named
-  for (const char* name : {"notes.txt", "notes.avif", "anim.apng", "scan.pam", ".jpg", "README", "photo.jp\xff"}) {
+  for (const char* name :
+       {"notes.txt", "notes.avif", "anim.apng", "scan.pam", ".jpg", "README", "photo.jp\xff"}) {
     folder.write(name, "x");
   }
   folder.write("kept.tga", "x");
   std::filesystem::create_symlink(folder.path() / "kept.tga", folder.path() / "link.png");
   std::filesystem::create_symlink(folder.path() / "nowhere", folder.path() / "dangling.png");
-  std::filesystem::create_directory_symlink(folder.path() / "holiday.jpg", folder.path() / "dir-link.png");
+  std::filesystem::create_directory_symlink(folder.path() / "holiday.jpg",
+                                            folder.path() / "dir-link.png");
   EXPECT_THAT(listed_names(folder.path()), testing::ElementsAre("kept.tga", "link.png"));
 }
 
 TEST(ListFolder, EveryAcceptedExtensionInAnyCase) {
   ScratchFolder folder;
-  const std::vector<std::string> extensions = {"jpg", "jpeg", "jfif", "png", "webp", "heic", "heif", "bmp",
-                                               "tif", "tiff", "gif",  "ico", "tga",  "qoi",  "pnm",  "pgm",
-                                               "ppm", "pbm",  "dds",  "ff",  "hdr",  "exr",  "pdf"};
+  const std::vector<std::string> extensions = {
+      "jpg", "jpeg", "jfif", "png", "webp", "heic", "heif", "bmp", "tif", "tiff", "gif", "ico",
+      "tga", "qoi",  "pnm",  "pgm", "ppm",  "pbm",  "dds",  "ff",  "hdr", "exr",  "pdf"};
   for (std::size_t i = 0; i < extensions.size(); ++i) {
     std::string upper = extensions[i];
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -65,7 +69,7 @@ TEST(CompareFileNames, LowerCasesFullyAndComparesBytes) {
   EXPECT_TRUE(compare_file_names("Zeta/apple.png", "b.PDF"));  // only the file name counts
   EXPECT_FALSE(compare_file_names("Photo.jpg", "photo.jpg"));  // equal keys: neither first
   EXPECT_FALSE(compare_file_names("photo.jpg", "Photo.jpg"));
-  EXPECT_FALSE(compare_file_names("Éclair.png", "zebra.png"));  // é (0xC3 0xA9) after z
+  EXPECT_FALSE(compare_file_names("Éclair.png", "zebra.png"));   // é (0xC3 0xA9) after z
   EXPECT_TRUE(compare_file_names("ÉCLAIR.png", "éclair2.png"));  // "é" lower-cased first
 }
 
@@ -73,7 +77,8 @@ TEST(ListFolder, MissingFolderFails) {
   ScratchFolder folder;
   Result<std::vector<std::filesystem::path>> paths = list_folder(folder.path() / "absent");
   ASSERT_FALSE(paths);
-  EXPECT_EQ(paths.error(), message("folder.readFailed", R"j({"error":"No such file or directory (os error 2)"})j"));
+  EXPECT_EQ(paths.error(), message("folder.readFailed",
+                                   R"j({"error":"No such file or directory (os error 2)"})j"));
 }
 
 TEST(CheckFolderWalk, EmptyOrImagelessFolderGivesAnEmptyReport) {
@@ -120,7 +125,8 @@ TEST(CheckFolderWalk, CountsPassedFailedAndUnreadableRows) {
   EXPECT_EQ(report->passed, 3u);
   EXPECT_EQ(report->failed, 0u);
   EXPECT_EQ(report->unreadable, 1u);
-  EXPECT_EQ(report->totalBytes, std::filesystem::file_size(good) + std::filesystem::file_size(wide) +
+  EXPECT_EQ(report->totalBytes, std::filesystem::file_size(good) +
+                                    std::filesystem::file_size(wide) +
                                     std::filesystem::file_size(damaged) + 700);
 
   Result<FolderReport> strict = check_folder_walk(folder.path(), Target{.width = 15});

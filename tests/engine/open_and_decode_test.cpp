@@ -56,12 +56,17 @@ TEST(OpenAndDecode, EachFailureHasItsKey) {
   const Case cases[] = {
       {folder.path() / "missing.png",
        message("engine.openFailed", R"j({"error":"No such file or directory (os error 2)"})j")},
-      {folder.path() / "album.png", message("engine.detectFailed", R"j({"error":"Is a directory (os error 21)"})j")},
-      {folder.write("notes.txt", "plain words, no picture"), message("engine.decodeFailed", R"j({"error":")j")},
+      {folder.path() / "album.png",
+       message("engine.detectFailed", R"j({"error":"Is a directory (os error 21)"})j")},
+      {folder.write("notes.txt", "plain words, no picture"),
+       message("engine.decodeFailed", R"j({"error":")j")},
       {folder.write("empty.png", ""), message("engine.decodeFailed", R"j({"error":")j")},
-      {folder.copy("header.avif", "photo.avif"), message("engine.decodeFailed", R"j({"error":"AVIF)j")},
-      {folder.copy("damaged.jpg", "damaged.jpg"), message("engine.decodeFailed", R"j({"error":")j")},
-      {folder.copy("bomb.png", "bomb.png"), message("engine.decodeFailed", R"j({"error":"image of 100000x100000)j")},
+      {folder.copy("header.avif", "photo.avif"),
+       message("engine.decodeFailed", R"j({"error":"AVIF)j")},
+      {folder.copy("damaged.jpg", "damaged.jpg"),
+       message("engine.decodeFailed", R"j({"error":")j")},
+      {folder.copy("bomb.png", "bomb.png"),
+       message("engine.decodeFailed", R"j({"error":"image of 100000x100000)j")},
   };
   for (const Case& c : cases) {
     Result<imaging::Image> image = open_and_decode(c.path);
@@ -77,7 +82,8 @@ TEST(OpenAndDecode, FileLargerThanOneAllocationIsRefused) {
   std::filesystem::resize_file(big, 600ull << 20);
   Result<imaging::Image> image = open_and_decode(big);
   ASSERT_FALSE(image);
-  EXPECT_THAT(image.error(), testing::StartsWith(message("engine.decodeFailed", R"j({"error":"the file is larger)j")));
+  EXPECT_THAT(image.error(), testing::StartsWith(message("engine.decodeFailed",
+                                                         R"j({"error":"the file is larger)j")));
 }
 
 TEST(DecodeHeicWic, HeicFileGivesEightBitRgba) {
@@ -105,7 +111,9 @@ TEST(DecodeHeicWic, UnreadableFileIsTheLocalizedDecoderFailure) {
     Result<imaging::Image> image = open_and_decode(path);
     ASSERT_FALSE(image);
     // The component's text, a blank and its code as 0x and eight upper-case hex digits.
-    EXPECT_THAT(image.error(), testing::MatchesRegex("\x01heic\\.windows\x01\\{\"error\":\".+ \\(0x[0-9A-F]{8}\\)\"\\}"));
+    EXPECT_THAT(
+        image.error(),
+        testing::MatchesRegex("\x01heic\\.windows\x01\\{\"error\":\".+ \\(0x[0-9A-F]{8}\\)\"\\}"));
   }
 }
 

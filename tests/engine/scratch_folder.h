@@ -2,12 +2,12 @@
 // to place fixture images and files of chosen sizes in it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace zorva::testing_support {
 
