@@ -84,9 +84,12 @@ Result<Decoded> decode_hdr(Bytes bytes) {
       width == 0 || height == 0 || width > UINT32_MAX || height > UINT32_MAX) {
     return fail("the HDR resolution line is not supported");
   }
-  // Every scan line takes at least a few bytes: refuse a claimed size the data cannot hold
-  // before allocating for it.
-  if (in.remaining() / 4 < height) return fail("the HDR data is truncated");
+  // Refuse a claimed size the data cannot hold before allocating for it: a flat line takes four
+  // bytes a pixel, a run-length line its 4-byte start and, per channel, at least one 2-byte run
+  // per 127 pixels.
+  const unsigned long line_bytes =
+      width < 8 || width >= 32768 ? width * 4 : 4 + 8 * ((width + 126) / 127);
+  if (in.remaining() / line_bytes < height) return fail("the HDR data is truncated");
   Result<Image> image = allocate_image(static_cast<std::uint32_t>(width),
                                        static_cast<std::uint32_t>(height), PixelLayout::Rgb32F);
   if (!image) return fail(image.error());

@@ -72,7 +72,11 @@ Result<Decoded> decode_tga(Bytes bytes) {
 
   const std::size_t pixel_bytes = (h.bits + 7) / 8;
   const std::size_t count = std::size_t{h.width} * h.height;
-  if (!rle && in.remaining() / pixel_bytes < count) return fail("the TGA pixel data is truncated");
+  // Checked before allocating: raw data holds every pixel, and a run-length packet (a header byte
+  // and at least one pixel) stands for at most 128 pixels.
+  const std::size_t most =
+      rle ? in.remaining() / (1 + pixel_bytes) * 128 : in.remaining() / pixel_bytes;
+  if (most < count) return fail("the TGA pixel data is truncated");
 
   // The alpha channel exists when the descriptor gives alpha bits (or a grey image has two bytes).
   const int alpha_bits = h.descriptor & 15;
