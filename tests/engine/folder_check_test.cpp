@@ -58,7 +58,11 @@ TEST(ListFolder, EveryAcceptedExtensionInAnyCase) {
   for (std::size_t i = 0; i < extensions.size(); ++i) {
     std::string upper = extensions[i];
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    folder.write("f" + std::to_string(100 + i) + "." + (i % 2 ? upper : extensions[i]), "x");
+    std::string name = "f";
+    name += std::to_string(100 + i);
+    name += '.';
+    name += i % 2 ? upper : extensions[i];
+    folder.write(name, "x");
   }
   EXPECT_EQ(listed_names(folder.path()).size(), extensions.size());
 }
