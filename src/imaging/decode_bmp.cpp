@@ -96,16 +96,22 @@ struct Colour {
   std::uint8_t r, g, b;
 };
 
-// Palette indexes of an RLE-compressed bitmap, in stored row order; pixels the data skips keep
-// index 0.
-Result<std::vector<std::uint8_t>> expand_rle(ByteReader& in, const DibHeader& h) {
-  const std::size_t width = static_cast<std::size_t>(h.width);
-  const std::size_t height = static_cast<std::size_t>(h.height);
-  std::vector<std::uint8_t> indexes(width * height, 0);
+// Writes an RLE-compressed bitmap's colours straight into `image` (opaque where written); pixels
+// the data skips stay black, transparent in an icon.
+Result<void> expand_rle(ByteReader& in, const DibHeader& h, const std::vector<Colour>& palette,
+                        Image& image) {
+  const std::size_t width = image.width, height = image.height;
+  const int channels = channel_count(image.layout);
   const bool four = h.compression == kRle4;
-  std::size_t x = 0, y = 0;
-  auto put = [&](std::uint8_t index) {
-    if (x < width && y < height) indexes[y * width + x] = index;
+  std::size_t x = 0, y = 0;  // in stored row order
+  auto put = [&](unsigned index) {
+    if (x < width && y < height) {
+      const std::size_t out_y = h.top_down ? y : height - 1 - y;
+      std::uint8_t* out = image.data.data() + (out_y * width + x) * channels;
+      const Colour c = index < palette.size() ? palette[index] : Colour{0, 0, 0};
+      out[0] = c.r, out[1] = c.g, out[2] = c.b;
+      if (channels == 4) out[3] = 255;
+    }
     ++x;
   };
   for (;;) {
@@ -118,7 +124,7 @@ Result<std::vector<std::uint8_t>> expand_rle(ByteReader& in, const DibHeader& h)
       x = 0;
       ++y;
     } else if (value == 1) {  // end of bitmap
-      return indexes;
+      return {};
     } else if (value == 2) {  // move right and up (down in stored order)
       x += in.u8();
       y += in.u8();
@@ -174,25 +180,21 @@ Result<Image> decode_dib(Bytes dib, Bytes file, bool in_icon) {
   if (!image) return fail(image.error());
   const int channels = has_alpha ? 4 : 3;
 
-  std::vector<std::uint8_t> rle_indexes;
-  if (rle) {
-    Result<std::vector<std::uint8_t>> expanded = expand_rle(pixels, h);
-    if (!expanded) return fail(expanded.error());
-    rle_indexes = std::move(*expanded);
-  }
-  Bytes stored = rle ? Bytes{} : pixels.take(stride * height);
   bool any_alpha = false;  // an icon's 32-bit image with all-zero alpha relies on its mask
-  for (std::size_t row = 0; row < height; ++row) {
+  if (rle) {
+    Result<void> expanded = expand_rle(pixels, h, palette, *image);
+    if (!expanded) return fail(expanded.error());
+  }
+  const Bytes stored = rle ? Bytes{} : pixels.take(stride * height);
+  for (std::size_t row = 0; row < height && !rle; ++row) {
     const std::size_t y = h.top_down ? row : height - 1 - row;
     std::uint8_t* out = image->data.data() + y * image->row_bytes();
-    const std::uint8_t* line =
-        rle ? rle_indexes.data() + row * width : stored.data() + row * stride;
+    const std::uint8_t* line = stored.data() + row * stride;
     for (std::size_t x = 0; x < width; ++x, out += channels) {
       std::uint8_t a = 255;
       if (h.bits <= 8) {
         const unsigned index =
-            rle ? line[x]
-                : (line[x * h.bits / 8] >> (8 - h.bits - (x * h.bits) % 8)) & ((1u << h.bits) - 1);
+            (line[x * h.bits / 8] >> (8 - h.bits - (x * h.bits) % 8)) & ((1u << h.bits) - 1);
         const Colour c = index < palette.size() ? palette[index] : Colour{0, 0, 0};
         out[0] = c.r, out[1] = c.g, out[2] = c.b;
       } else if (h.bits == 24) {
