@@ -231,12 +231,17 @@ TEST(DecodeOrientation, AllEightExifValuesGiveTheUprightPicture) {
   }
 }
 
-TEST(DecodeOrientation, PngExifChunkIsApplied) {
-  Result<Image> image = decode_fixture("orient6.png");
-  ASSERT_TRUE(image) << image.error();
-  EXPECT_EQ(image->width, 12u);
-  EXPECT_EQ(image->height, 16u);
-  EXPECT_THAT(quadrants(*image)[0], Near(kBlue, 0));
+TEST(DecodeOrientation, ReadFromPngWebpAndTiffToo) {
+  // PNG's eXIf chunk, WebP's EXIF chunk and TIFF's own Orientation tag, each saying 6.
+  for (const char* name : {"orient6.png", "orient6.webp", "orient6.tif"}) {
+    Result<Image> image = decode_fixture(name);
+    ASSERT_TRUE(image) << name << ": " << image.error();
+    EXPECT_EQ(image->width, 12u) << name;
+    EXPECT_EQ(image->height, 16u) << name;
+    EXPECT_THAT(quadrants(*image), testing::ElementsAre(Near(kBlue, 0), Near(kRed, 0),
+                                                        Near(kWhite, 0), Near(kGreen, 0)))
+        << name;
+  }
 }
 
 TEST(DecodeOrientation, TurnsEveryPixelSizeAlike) {
