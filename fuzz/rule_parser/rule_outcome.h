@@ -31,7 +31,8 @@ inline bool is_floor_above_ceiling(std::string_view message) {
   if (split == std::string_view::npos) return false;
   const std::string_view max = message.substr(0, split);
   const std::string_view min = message.substr(split + middle.size());
-  return is_digits(max) && is_digits(min) && std::stoull(std::string(min)) > std::stoull(std::string(max));
+  return is_digits(max) && is_digits(min) &&
+         std::stoull(std::string(min)) > std::stoull(std::string(max));
 }
 
 inline bool is_rule_failure(const std::string& message) {

@@ -100,7 +100,7 @@ MessageArg::MessageArg(std::string_view name, const ErrorText& error)
     : name(name), text(error.text) {}
 
 std::string localized_message(std::string_view key, const std::vector<MessageArg>& args) {
-  // string_view compares as unsigned bytes, so the map's order is the byte order the page relies on.
+  // string_view compares as unsigned bytes: the map's order is the byte order the page relies on.
   std::map<std::string_view, std::string_view> sorted;
   for (const MessageArg& arg : args) sorted[arg.name] = arg.text;
 

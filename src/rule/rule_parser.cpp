@@ -220,7 +220,8 @@ class GrammarPass {
 }  // namespace
 
 Result<Rule> parse_rule_text(std::string_view text) {
-  GrammarPass pass(tokenize_rule_text(text));
+  const std::vector<RuleToken> tokens = tokenize_rule_text(text);
+  const GrammarPass pass(tokens);
   Rule rule;
   rule.minKb = pass.min;
   rule.maxKb = pass.max;

@@ -190,6 +190,9 @@ std::string normalize_digits(std::string_view text) {
 
 std::string normalize_rule_text(std::string_view text) {
   std::string out = normalize_digits(unicode::to_lower(text));
+  // Pasted form text often carries the typographic apostrophe; read "mustn’t" as "mustn't" so the
+  // negation is not lost and the bound does not flip.
+  out = replace_all(out, "\u2019", "'");
   out = replace_all(out, "ك.ب", " kb ");
   out = replace_all(out, "م.ب", " mb ");
   out = replace_all(out, "k.b.", " kb ");
@@ -223,7 +226,8 @@ std::vector<RuleToken> tokenize_rule_text(std::string_view raw) {
           break;
         }
       }
-      tokens.push_back({WordKind::Number, 0, read_number(std::string_view(text).substr(start, pos - start))});
+      const double value = read_number(std::string_view(text).substr(start, pos - start));
+      tokens.push_back({WordKind::Number, 0, value});
       continue;
     }
 

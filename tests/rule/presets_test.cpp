@@ -69,7 +69,9 @@ TEST(Presets, Properties) {
     EXPECT_EQ(preset.minKb.has_value(), exam);
     EXPECT_EQ(preset.format, OutFormat::Jpeg);
     EXPECT_EQ(preset.fit == Fit::Exact, preset.id.starts_with("square-"));
-    if (preset.fit == Fit::Exact) EXPECT_EQ(preset.width, preset.height);
+    if (preset.fit == Fit::Exact) {
+      EXPECT_EQ(preset.width, preset.height);
+    }
   }
   EXPECT_EQ(preset_json("email-1mb")["maxKb"], 1024);
   EXPECT_EQ(preset_json("email-5mb")["maxKb"], 5120);

@@ -107,8 +107,9 @@ TEST(RuleParser, BoundsAndNegation) {
       // A negation counts only within the three tokens before "less".
       {"not a b c less than 50 KB", {.maxKb = 50}},
       {"not a b less than 50 KB", {.minKb = 50}},
-      // A typographic apostrophe does not make "n't", so nothing negates "less" here.
-      {"mustn\u2019t be less than 50 KB", {.maxKb = 50}},
+      // The typographic apostrophe reads like the ASCII one, so "less" is negated.
+      {"mustn\u2019t be less than 50 KB", {.minKb = 50}},
+      {"shouldn\u2019t exceed 2 MB", {.maxKb = 2048}},
   });
 }
 

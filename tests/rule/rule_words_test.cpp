@@ -85,7 +85,9 @@ TEST(RuleWords, ClassifyWord) {
   for (const Case& c : cases) {
     const WordClass got = classify_word(c.word);
     EXPECT_EQ(got.kind, c.kind) << c.word;
-    if (c.kind != WordKind::Unknown) EXPECT_EQ(got.sub, c.sub) << c.word;
+    if (c.kind != WordKind::Unknown) {
+      EXPECT_EQ(got.sub, c.sub) << c.word;
+    }
   }
 }
 
@@ -116,8 +118,8 @@ TEST(RuleWords, Tokens) {
       {"mustn't exceed", "Unknown Negation Exceed"},
       {"shouldn't", "Unknown Negation"},
       {"don't", "Unknown"},
-      // A typographic apostrophe is a symbol of its own, not part of the word.
-      {"mustn\u2019t exceed", "Unknown Unknown Unknown Exceed"},
+      // A typographic apostrophe reads as the ASCII one.
+      {"mustn\u2019t exceed", "Unknown Negation Exceed"},
       {"max.", "UpperBound Unknown"},
       {"k.b", "Unknown"},  // one word: a "." followed by a letter stays inside
       {"والأقصى", "RangeTo UpperBound"},

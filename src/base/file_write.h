@@ -1,0 +1,23 @@
+// Writing bytes to files with the system's error code on failure, for the writers that report
+// "… failed: " followed by the system's text.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace zorva {
+
+// Writes every byte of `bytes` to the open descriptor `fd`, going on after short writes.
+std::error_code write_all(int fd, std::string_view bytes);
+
+// Creates the file at `path`, or truncates it when it exists, and writes `bytes` into it.
+std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes `bytes` to a new file beside `target`, flushes it to the disk and renames it over
+// `target`: a reader sees the old content or the new one, and a write that fails part-way (a full
+// disk, say) leaves the old file as it was and no temporary file behind.
+std::error_code replace_file_atomically(const std::filesystem::path& target,
+                                        std::string_view bytes);
+
+}  // namespace zorva

@@ -1,0 +1,268 @@
+#include "engine/compress.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/signature.h"
+#include "imaging/convert.h"
+#include "imaging/resize.h"
+#include "pdf/pdf.h"
+#include "rule/localized_message.h"
+
+namespace zorva {
+namespace {
+
+using imaging::Filter;
+using imaging::Image;
+using imaging::Size;
+
+constexpr std::uint8_t kConvertQuality = 92;
+constexpr std::uint8_t kNoMaximumQuality = 90;
+constexpr std::uint8_t kFirstQuality = 60;   // every size-window encoding starts here
+constexpr std::uint8_t kTopQuality = 95;     // the search after a fit goes no higher...
+constexpr std::uint8_t kLowestQuality = 5;   // ...and the one after giving up no lower
+constexpr std::uint32_t kSmallestSide = 64;  // the downscale loop stops before a side passes this
+constexpr int kMostDownscaleSteps = 8;
+
+// Every encoder works on 8-bit RGB except PNG's, which keeps alpha; converting once up front
+// spares a conversion per encoding, and resampling per channel gives the same pixels either way.
+Image to_encoder_layout(Image image, OutFormat format) {
+  if (format == OutFormat::Png) return imaging::to_rgba8(std::move(image));
+  return imaging::to_rgb8(std::move(image));
+}
+
+std::string size_note(std::string_view key, Size now, Size before) {
+  return localized_message(key, {{"w", now.width}, {"h", now.height}, {"fromw", before.width},
+                                 {"fromh", before.height}});
+}
+
+// Brings the image to the asked pixel size as the fit and focus say.
+Result<Image> fit_to_target(Image image, const Options& options) {
+  const Size size{image.width, image.height};
+  const auto& tw = options.width;
+  const auto& th = options.height;
+  if (tw && !th) {
+    if (size.width <= *tw) return image;
+    const auto h = std::max(1u, imaging::round_side(static_cast<double>(size.height) * *tw / size.width));
+    return imaging::resize_exact(image, *tw, h, Filter::Lanczos3);
+  }
+  if (!tw && th) {
+    if (size.height <= *th) return image;
+    const auto w = std::max(1u, imaging::round_side(static_cast<double>(size.width) * *th / size.height));
+    return imaging::resize_exact(image, w, *th, Filter::Lanczos3);
+  }
+  if (!tw && !th) return image;
+  if (options.fit == Fit::Within) {
+    if (size.width <= *tw && size.height <= *th) return image;
+    return imaging::fit_within(image, {*tw, *th}, Filter::Lanczos3);
+  }
+  if (!options.focus) return imaging::fill_and_crop(image, {*tw, *th}, Filter::Lanczos3);
+  return imaging::cover_and_crop(image, {*tw, *th}, options.focus->x, options.focus->y, Filter::Lanczos3);
+}
+
+// One encoding of the size window and the image it was made from.
+struct Candidate {
+  const Image* fitted = nullptr;
+  std::optional<Image> scaled;  // only when downscaled; the fitted image is not copied
+  Bytes bytes;
+
+  bool downscaled() const { return scaled.has_value(); }
+  const Image& image() const { return scaled ? *scaled : *fitted; }
+};
+
+// Encodes the fitted image, then smaller copies of it, until one fits the limit or the loop gives
+// up; either way the last candidate is returned with whether it fits.
+Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat format,
+                                                  std::uint64_t limit, const Encoders& encoders) {
+  const double W = fitted.width, H = fitted.height;
+  // From this length on the next scale is the smallest step, 0.3, whatever the exact length
+  // (0.97 × √(1 ÷ 10.46) < 0.3), so a lossy encoding may stop as soon as it gets this long.
+  const auto pinned = static_cast<std::uint64_t>(static_cast<double>(limit) * 10.46);
+  double z = 1.0;
+  for (int k = 0;; ++k) {
+    Candidate candidate{&fitted, std::nullopt, {}};
+    if (z < 1.0) {
+      auto scaled = imaging::resize_exact(fitted, std::max(1u, imaging::round_side(z * W)),
+                                          std::max(1u, imaging::round_side(z * H)), Filter::Lanczos3);
+      if (!scaled) return fail(scaled.error());
+      candidate.scaled = std::move(*scaled);
+    }
+    auto bytes = is_lossless(format) ? encoders.in_format(candidate.image(), format, 0)
+                                     : encoders.at_quality(candidate.image(), format, kFirstQuality, pinned);
+    if (!bytes) return fail(bytes.error());
+    candidate.bytes = std::move(*bytes);
+    const std::uint64_t length = candidate.bytes.size();
+    if (length <= limit) return std::pair{std::move(candidate), true};
+    if (k == kMostDownscaleSteps) return std::pair{std::move(candidate), false};
+    const double f = std::min(0.92, std::max(0.3, 0.97 * std::sqrt(static_cast<double>(limit) / length)));
+    const double next = z * f;
+    if (next * W < kSmallestSide || next * H < kSmallestSide) return std::pair{std::move(candidate), false};
+    z = next;
+  }
+}
+
+}  // namespace
+
+Result<std::optional<QualityFind>> search_quality(const Image& rgb, OutFormat format,
+                                                  std::uint64_t limit, std::uint8_t lo, std::uint8_t hi,
+                                                  const Encoders& encoders) {
+  std::optional<QualityFind> best;
+  int low = lo, high = hi;
+  while (low <= high) {
+    const int mid = low + (high - low) / 2;
+    auto bytes = encoders.at_quality(rgb, format, static_cast<std::uint8_t>(mid), imaging::kNoStop);
+    if (!bytes) return fail(bytes.error());
+    if (bytes->size() > limit) {
+      if (mid == 0) break;
+      high = mid - 1;
+    } else {
+      best = QualityFind{std::move(*bytes), static_cast<std::uint8_t>(mid)};
+      if (mid == 255) break;
+      low = mid + 1;
+    }
+  }
+  return best;
+}
+
+namespace {
+
+// One encoding of the whole image: the convert-only and no-maximum paths.
+Result<void> encode_whole(const Image& image, OutFormat format, std::uint8_t lossy_quality,
+                          const Encoders& encoders, CompressOutcome& out) {
+  const bool lossy = !is_lossless(format);
+  auto bytes = encoders.in_format(image, format, lossy ? lossy_quality : 0);
+  if (!bytes) return fail(bytes.error());
+  out.bytes = std::move(*bytes);
+  out.width = image.width;
+  out.height = image.height;
+  if (lossy) out.quality = lossy_quality;
+  return {};
+}
+
+// The size window: the downscale loop, the quality search, then the minimum's verdict or warning.
+Result<void> meet_size_window(const Image& fitted, const Options& options, const Encoders& encoders,
+                              CompressOutcome& out) {
+  const OutFormat format = options.format;
+  const bool lossy = !is_lossless(format);
+  const std::uint32_t max_kb = *options.maxKb;
+  const auto& min_kb = options.minKb;
+  // When the window is too narrow to hold under both counts of a KB, the maximum is counted at
+  // 1,024 bytes, so a file at the minimum stays possible.
+  const bool narrow = min_kb && std::uint64_t{*min_kb} * 1024 > std::uint64_t{max_kb} * 1000;
+  const std::uint64_t limit = std::uint64_t{max_kb} * (narrow ? 1024 : 1000);
+  if (narrow && max_kb != 0) {
+    out.notes.push_back(localized_message("row.rangeNarrow", {{"max", max_kb}, {"bytes", std::uint32_t{1024}}}));
+  }
+
+  auto loop = downscale_loop(fitted, format, limit, encoders);
+  if (!loop) return fail(loop.error());
+  auto& [candidate, fits] = *loop;
+  const std::vector<MessageArg> missed_args = {{"kb", max_kb}, {"side", kSmallestSide}};
+  if (!lossy) {
+    if (!fits) return fail(localized_message("engine.losslessMissed", missed_args));
+  } else {
+    auto found = fits ? search_quality(candidate.image(), format, limit, kFirstQuality, kTopQuality, encoders)
+                      : search_quality(candidate.image(), format, limit, kLowestQuality, kFirstQuality, encoders);
+    if (!found) return fail(found.error());
+    if (*found) {
+      candidate.bytes = std::move((*found)->bytes);
+      out.quality = (*found)->quality;
+    } else if (fits) {
+      out.quality = kFirstQuality;
+    } else {
+      return fail(localized_message("engine.targetMissed", missed_args));
+    }
+  }
+  const Size result_size{candidate.image().width, candidate.image().height};
+  if (candidate.downscaled()) {
+    out.notes.push_back(localized_message("row.resized", {{"w", result_size.width}, {"h", result_size.height},
+                                                          {"fromw", fitted.width}, {"fromh", fitted.height},
+                                                          {"kb", max_kb}}));
+  }
+
+  if (min_kb) {
+    const std::uint64_t minimum = std::uint64_t{*min_kb} * 1024;
+    if (candidate.bytes.size() < minimum && lossy) {
+      auto climb = search_quality(candidate.image(), format, limit, *out.quality, 100, encoders);
+      if (!climb) return fail(climb.error());
+      if (*climb) {
+        candidate.bytes = std::move((*climb)->bytes);
+        out.quality = (*climb)->quality;
+      }
+    }
+    const std::uint64_t length = candidate.bytes.size();
+    const std::vector<MessageArg> window_args = {{"out", length / 1024}, {"min", *min_kb}, {"max", max_kb}};
+    if (length >= minimum) {
+      out.verdict = localized_message("row.withinRange", window_args);
+    } else if (candidate.downscaled()) {
+      out.warning = localized_message("row.windowMissed", window_args);
+    } else if (!lossy) {
+      out.warning = localized_message("row.belowMinimum", window_args);
+    } else {
+      // Could this image reach the minimum at all? Its best quality tells which advice fits.
+      auto top = encoders.in_format(candidate.image(), format, 100);
+      if (!top) return fail(top.error());
+      out.warning = localized_message(top->size() >= minimum ? "row.windowMissed" : "row.belowMinimum", window_args);
+    }
+    out.floorMissed = length < minimum;
+  }
+  out.bytes = std::move(candidate.bytes);
+  out.width = result_size.width;
+  out.height = result_size.height;
+  return {};
+}
+
+// Writes the asked resolution into a JPEG's JFIF segment or a PDF's page size; neither changes
+// the file's length, and the other formats carry no resolution.
+void stamp_resolution(CompressOutcome& out, OutFormat format, std::uint32_t dpi) {
+  if (format == OutFormat::Jpeg) {
+    stamp_jfif_density(out.bytes, dpi);
+  } else if (format == OutFormat::Pdf) {
+    if (auto jpeg = pdf::pdf_image_stream(out.bytes)) {
+      const Bytes inner(jpeg->begin(), jpeg->end());
+      out.bytes = pdf::write_image_pdf(inner, out.width, out.height, dpi);
+    }
+  }
+}
+
+}  // namespace
+
+Result<CompressOutcome> compress_to_target(Image image, const Options& options, const Encoders& encoders) {
+  CompressOutcome out;
+  const OutFormat format = options.format;
+
+  if (options.signature && !options.convertOnly) {
+    const Size decoded{image.width, image.height};
+    image = clean_signature(std::move(image));
+    const Size cleaned{image.width, image.height};
+    out.notes.push_back(cleaned == decoded ? localized_message("row.signatureUncropped")
+                                           : size_note("row.signature", cleaned, decoded));
+  }
+  image = to_encoder_layout(std::move(image), format);
+
+  if (options.convertOnly) {
+    auto done = encode_whole(image, format, kConvertQuality, encoders, out);
+    if (!done) return fail(done.error());
+    out.notes.push_back(localized_message("row.converted", {{"w", image.width}, {"h", image.height}}));
+  } else {
+    const Size before{image.width, image.height};
+    auto fitted = fit_to_target(std::move(image), options);
+    if (!fitted) return fail(fitted.error());
+    if (fitted->width > before.width || fitted->height > before.height) {
+      out.notes.push_back(size_note("row.enlarged", {fitted->width, fitted->height}, before));
+    }
+    auto done = options.maxKb ? meet_size_window(*fitted, options, encoders, out)
+                              : encode_whole(*fitted, format, kNoMaximumQuality, encoders, out);
+    if (!done) return fail(done.error());
+  }
+
+  if (options.dpi) stamp_resolution(out, format, *options.dpi);
+
+  const std::uint64_t length = out.bytes.size();
+  out.sizeCounts = localized_message(
+      "row.bothCounts", {{"binary", std::max<std::uint64_t>(1, length / 1024)}, {"binaryBytes", std::uint32_t{1024}},
+                         {"decimal", std::max<std::uint64_t>(1, length / 1000)}, {"decimalBytes", std::uint32_t{1000}}});
+  return out;
+}
+
+}  // namespace zorva

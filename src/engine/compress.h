@@ -1,0 +1,55 @@
+// Compress to target: one decoded image and the options of a compress run in, the bytes of the
+// output file and everything its result row reports out. Nothing here reads or writes files.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "engine/encode.h"
+#include "engine/records.h"
+#include "imaging/image.h"
+
+namespace zorva {
+
+struct CompressOutcome {
+  Bytes bytes;                         // the complete output file
+  std::vector<std::string> notes;      // localized messages, in the order they were added
+  std::string sizeCounts;              // "row.bothCounts" for the final length
+  std::optional<std::string> warning;  // "row.windowMissed" or "row.belowMinimum"
+  std::optional<std::string> verdict;  // "row.withinRange"
+  std::uint32_t width = 0;             // the image that was encoded into bytes
+  std::uint32_t height = 0;
+  std::optional<std::uint8_t> quality;  // none for a lossless format
+  bool floorMissed = false;            // both bounds given and the file is below the minimum
+};
+
+// The encoders a run calls. Tests put counting wrappers here to see every encoding a run makes.
+struct Encoders {
+  std::function<Result<Bytes>(const imaging::Image&, OutFormat, std::uint8_t, std::uint64_t)> at_quality =
+      encode_at_quality;
+  std::function<Result<Bytes>(const imaging::Image&, OutFormat, std::uint8_t)> in_format = encode_in_format;
+};
+
+// Signature clean-up, fitting to the pixel target, then one of three paths (convert only, no
+// maximum, size window), the resolution stamp and the size counts. Fails with a localized
+// message when the target cannot be met, or with an encoder's text.
+Result<CompressOutcome> compress_to_target(imaging::Image image, const Options& options,
+                                           const Encoders& encoders = {});
+
+struct QualityFind {
+  Bytes bytes;
+  std::uint8_t quality = 0;
+};
+
+// Bisection over lo..hi (inclusive) for the highest quality whose encoding of rgb is at most limit
+// bytes long, taking the length to grow with quality. Nothing when no tried quality fits; the
+// first encoder error ends the search. Holds only the best encoding so far.
+Result<std::optional<QualityFind>> search_quality(const imaging::Image& rgb, OutFormat format,
+                                                  std::uint64_t limit, std::uint8_t lo, std::uint8_t hi,
+                                                  const Encoders& encoders = {});
+
+}  // namespace zorva

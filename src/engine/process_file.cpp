@@ -1,0 +1,50 @@
+#include "engine/process_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "engine/compress.h"
+#include "engine/open_and_decode.h"
+#include "engine/output_write.h"
+#include "rule/localized_message.h"
+
+namespace zorva {
+
+Result<CompressRow> process_file(const std::string& path, const std::optional<std::string>& outDir,
+                                 const Options& options) {
+  // The length comes from the file's metadata before anything reads it.
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    const std::error_code error(errno, std::system_category());
+    return fail(localized_message("engine.statFailed", {{"error", system_error_text(error)}}));
+  }
+
+  Result<imaging::Image> image = open_and_decode(path);
+  if (!image) return fail(image.error());
+  Result<CompressOutcome> outcome = compress_to_target(std::move(*image), options);
+  if (!outcome) return fail(outcome.error());
+
+  const Result<std::string> output = write_output(
+      choose_output_names(path, outDir, options.outputName, options.format), outcome->bytes);
+  if (!output) return fail(output.error());
+
+  CompressRow row;
+  row.input = path;
+  row.output = *output;
+  row.inBytes = static_cast<std::uint64_t>(info.st_size);
+  row.outBytes = outcome->bytes.size();
+  row.quality = outcome->quality;
+  row.width = outcome->width;
+  row.height = outcome->height;
+  row.notes = std::move(outcome->notes);
+  row.sizeCounts = std::move(outcome->sizeCounts);
+  row.warning = std::move(outcome->warning);
+  row.verdict = std::move(outcome->verdict);
+  row.floorMissed = outcome->floorMissed;
+  return row;
+}
+
+}  // namespace zorva

@@ -1,0 +1,94 @@
+#include "imaging/convert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zorva::imaging {
+namespace {
+
+PixelLayout eight_bit_layout(int channels) {
+  constexpr PixelLayout layouts[] = {PixelLayout::Luma8, PixelLayout::LumaA8, PixelLayout::Rgb8,
+                                     PixelLayout::Rgba8};
+  return layouts[channels - 1];
+}
+
+// One sample as 8 bits: 16-bit samples rounded to the nearest 8-bit value, floating-point ones
+// clamped to 0..1 first (not-a-number reads as 0).
+std::uint8_t to8(std::uint8_t v) { return v; }
+std::uint8_t to8(std::uint16_t v) { return static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u); }
+std::uint8_t to8(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return 255;
+  return static_cast<std::uint8_t>(std::lround(v * 255.0f));
+}
+
+// Maps every pixel's channels onto Out channels: grey fills red, green and blue, colour is kept,
+// alpha is copied when both sides have it and is opaque when only the output has it.
+template <class Sample, int In, int Out>
+void convert_pixels(const Image& in, Image& out) {
+  const Sample* src = in.samples<Sample>().data();
+  std::uint8_t* dst = out.data.data();
+  const std::size_t pixels = static_cast<std::size_t>(in.width) * in.height;
+  for (std::size_t p = 0; p < pixels; ++p, src += In, dst += Out) {
+    dst[0] = to8(src[0]);
+    if constexpr (Out >= 3) {
+      dst[1] = to8(src[In >= 3 ? 1 : 0]);
+      dst[2] = to8(src[In >= 3 ? 2 : 0]);
+    }
+    if constexpr (Out % 2 == 0) dst[Out - 1] = In % 2 == 0 ? to8(src[In - 1]) : 255;
+  }
+}
+
+template <class Sample, int In>
+void convert_from(const Image& in, Image& out, int out_channels) {
+  switch (out_channels) {
+    case 1: return convert_pixels<Sample, In, 1>(in, out);
+    case 2: return convert_pixels<Sample, In, 2>(in, out);
+    case 3: return convert_pixels<Sample, In, 3>(in, out);
+    default: return convert_pixels<Sample, In, 4>(in, out);
+  }
+}
+
+template <class Sample>
+void convert_samples(const Image& in, Image& out, int out_channels) {
+  switch (channel_count(in.layout)) {
+    case 1: return convert_from<Sample, 1>(in, out, out_channels);
+    case 2: return convert_from<Sample, 2>(in, out, out_channels);
+    case 3: return convert_from<Sample, 3>(in, out, out_channels);
+    default: return convert_from<Sample, 4>(in, out, out_channels);
+  }
+}
+
+Image convert(const Image& image, int out_channels) {
+  Image out{image.width, image.height, eight_bit_layout(out_channels), {}};
+  out.data.resize(static_cast<std::size_t>(image.width) * image.height * out_channels);
+  switch (bytes_per_sample(image.layout)) {
+    case 1: convert_samples<std::uint8_t>(image, out, out_channels); break;
+    case 2: convert_samples<std::uint16_t>(image, out, out_channels); break;
+    default: convert_samples<float>(image, out, out_channels); break;
+  }
+  return out;
+}
+
+}  // namespace
+
+Image to_rgb8(const Image& image) { return convert(image, 3); }
+Image to_rgb8(Image&& image) {
+  if (image.layout == PixelLayout::Rgb8) return std::move(image);
+  return convert(image, 3);
+}
+
+Image to_rgba8(const Image& image) { return convert(image, 4); }
+Image to_rgba8(Image&& image) {
+  if (image.layout == PixelLayout::Rgba8) return std::move(image);
+  return convert(image, 4);
+}
+
+Image to_8bit(const Image& image) { return convert(image, channel_count(image.layout)); }
+Image to_8bit(Image&& image) {
+  if (bytes_per_sample(image.layout) == 1) return std::move(image);
+  return convert(image, channel_count(image.layout));
+}
+
+}  // namespace zorva::imaging

@@ -1,0 +1,38 @@
+// The codec encoders, each writing one complete file into memory. Every call builds its own
+// encoder and leaves nothing behind, so calls may run on any number of threads at once. Failures
+// carry the codec's own text after the format's prefix ("jpeg encode failed: ...").
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/result.h"
+#include "imaging/image.h"
+
+namespace zorva::imaging {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Written files of at most this length are always whole; see encode_jpeg.
+inline constexpr std::uint64_t kNoStop = UINT64_MAX;
+
+// Baseline JPEG from 8-bit RGB: no chroma subsampling, the standard quantisation tables scaled by
+// quality (0 counts as 1, above 100 as 100), standard Huffman tables, and a JFIF 1.02 segment
+// right after the start marker with density units 0 and density 1 × 1.
+// A caller that only needs to know whether the file is longer than stop_above may set it: such a
+// file then comes back as its first stop_above + 1 bytes, not a whole file, and is made sooner.
+Result<Bytes> encode_jpeg(const Image& rgb, std::uint8_t quality, std::uint64_t stop_above = kNoStop);
+
+// Lossy WebP from 8-bit RGB at quality, starting from libwebp's default settings.
+Result<Bytes> encode_webp(const Image& rgb, std::uint8_t quality);
+
+// PNG from 8-bit RGB or RGBA: fast compression, a filter chosen per row.
+Result<Bytes> encode_png(const Image& image);
+
+// 24-bit uncompressed BMP from 8-bit RGB, no palette.
+Result<Bytes> encode_bmp(const Image& rgb);
+
+// Uncompressed TIFF from 8-bit RGB, no predictor.
+Result<Bytes> encode_tiff(const Image& rgb);
+
+}  // namespace zorva::imaging

@@ -1,0 +1,326 @@
+#include "imaging/resize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <emmintrin.h>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "imaging/convert.h"
+
+namespace zorva::imaging {
+namespace {
+
+// Weights are fixed-point with this many fraction bits: enough for exact 8-bit results, and small
+// enough that a sum of products of 8-bit samples and weights stays well inside 32 bits.
+constexpr int kWeightBits = 14;
+constexpr std::int32_t kWeightOne = 1 << kWeightBits;
+constexpr std::int32_t kRoundingBias = 1 << (kWeightBits - 1);
+
+double sinc(double x) {
+  if (x == 0.0) return 1.0;
+  const double a = x * std::numbers::pi;
+  return std::sin(a) / a;
+}
+
+double filter_support(Filter filter) { return filter == Filter::Lanczos3 ? 3.0 : 1.0; }
+
+double filter_value(Filter filter, double x) {
+  x = std::abs(x);
+  if (filter == Filter::Lanczos3) return x < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0;
+  return x < 1.0 ? 1.0 - x : 0.0;
+}
+
+// For every output position along one axis: the first source position it reads and the weights
+// of the source positions from there on.
+struct AxisWeights {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> count;
+  std::vector<std::int16_t> weights;  // `taps` entries per output position
+  std::uint32_t taps = 0;             // even, so pairs of weights can be read as one 32-bit value
+};
+
+AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, Filter filter) {
+  const double scale = static_cast<double>(in) / out;
+  const double widen = std::max(scale, 1.0);
+  const double support = filter_support(filter) * widen;
+  AxisWeights axis;
+  axis.taps = static_cast<std::uint32_t>(std::ceil(support)) * 2 + 2;
+  axis.first.resize(out);
+  axis.count.resize(out);
+  axis.weights.assign(static_cast<std::size_t>(out) * axis.taps, 0);
+  std::vector<double> real(axis.taps);
+  for (std::uint32_t i = 0; i < out; ++i) {
+    const double centre = (i + 0.5) * scale;
+    auto lo = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support + 0.5)));
+    const auto hi = static_cast<std::int64_t>(std::min<double>(in, std::floor(centre + support + 0.5)));
+    std::uint32_t n = static_cast<std::uint32_t>(std::clamp<std::int64_t>(hi - lo, 1, axis.taps - 1));
+    double total = 0.0;
+    for (std::uint32_t t = 0; t < n; ++t) {
+      real[t] = filter_value(filter, (lo + t + 0.5 - centre) / widen);
+      total += real[t];
+    }
+    std::int16_t* w = &axis.weights[static_cast<std::size_t>(i) * axis.taps];
+    if (total == 0.0) {  // can only happen at a border: take the nearest pixel
+      w[0] = kWeightOne;
+    } else {
+      // Round each weight, then give the rounding remainder to the largest one so the weights
+      // sum to exactly one and flat areas keep their exact value.
+      std::int32_t sum = 0;
+      std::uint32_t largest = 0;
+      for (std::uint32_t t = 0; t < n; ++t) {
+        w[t] = static_cast<std::int16_t>(std::lround(real[t] / total * kWeightOne));
+        sum += w[t];
+        if (w[t] > w[largest]) largest = t;
+      }
+      w[largest] = static_cast<std::int16_t>(w[largest] + (kWeightOne - sum));
+    }
+    // An even count lets the passes take the taps two at a time: add a tap of weight zero on
+    // whichever side has a pixel left (a row of odd width covered whole stays odd).
+    if (n % 2 == 1 && lo + n < in) {
+      ++n;
+    } else if (n % 2 == 1 && lo > 0) {
+      std::copy_backward(w, w + n, w + n + 1);
+      w[0] = 0;
+      --lo;
+      ++n;
+    }
+    axis.first[i] = static_cast<std::uint32_t>(lo);
+    axis.count[i] = n;
+  }
+  return axis;
+}
+
+std::uint8_t clamp_to_byte(std::int32_t fixed) {
+  return static_cast<std::uint8_t>(std::clamp(fixed >> kWeightBits, 0, 255));
+}
+
+// Two weights as the 32-bit value the SSE2 multiply-add pairs with two 16-bit samples.
+__m128i weight_pair(const std::int16_t* w) {
+  std::int32_t pair;
+  std::memcpy(&pair, w, 4);
+  return _mm_set1_epi32(pair);
+}
+
+// Resamples every row to a new width; C channels per pixel. Colour pixels are summed with SSE2,
+// two taps per step: the channels of both source pixels interleaved as 16-bit pairs and
+// multiplied and added with both weights at once.
+template <int C>
+void resample_rows(const Image& in, Image& out, const AxisWeights& axis) {
+  const std::size_t row = in.row_bytes();
+  // Four bytes are loaded per pixel even when it has three, so the last row is read from a copy
+  // with room to spare rather than past the end of the image.
+  std::vector<std::uint8_t> last_row(row + 4);
+  std::memcpy(last_row.data(), in.data.data() + (in.height - 1) * row, row);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bias = _mm_set1_epi32(kRoundingBias);
+  auto load_pixel = [](const std::uint8_t* p) {
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+  };
+  for (std::uint32_t y = 0; y < in.height; ++y) {
+    const std::uint8_t* src = y + 1 < in.height ? in.data.data() + y * row : last_row.data();
+    std::uint8_t* dst = out.data.data() + y * out.row_bytes();
+    for (std::uint32_t x = 0; x < out.width; ++x) {
+      const std::int16_t* w = &axis.weights[static_cast<std::size_t>(x) * axis.taps];
+      const std::uint8_t* s = src + static_cast<std::size_t>(axis.first[x]) * C;
+      const std::uint32_t n = axis.count[x];
+      if (C >= 3 && n % 2 == 0) {
+        __m128i acc = bias;
+        for (std::uint32_t t = 0; t < n; t += 2) {
+          const __m128i both = _mm_unpacklo_epi8(load_pixel(s + t * C), load_pixel(s + (t + 1) * C));
+          acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi8(both, zero), weight_pair(w + t)));
+        }
+        acc = _mm_srai_epi32(acc, kWeightBits);
+        const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(acc, zero), zero));
+        std::memcpy(dst + static_cast<std::size_t>(x) * C, &packed, C);
+      } else {
+        std::int32_t acc[C];
+        for (int c = 0; c < C; ++c) acc[c] = kRoundingBias;
+        for (std::uint32_t t = 0; t < n; ++t) {
+          for (int c = 0; c < C; ++c) acc[c] += w[t] * s[t * C + c];
+        }
+        for (int c = 0; c < C; ++c) dst[x * C + c] = clamp_to_byte(acc[c]);
+      }
+    }
+  }
+}
+
+// Resamples every column to a new height. Each output row is a weighted sum of whole source
+// rows, so the work runs along rows, sixteen bytes at a time, two source rows per step: the SSE2
+// multiply-add takes interleaved 16-bit samples of both rows and the pair of weights at once.
+void resample_columns(const Image& in, Image& out, const AxisWeights& axis) {
+  const std::size_t row = in.row_bytes();
+  const std::size_t vector_end = row / 16 * 16;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bias = _mm_set1_epi32(kRoundingBias);
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    const std::int16_t* w = &axis.weights[static_cast<std::size_t>(y) * axis.taps];
+    const std::uint8_t* first = in.data.data() + axis.first[y] * row;
+    const std::uint32_t n = axis.count[y];
+    std::uint8_t* dst = out.data.data() + y * row;
+    for (std::size_t i = 0; i < vector_end; i += 16) {
+      __m128i acc[4] = {bias, bias, bias, bias};
+      for (std::uint32_t t = 0; t < n; t += 2) {
+        const bool pair = t + 1 < n;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + t * row + i));
+        const __m128i b = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + (t + 1) * row + i)) : zero;
+        const __m128i weights = pair ? weight_pair(w + t) : _mm_set1_epi32(static_cast<std::uint16_t>(w[t]));
+        const __m128i a_lo = _mm_unpacklo_epi8(a, zero), a_hi = _mm_unpackhi_epi8(a, zero);
+        const __m128i b_lo = _mm_unpacklo_epi8(b, zero), b_hi = _mm_unpackhi_epi8(b, zero);
+        acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi16(a_lo, b_lo), weights));
+        acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi16(a_lo, b_lo), weights));
+        acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi16(a_hi, b_hi), weights));
+        acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi16(a_hi, b_hi), weights));
+      }
+      // Shift out the fraction, then saturate to 16 and to 8 bits: the clamp to 0..255.
+      for (__m128i& v : acc) v = _mm_srai_epi32(v, kWeightBits);
+      const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(acc[0], acc[1]), _mm_packs_epi32(acc[2], acc[3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), packed);
+    }
+    for (std::size_t i = vector_end; i < row; ++i) {
+      std::int32_t acc = kRoundingBias;
+      for (std::uint32_t t = 0; t < n; ++t) acc += w[t] * first[t * row + i];
+      dst[i] = clamp_to_byte(acc);
+    }
+  }
+}
+
+Result<Image> resize_width(const Image& in, std::uint32_t width, Filter filter) {
+  auto out = allocate_image(width, in.height, in.layout);
+  if (!out) return out;
+  const AxisWeights axis = axis_weights(in.width, width, filter);
+  switch (channel_count(in.layout)) {
+    case 1: resample_rows<1>(in, *out, axis); break;
+    case 2: resample_rows<2>(in, *out, axis); break;
+    case 3: resample_rows<3>(in, *out, axis); break;
+    default: resample_rows<4>(in, *out, axis); break;
+  }
+  return out;
+}
+
+Result<Image> resize_height(const Image& in, std::uint32_t height, Filter filter) {
+  auto out = allocate_image(in.width, height, in.layout);
+  if (!out) return out;
+  resample_columns(in, *out, axis_weights(in.height, height, filter));
+  return out;
+}
+
+Result<Image> resize_8bit(const Image& image, std::uint32_t width, std::uint32_t height,
+                          Filter filter) {
+  if (width == image.width) return resize_height(image, height, filter);
+  if (height == image.height) return resize_width(image, width, filter);
+  // The row pass is the dearer one per sample, so it runs on whichever side has fewer rows.
+  if (height < image.height) {
+    auto columns = resize_height(image, height, filter);
+    if (!columns) return columns;
+    return resize_width(*columns, width, filter);
+  }
+  auto rows = resize_width(image, width, filter);
+  if (!rows) return rows;
+  return resize_height(*rows, height, filter);
+}
+
+double focus_fraction(double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.5; }
+
+}  // namespace
+
+std::uint32_t round_side(double value) {
+  const double rounded = std::round(value);
+  if (!(rounded > 0.0)) return 0;
+  if (rounded >= std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(rounded);
+}
+
+Result<Image> resize_exact(const Image& image, std::uint32_t width, std::uint32_t height,
+                           Filter filter) {
+  if (width == 0 || height == 0 || image.width == 0 || image.height == 0) {
+    return fail("cannot resize an image to or from zero pixels");
+  }
+  const std::uint64_t bytes = static_cast<std::uint64_t>(width) * height * channel_count(image.layout);
+  if (bytes > kMaxAllocationBytes) {
+    // Fails with the cap's own wording and allocates nothing.
+    return allocate_image(width, height, to_8bit(Image{0, 0, image.layout, {}}).layout);
+  }
+  if (bytes_per_sample(image.layout) == 1) {
+    if (width == image.width && height == image.height) return image;
+    return resize_8bit(image, width, height, filter);
+  }
+  const Image narrow = to_8bit(image);
+  if (width == image.width && height == image.height) return narrow;
+  return resize_8bit(narrow, width, height, filter);
+}
+
+Size fit_within_size(Size image, Size box) {
+  const double r = std::min(static_cast<double>(box.width) / image.width,
+                            static_cast<double>(box.height) / image.height);
+  return {std::max(1u, round_side(image.width * r)), std::max(1u, round_side(image.height * r))};
+}
+
+Result<Image> fit_within(const Image& image, Size box, Filter filter) {
+  const Size size = fit_within_size({image.width, image.height}, box);
+  return resize_exact(image, size.width, size.height, filter);
+}
+
+Result<Image> fill_and_crop(const Image& image, Size target, Filter filter) {
+  const double r = std::max(static_cast<double>(target.width) / image.width,
+                            static_cast<double>(target.height) / image.height);
+  const std::uint32_t nw = std::max(1u, round_side(image.width * r));
+  const std::uint32_t nh = std::max(1u, round_side(image.height * r));
+  auto scaled = resize_exact(image, nw, nh, filter);
+  if (!scaled) return scaled;
+  // One side matches the target; the other is at least as long, so the crop keeps its middle.
+  const bool wider_target = static_cast<std::uint64_t>(target.height) * nw <
+                            static_cast<std::uint64_t>(target.width) * nh;
+  const std::uint32_t cw = std::min(target.width, nw);
+  const std::uint32_t ch = std::min(target.height, nh);
+  if (wider_target) return crop(*scaled, 0, (nh - ch) / 2, cw, ch);
+  return crop(*scaled, (nw - cw) / 2, 0, cw, ch);
+}
+
+Result<Image> cover_and_crop(const Image& image, Size target, double focus_x, double focus_y,
+                             Filter filter) {
+  const double fx = focus_fraction(focus_x);
+  const double fy = focus_fraction(focus_y);
+  const double r = std::max(static_cast<double>(target.width) / image.width,
+                            static_cast<double>(target.height) / image.height);
+  const std::uint32_t nw = std::max(round_side(image.width * r), target.width);
+  const std::uint32_t nh = std::max(round_side(image.height * r), target.height);
+  auto scaled = resize_exact(image, nw, nh, filter);
+  if (!scaled) return scaled;
+  const auto x = static_cast<std::uint32_t>(std::clamp(
+      std::round(fx * nw - target.width * 0.5), 0.0, static_cast<double>(nw - target.width)));
+  const auto y = static_cast<std::uint32_t>(std::clamp(
+      std::round(fy * nh - target.height * 0.5), 0.0, static_cast<double>(nh - target.height)));
+  return crop(*scaled, x, y, target.width, target.height);
+}
+
+Image crop(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+           std::uint32_t height) {
+  Image out{width, height, image.layout, {}};
+  const std::size_t pixel = bytes_per_pixel(image.layout);
+  const std::size_t row = out.row_bytes();
+  out.data.resize(row * height);
+  for (std::uint32_t r = 0; r < height; ++r) {
+    std::memcpy(out.data.data() + r * row,
+                image.data.data() + (static_cast<std::size_t>(y) + r) * image.row_bytes() + x * pixel,
+                row);
+  }
+  return out;
+}
+
+void copy_onto(Image& canvas, const Image& image, std::uint32_t x, std::uint32_t y) {
+  if (x >= canvas.width || y >= canvas.height) return;
+  const std::size_t pixel = bytes_per_pixel(canvas.layout);
+  const std::uint32_t w = std::min(image.width, canvas.width - x);
+  const std::uint32_t h = std::min(image.height, canvas.height - y);
+  for (std::uint32_t r = 0; r < h; ++r) {
+    std::memcpy(canvas.data.data() + (static_cast<std::size_t>(y) + r) * canvas.row_bytes() + x * pixel,
+                image.data.data() + r * image.row_bytes(), w * pixel);
+  }
+}
+
+}  // namespace zorva::imaging

@@ -1,0 +1,11 @@
+#include "record/record.h"
+
+namespace zorva {
+
+Result<void> print_record(PrintService& shell) {
+  const Result<std::string> window = shell.calling_window();
+  if (!window) return fail(window.error());
+  return shell.print_page(*window);
+}
+
+}  // namespace zorva

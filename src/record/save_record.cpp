@@ -1,0 +1,17 @@
+#include "base/file_write.h"
+#include "record/record.h"
+#include "rule/localized_message.h"
+
+namespace zorva {
+
+Result<void> save_record_file(const std::string& path, const RecordCells& cells) {
+  // The whole text is built before the file is touched, and it replaces an existing record whole
+  // or not at all: a failed save never leaves a half-written file where the old one stood.
+  const std::string csv = write_record_csv(cells);
+  if (const std::error_code error = replace_file_atomically(path, csv)) {
+    return fail(localized_message("record.saveFailed", {{"error", system_error_text(error)}}));
+  }
+  return {};
+}
+
+}  // namespace zorva

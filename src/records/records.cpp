@@ -1,0 +1,205 @@
+#include "records/records.h"
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace zorva::records {
+
+namespace {
+
+constexpr auto kReplaceInvalidUtf8 = Json::error_handler_t::replace;
+
+template <class J>
+std::string compact(const J& value) {
+  return value.dump(-1, ' ', false, kReplaceInvalidUtf8);
+}
+
+// A float JSON number as text: the shortest form that reads back the same, "50.0" for 50.
+std::string float_text(double number) { return compact(Json(number)); }
+
+}  // namespace
+
+std::string describe(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::number_integer:
+      return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case Json::value_t::number_unsigned:
+      return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + float_text(value.get<double>()) + "`";
+    case Json::value_t::string:
+      return "string " + compact(value);
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
+  }
+}
+
+Failure invalid_type(const Json& found, std::string_view expected) {
+  return fail("invalid type: " + describe(found) + ", expected " + std::string(expected));
+}
+
+Failure invalid_value(const Json& found, std::string_view expected) {
+  return fail("invalid value: " + describe(found) + ", expected " + std::string(expected));
+}
+
+Failure invalid_length(std::size_t length, std::string_view expected) {
+  return fail("invalid length " + std::to_string(length) + ", expected " + std::string(expected));
+}
+
+Failure missing_field(std::string_view key) {
+  return fail("missing field `" + std::string(key) + "`");
+}
+
+Failure unknown_variant(std::string_view name, std::span<const std::string_view> names) {
+  std::string text = "unknown variant `" + std::string(name) + "`, expected ";
+  if (names.size() == 1) {
+    text += "`" + std::string(names[0]) + "`";
+  } else {
+    text += "one of ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) text += ", ";
+      text += "`" + std::string(names[i]) + "`";
+    }
+  }
+  return fail(std::move(text));
+}
+
+Result<std::uint32_t> read_whole_number(const Json& value) {
+  constexpr std::string_view kExpected = "u32";
+  // A number written with a fraction or an exponent, or beyond the 64-bit range, was parsed as a
+  // float: it is of the wrong type even when its value is whole.
+  if (value.is_number_unsigned()) {
+    const std::uint64_t number = value.get<std::uint64_t>();
+    if (number > std::numeric_limits<std::uint32_t>::max()) return invalid_value(value, kExpected);
+    return static_cast<std::uint32_t>(number);
+  }
+  if (value.is_number_integer()) {  // signed: negative when parsed from text
+    const std::int64_t number = value.get<std::int64_t>();
+    if (number < 0 || number > std::numeric_limits<std::uint32_t>::max()) {
+      return invalid_value(value, kExpected);
+    }
+    return static_cast<std::uint32_t>(number);
+  }
+  return invalid_type(value, kExpected);
+}
+
+Result<float> read_float(const Json& value) {
+  if (!value.is_number()) return invalid_type(value, "f32");
+  const double number = value.get<double>();
+  // Rounding to the nearest float: magnitudes from the midpoint between the largest float and
+  // 2^128 upwards become infinity. Converting them with a cast would be undefined.
+  constexpr double kOverflow = 0x1p128 - 0x1p103;
+  if (std::fabs(number) >= kOverflow) {
+    return std::signbit(number) ? -std::numeric_limits<float>::infinity()
+                                : std::numeric_limits<float>::infinity();
+  }
+  return static_cast<float>(number);
+}
+
+Result<bool> read_bool(const Json& value) {
+  if (!value.is_boolean()) return invalid_type(value, "a boolean");
+  return value.get<bool>();
+}
+
+Result<std::string> read_string(const Json& value) {
+  if (!value.is_string()) return invalid_type(value, "a string");
+  return value.get<std::string>();
+}
+
+Result<std::vector<std::string>> read_string_list(const Json& value) {
+  if (!value.is_array()) return invalid_type(value, "a sequence");
+  std::vector<std::string> list;
+  list.reserve(value.size());
+  for (const Json& element : value) {
+    Result<std::string> text = read_string(element);
+    if (!text) return fail(text.error());
+    list.push_back(std::move(*text));
+  }
+  return list;
+}
+
+Result<std::optional<std::uint32_t>> read_optional_whole_number(const Json& value) {
+  return read_optional(value, &read_whole_number);
+}
+
+Result<std::optional<std::string>> read_optional_string(const Json& value) {
+  return read_optional(value, &read_string);
+}
+
+Result<std::size_t> variant_by_name(std::string_view name, const EnumShape& shape) {
+  for (std::size_t i = 0; i < shape.names.size(); ++i) {
+    if (shape.names[i] == name) return i;
+  }
+  return unknown_variant(name, shape.names);
+}
+
+Result<std::size_t> read_variant(const Json& value, const EnumShape& shape) {
+  if (value.is_string()) return variant_by_name(value.get_ref<const std::string&>(), shape);
+  if (value.is_object()) {
+    if (value.size() != 1) return invalid_value(value, "map with a single key");
+    const auto only = value.items().begin();
+    Result<std::size_t> index = variant_by_name(only.key(), shape);
+    if (!index) return index;
+    if (!only.value().is_null()) return invalid_type(only.value(), "null");
+    return index;
+  }
+  return invalid_type(value, shape.word);
+}
+
+std::string detail::with_elements(std::string_view word, std::size_t count) {
+  return std::string(word) + " with " + std::to_string(count) + " elements";
+}
+
+namespace {
+
+// Thrown from inside the parser's callback only; caught before parse_json returns.
+struct RepeatedKey {
+  std::string key;
+};
+
+}  // namespace
+
+Result<Json> parse_json(std::string_view text, RepeatedKeys repeated) {
+  // The keys seen so far in each object that is still open, innermost last.
+  std::vector<std::set<std::string>> open_objects;
+  Json::parser_callback_t watch_keys = [&](int, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        open_objects.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        open_objects.pop_back();
+        break;
+      case Json::parse_event_t::key:
+        if (!open_objects.back().insert(parsed.get<std::string>()).second) {
+          throw RepeatedKey{parsed.get<std::string>()};
+        }
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
+  try {
+    if (repeated == RepeatedKeys::Reject) return Json::parse(text, watch_keys);
+    return Json::parse(text);
+  } catch (const RepeatedKey& error) {
+    return fail("duplicate key `" + error.key + "`");
+  } catch (const Json::exception& error) {
+    return fail(error.what());
+  }
+}
+
+std::string write_compact(const OrderedJson& value) { return compact(value); }
+std::string write_compact(const Json& value) { return compact(value); }
+
+}  // namespace zorva::records

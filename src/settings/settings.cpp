@@ -1,0 +1,151 @@
+#include "settings/settings.h"
+
+#include <cerrno>
+#include <mutex>
+
+#include "base/file_write.h"
+#include "platform/platform.h"
+#include "records/records.h"
+#include "rule/localized_message.h"
+
+namespace zorva {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kSettingsFile = "settings.json";
+constexpr const char* kUnreadableCopy = "settings.json.unreadable";
+
+// The new content replaces the file whole or not at all.
+Result<void> replace_file(const fs::path& target, std::string_view bytes) {
+  if (const std::error_code error = replace_file_atomically(target, bytes)) {
+    return fail(system_error_text(error).text);
+  }
+  return {};
+}
+
+std::optional<Settings> settings_from_text(std::string_view text) {
+  std::optional<nlohmann::json> value = parse_json_file(text);
+  if (!value) return std::nullopt;
+  Result<Settings> settings = read_settings(*value);
+  if (!settings) return std::nullopt;
+  return std::move(*settings);
+}
+
+nlohmann::json optional_text(const std::optional<std::string>& text) {
+  return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> parse_json_file(std::string_view text) {
+  // The JSON library skips a byte-order mark by itself; in this file one is an error.
+  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  Result<records::Json> value = records::parse_json(text, records::RepeatedKeys::Reject);
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
+nlohmann::ordered_json upload_sets_json(const std::vector<UploadSet>& sets) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const UploadSet& set : sets) {
+    nlohmann::ordered_json element = nlohmann::ordered_json::object();
+    element["name"] = set.name;
+    element["notice"] = set.notice;
+    element["outputNames"] = set.outputNames;
+    list.push_back(std::move(element));
+  }
+  return list;
+}
+
+nlohmann::ordered_json settings_json(const Settings& settings) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  object["useSourceFolder"] = settings.useSourceFolder;
+  object["lastOutDir"] = optional_text(settings.lastOutDir);
+  object["presetId"] = optional_text(settings.presetId);
+  object["outDirBookmark"] = optional_text(settings.outDirBookmark);
+  object["language"] = optional_text(settings.language);
+  object["uploadSets"] = upload_sets_json(settings.uploadSets);
+  return object;
+}
+
+Result<std::string> settings_file_text(const Settings& settings) {
+  try {
+    return settings_json(settings).dump(2);
+  } catch (const nlohmann::json::exception& error) {
+    return fail(error.what());
+  }
+}
+
+Result<fs::path> resolve_config_dir() {
+  Result<fs::path> folder = platform::config_folder();
+  if (!folder) return fail("no config folder: " + folder.error());
+  return folder;
+}
+
+Result<fs::path> resolve_app_dir() {
+  Result<fs::path> folder = platform::data_folder();
+  if (!folder) return fail("no data folder: " + folder.error());
+  return folder;
+}
+
+Settings load_settings_file(const fs::path& folder) {
+  Result<std::optional<std::string>> bytes = platform::read_whole_file(folder / kSettingsFile);
+  if (!bytes || !*bytes) return Settings{};
+  return settings_from_text(**bytes).value_or(Settings{});
+}
+
+Settings read_stored_settings() {
+  Result<fs::path> folder = resolve_config_dir();
+  return folder ? load_settings_file(*folder) : Settings{};
+}
+
+Result<void> save_settings_file(const fs::path& folder, const Settings& settings) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail("settings folder: " + system_error_text(error).text);
+
+  Result<std::string> text = settings_file_text(settings);
+  if (!text) return fail("settings encode: " + text.error());
+
+  // The user's own file is never lost: one that this program cannot read is kept aside before
+  // it is replaced, and one that cannot even be opened is not replaced at all.
+  const fs::path path = folder / kSettingsFile;
+  Result<std::optional<std::string>> stored = platform::read_whole_file(path);
+  if (!stored) return fail("settings write: " + stored.error());
+  if (*stored && !settings_from_text(**stored)) {
+    if (Result<void> kept = replace_file(folder / kUnreadableCopy, **stored); !kept) {
+      return fail("settings write: " + kept.error());
+    }
+  }
+  if (Result<void> written = replace_file(path, *text); !written) {
+    return fail("settings write: " + written.error());
+  }
+  return {};
+}
+
+Result<Settings> rewrite_settings_file(const fs::path& folder,
+                                       const std::function<Result<Settings>(Settings)>& change) {
+  static std::mutex cycle;
+  std::lock_guard<std::mutex> hold(cycle);
+  Result<Settings> changed = change(load_settings_file(folder));
+  if (!changed) return changed;
+  if (Result<void> saved = save_settings_file(folder, *changed); !saved) return fail(saved.error());
+  return changed;
+}
+
+Settings merge_settings(const Settings& stored, const Settings& page) {
+  Settings merged;
+  merged.useSourceFolder = page.useSourceFolder;
+  merged.lastOutDir = page.lastOutDir;
+  merged.presetId = page.presetId;
+  merged.language = page.language;
+  merged.uploadSets = stored.uploadSets;
+  if (page.lastOutDir == stored.lastOutDir) merged.outDirBookmark = stored.outDirBookmark;
+  return merged;
+}
+
+std::string load_settings() {
+  return records::write_compact(settings_json(read_stored_settings()));
+}
+
+}  // namespace zorva

@@ -1,0 +1,54 @@
+// The record readers of settings.json, on the lenient reading every record shares: every field
+// may be left out (it keeps its default), and each value must have its field's JSON type.
+#include "records/records.h"
+#include "settings/settings.h"
+
+namespace zorva {
+namespace {
+
+using records::Field;
+using records::into;
+using records::Json;
+using records::Presence;
+using records::RecordShape;
+
+Result<std::vector<UploadSet>> read_upload_set_list(const Json& value) {
+  if (!value.is_array()) return records::invalid_type(value, "a sequence");
+  std::vector<UploadSet> sets;
+  sets.reserve(value.size());
+  for (const Json& element : value) {
+    Result<UploadSet> set = read_upload_set(element);
+    if (!set) return fail(set.error());
+    sets.push_back(std::move(*set));
+  }
+  return sets;
+}
+
+constexpr Field<UploadSet> kUploadSetFields[] = {
+    {"name", Presence::Defaulted, &into<&UploadSet::name, records::read_string>},
+    {"notice", Presence::Defaulted, &into<&UploadSet::notice, records::read_string>},
+    {"outputNames", Presence::Defaulted, &into<&UploadSet::outputNames, records::read_string_list>},
+};
+constexpr RecordShape<UploadSet> kUploadSet{"struct UploadSet", kUploadSetFields};
+
+constexpr Field<Settings> kSettingsFields[] = {
+    {"useSourceFolder", Presence::Defaulted, &into<&Settings::useSourceFolder, records::read_bool>},
+    {"lastOutDir", Presence::Defaulted,
+     &into<&Settings::lastOutDir, records::read_optional_string>},
+    {"presetId", Presence::Defaulted, &into<&Settings::presetId, records::read_optional_string>},
+    {"outDirBookmark", Presence::Defaulted,
+     &into<&Settings::outDirBookmark, records::read_optional_string>},
+    {"language", Presence::Defaulted, &into<&Settings::language, records::read_optional_string>},
+    {"uploadSets", Presence::Defaulted, &into<&Settings::uploadSets, read_upload_set_list>},
+};
+constexpr RecordShape<Settings> kSettings{"struct Settings", kSettingsFields};
+
+}  // namespace
+
+Result<UploadSet> read_upload_set(const Json& value) {
+  return records::read_record(value, kUploadSet);
+}
+
+Result<Settings> read_settings(const Json& value) { return records::read_record(value, kSettings); }
+
+}  // namespace zorva

@@ -1,0 +1,487 @@
+#include "engine/compress.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+
+#include "imaging/convert.h"
+#include "pdf/pdf.h"
+#include "probe.h"
+
+namespace zorva {
+namespace {
+
+using imaging::Image;
+using imaging::PixelLayout;
+
+struct Message {
+  std::string key;
+  std::map<std::string, std::string> args;
+  bool operator==(const Message&) const = default;
+};
+
+Message read(const std::string& packed) {
+  const std::size_t second = packed.find('\x01', 1);
+  Message m{packed.substr(1, second - 1), {}};
+  const auto args = nlohmann::json::parse(packed.substr(second + 1));
+  for (auto& [k, v] : args.items()) m.args[k] = v.get<std::string>();
+  return m;
+}
+
+std::vector<Message> read_all(const std::vector<std::string>& notes) {
+  std::vector<Message> out;
+  for (const auto& n : notes) out.push_back(read(n));
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const Message& m) {
+  os << m.key << "{";
+  for (auto& [k, v] : m.args) os << k << ":" << v << " ";
+  return os << "}";
+}
+
+// One encoder call as the run made it.
+struct Call {
+  std::uint8_t quality;
+  std::uint32_t width, height;
+  bool operator==(const Call&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Call& c) {
+  return os << "q" << int(c.quality) << "@" << c.width << "x" << c.height;
+}
+
+// Encoders whose output length is a chosen function of quality and pixel size, recording every
+// call, so a run's whole course can be worked out by hand.
+struct FakeEncoders {
+  using Length = std::function<std::uint64_t(std::uint8_t, std::uint32_t, std::uint32_t)>;
+  explicit FakeEncoders(Length f) : length(std::move(f)) {}
+
+  Length length;
+  std::vector<Call> calls;
+
+  Encoders encoders() {
+    auto encode = [this](const Image& image, OutFormat, std::uint8_t q) -> Result<Bytes> {
+      calls.push_back({q, image.width, image.height});
+      return Bytes(length(q, image.width, image.height), 0);
+    };
+    return {[encode](const Image& image, OutFormat f, std::uint8_t q, std::uint64_t) { return encode(image, f, q); },
+            encode};
+  }
+};
+
+Options window(std::optional<std::uint32_t> min_kb, std::uint32_t max_kb, OutFormat format = OutFormat::Jpeg) {
+  Options o;
+  o.minKb = min_kb;
+  o.maxKb = max_kb;
+  o.format = format;
+  return o;
+}
+
+TEST(SearchQuality, VisitsTheQualitiesOfABisection) {
+  struct Case {
+    std::uint64_t limit;
+    std::uint8_t lo, hi;
+    std::vector<std::uint8_t> visited;
+    std::optional<std::uint8_t> found;
+  };
+  // The length is 100 bytes per quality step and 50 more.
+  const Case cases[] = {
+      {7000, 60, 95, {77, 68, 72, 70, 69}, 69},
+      {5000, 60, 95, {77, 68, 63, 61, 60}, std::nullopt},
+      {1000000, 250, 255, {252, 254, 255}, 255},  // stops at 255 without wrapping
+      {0, 0, 3, {1, 0}, std::nullopt},            // stops at 0 without wrapping
+      {0, 9, 8, {}, std::nullopt},                // lo above hi: nothing is encoded
+      {6050, 60, 60, {60}, 60},
+  };
+  for (const Case& k : cases) {
+    FakeEncoders fake{[](std::uint8_t q, std::uint32_t, std::uint32_t) { return q * 100u + 50; }};
+    auto result = search_quality(probe::photo(4, 4), OutFormat::Jpeg, k.limit, k.lo, k.hi, fake.encoders());
+    ASSERT_TRUE(result);
+    std::vector<std::uint8_t> visited;
+    for (const Call& c : fake.calls) visited.push_back(c.quality);
+    EXPECT_EQ(visited, k.visited) << k.limit;
+    ASSERT_EQ(result->has_value(), k.found.has_value());
+    if (*result) {
+      EXPECT_EQ((*result)->quality, *k.found);
+      EXPECT_EQ((*result)->bytes.size(), *k.found * 100u + 50);
+    }
+  }
+}
+
+TEST(SearchQuality, TheFirstEncoderErrorEndsTheSearch) {
+  int calls = 0;
+  Encoders failing;
+  failing.at_quality = [&](const Image&, OutFormat, std::uint8_t, std::uint64_t) -> Result<Bytes> {
+    if (++calls == 2) return fail("jpeg encode failed: boom");
+    return Bytes(10, 0);
+  };
+  auto result = search_quality(probe::photo(2, 2), OutFormat::Jpeg, 100, 5, 60, failing);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "jpeg encode failed: boom");
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(Compress, DownscaleThenSearchUpward) {
+  // 1000 × 1000 at quality 60 is 60,000 bytes against a limit of 10,000: one step to 396 × 396
+  // (f = 0.97 × √(1/6)) fits, then 60..95 is searched at that size.
+  FakeEncoders fake{[](std::uint8_t q, std::uint32_t w, std::uint32_t h) { return std::uint64_t{w} * h * q / 1000; }};
+  auto out = compress_to_target(probe::photo(1000, 1000), window(std::nullopt, 10), fake.encoders());
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ(fake.calls, (std::vector<Call>{{60, 1000, 1000}, {60, 396, 396}, {77, 396, 396}, {68, 396, 396},
+                                           {63, 396, 396}, {65, 396, 396}, {64, 396, 396}}));
+  EXPECT_EQ(out->quality, 63);
+  EXPECT_EQ(out->bytes.size(), 396u * 396 * 63 / 1000);
+  EXPECT_EQ((std::pair{out->width, out->height}), (std::pair{396u, 396u}));
+  EXPECT_EQ(read_all(out->notes),
+            (std::vector<Message>{{"row.resized", {{"w", "396"}, {"h", "396"}, {"fromw", "1000"}, {"fromh", "1000"}, {"kb", "10"}}}}));
+  EXPECT_FALSE(out->verdict);
+  EXPECT_FALSE(out->warning);
+  EXPECT_FALSE(out->floorMissed);
+  EXPECT_EQ(read(out->sizeCounts),
+            (Message{"row.bothCounts", {{"binary", "9"}, {"binaryBytes", "1024"}, {"decimal", "9"}, {"decimalBytes", "1000"}}}));
+}
+
+TEST(Compress, TheLoopEncodesAtMostNineTimesThenSearchesDownward) {
+  // Always 10 % over the limit: every step shrinks by the largest factor, 0.92.
+  FakeEncoders fake{[](std::uint8_t q, std::uint32_t, std::uint32_t) { return q >= 5 ? 1100u : 0u; }};
+  auto out = compress_to_target(probe::photo(200, 150), window(std::nullopt, 1), fake.encoders());
+  ASSERT_FALSE(out);
+  EXPECT_EQ(read(out.error()), (Message{"engine.targetMissed", {{"kb", "1"}, {"side", "64"}}}));
+  ASSERT_EQ(fake.calls.size(), 9u + 5u);
+  double z = 1.0;
+  for (int k = 0; k < 9; ++k, z *= 0.92) {
+    EXPECT_EQ(fake.calls[k], (Call{60, static_cast<std::uint32_t>(std::round(200 * z)),
+                                   static_cast<std::uint32_t>(std::round(150 * z))}));
+  }
+  // The downward search runs on the last candidate: 5..60.
+  std::vector<std::uint8_t> search;
+  for (std::size_t i = 9; i < fake.calls.size(); ++i) search.push_back(fake.calls[i].quality);
+  EXPECT_EQ(search, (std::vector<std::uint8_t>{32, 18, 11, 7, 5}));
+  EXPECT_EQ(fake.calls.back().width, 103u);  // round(200 × 0.92⁸)
+}
+
+TEST(Compress, GivingUpAndTheDownwardSearch) {
+  struct Case {
+    std::string name;
+    std::uint32_t w, h, max_kb;
+    OutFormat format;
+    std::optional<std::uint32_t> min_kb;
+    std::size_t encodings;
+    std::optional<Message> error;
+    std::optional<std::uint8_t> quality;
+  };
+  // The length is 1,000 bytes per quality step whatever the size; lossless files are 1 MB.
+  const Case cases[] = {
+      {"small image searches 5..60 at full size", 50, 50, 30, OutFormat::Jpeg, std::nullopt, 1 + 6, std::nullopt, 30},
+      {"small image, lossless", 50, 50, 30, OutFormat::Png, std::nullopt, 1,
+       Message{"engine.losslessMissed", {{"kb", "30"}, {"side", "64"}}}, std::nullopt},
+      {"maximum 0, lossy", 50, 50, 0, OutFormat::Webp, 5, 1 + 5, Message{"engine.targetMissed", {{"kb", "0"}, {"side", "64"}}},
+       std::nullopt},
+      {"maximum 0, lossless", 50, 50, 0, OutFormat::Tiff, 5, 1,
+       Message{"engine.losslessMissed", {{"kb", "0"}, {"side", "64"}}}, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    FakeEncoders fake{[](std::uint8_t q, std::uint32_t, std::uint32_t) { return q == 0 ? 1000000u : q * 1000u; }};
+    auto out = compress_to_target(probe::photo(k.w, k.h), window(k.min_kb, k.max_kb, k.format), fake.encoders());
+    EXPECT_EQ(fake.calls.size(), k.encodings) << k.name;
+    for (const Call& c : fake.calls) EXPECT_EQ(c.width, k.w) << k.name;  // never downscaled
+    ASSERT_EQ(out.has_value(), !k.error) << k.name;
+    if (k.error) {
+      EXPECT_EQ(read(out.error()), *k.error) << k.name;
+    } else {
+      EXPECT_EQ(out->quality, k.quality) << k.name;
+      EXPECT_TRUE(out->notes.empty()) << k.name;
+    }
+  }
+}
+
+TEST(Compress, TheMinimum) {
+  struct Case {
+    std::string name;
+    OutFormat format;
+    std::uint32_t size;
+    std::optional<std::uint32_t> min_kb;
+    std::uint32_t max_kb;
+    std::function<std::uint64_t(std::uint8_t, std::uint32_t, std::uint32_t)> length;
+    std::optional<std::string> verdict, warning;
+    bool floor_missed;
+    std::optional<std::uint8_t> quality;
+    std::vector<std::string> notes;
+  };
+  auto per_quality = [](std::uint64_t bytes) {
+    return [bytes](std::uint8_t q, std::uint32_t, std::uint32_t) { return q * bytes; };
+  };
+  const Case cases[] = {
+      // 95 × 500 = 47,500 ≥ 40 × 1,024
+      {"within", OutFormat::Jpeg, 100, 40, 50, per_quality(500), "row.withinRange", std::nullopt, false, 95, {}},
+      {"minimum 0 always within", OutFormat::Jpeg, 100, 0, 50, per_quality(1), "row.withinRange", std::nullopt, false, 95, {}},
+      // up to 95 is too small; the climb over 95..100 finds 100 × 480 = 48,000 ≥ 46,080
+      {"climb", OutFormat::Webp, 100, 45, 50, per_quality(480), "row.withinRange", std::nullopt, false, 100, {}},
+      // even quality 100 stays below: the image cannot reach the minimum
+      {"below minimum", OutFormat::Jpeg, 100, 45, 50, per_quality(100), std::nullopt, "row.belowMinimum", true, 100, {}},
+      // the climb overshoots the maximum: the minimum is reachable, the window was missed
+      {"window missed", OutFormat::Pdf, 100, 48, 50,
+       [](std::uint8_t q, std::uint32_t, std::uint32_t) -> std::uint64_t { return q <= 95 ? 40000 : 60000; },
+       std::nullopt, "row.windowMissed", true, 95, {}},
+      {"lossless below", OutFormat::Bmp, 100, 45, 50, per_quality(1), std::nullopt, "row.belowMinimum", true, std::nullopt, {}},
+      // 200 KB minimum over a 100 KB maximum: counted at 1,024 bytes, and no success can reach it
+      {"narrow", OutFormat::Png, 100, 200, 100, per_quality(1), std::nullopt, "row.belowMinimum", true, std::nullopt,
+       {"row.rangeNarrow"}},
+  };
+  for (const Case& k : cases) {
+    FakeEncoders fake{k.length};
+    auto out = compress_to_target(probe::photo(k.size, k.size), window(k.min_kb, k.max_kb, k.format), fake.encoders());
+    ASSERT_TRUE(out) << k.name << ": " << out.error();
+    EXPECT_EQ(out->quality, k.quality) << k.name;
+    EXPECT_EQ(out->floorMissed, k.floor_missed) << k.name;
+    const std::uint64_t length = out->bytes.size();
+    const Message args{"", {{"out", std::to_string(length / 1024)}, {"min", std::to_string(*k.min_kb)},
+                            {"max", std::to_string(k.max_kb)}}};
+    auto check = [&](const std::optional<std::string>& got, const std::optional<std::string>& key) {
+      ASSERT_EQ(got.has_value(), key.has_value()) << k.name;
+      if (got) {
+        EXPECT_EQ(read(*got), (Message{*key, args.args})) << k.name;
+      }
+    };
+    check(out->verdict, k.verdict);
+    check(out->warning, k.warning);
+    std::vector<std::string> keys;
+    for (const auto& n : read_all(out->notes)) keys.push_back(n.key);
+    EXPECT_EQ(keys, k.notes) << k.name;
+  }
+}
+
+TEST(Compress, NarrowWindowCountsTheMaximumAtTenTwentyFourBytes) {
+  FakeEncoders fake{[](std::uint8_t q, std::uint32_t, std::uint32_t) { return q * 800u; }};
+  // 60 × 1,024 > 50 × 1,000 = 50,000, so the limit is 51,200: quality 64 fits, 65 does not.
+  auto out = compress_to_target(probe::photo(80, 80), window(60, 50), fake.encoders());
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->quality, 64);
+  EXPECT_EQ(read_all(out->notes), (std::vector<Message>{{"row.rangeNarrow", {{"max", "50"}, {"bytes", "1024"}}}}));
+  EXPECT_TRUE(out->floorMissed);
+  // Without the minimum the limit is 50,000.
+  fake.calls.clear();
+  out = compress_to_target(probe::photo(80, 80), window(std::nullopt, 50), fake.encoders());
+  EXPECT_EQ(out->quality, 62);
+  EXPECT_TRUE(out->notes.empty());
+}
+
+TEST(Compress, DownscaledResultMissingTheMinimumIsAWindowMiss) {
+  // Big at full size, tiny once downscaled.
+  FakeEncoders fake{[](std::uint8_t q, std::uint32_t w, std::uint32_t) -> std::uint64_t { return w == 300 ? 900000 : q; }};
+  auto out = compress_to_target(probe::photo(300, 300), window(10, 100), fake.encoders());
+  ASSERT_TRUE(out);
+  EXPECT_EQ(read(*out->warning).key, "row.windowMissed");
+  EXPECT_TRUE(out->floorMissed);
+  EXPECT_EQ(out->quality, 100);  // the climb ran on the downscaled candidate
+  EXPECT_EQ(fake.calls.back().width, out->width);
+  EXPECT_LT(out->width, 300u);
+}
+
+TEST(Compress, EncoderErrorsEndTheRunUnchanged) {
+  Encoders failing;
+  failing.in_format = [](const Image&, OutFormat, std::uint8_t) -> Result<Bytes> { return fail("png encode failed: boom"); };
+  Options convert;
+  convert.convertOnly = true;
+  convert.format = OutFormat::Png;
+  for (const Options& o : {convert, window(std::nullopt, 10, OutFormat::Png), window(1, 10, OutFormat::Png)}) {
+    auto out = compress_to_target(probe::photo(10, 10), o, failing);
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error(), "png encode failed: boom");
+  }
+}
+
+// Real encoders from here on.
+
+TEST(Compress, FittingToThePixelTarget) {
+  struct Case {
+    std::string name;
+    std::uint32_t w, h;
+    std::optional<std::uint32_t> tw, th;
+    Fit fit;
+    std::uint32_t ow, oh;
+    bool enlarged;
+  };
+  const Case cases[] = {
+      {"width only", 200, 100, 50, std::nullopt, Fit::Exact, 50, 25, false},
+      {"width only never enlarges", 200, 100, 500, std::nullopt, Fit::Exact, 200, 100, false},
+      {"height only", 200, 100, std::nullopt, 30, Fit::Within, 60, 30, false},
+      {"height only, odd", 3, 200, std::nullopt, 10, Fit::Within, 1, 10, false},  // at least 1
+      {"neither", 200, 100, std::nullopt, std::nullopt, Fit::Exact, 200, 100, false},
+      {"within", 200, 100, 80, 80, Fit::Within, 80, 40, false},
+      {"within never enlarges", 200, 100, 400, 400, Fit::Within, 200, 100, false},
+      {"exact crops", 200, 100, 80, 80, Fit::Exact, 80, 80, false},
+      {"exact enlarges", 20, 10, 80, 80, Fit::Exact, 80, 80, true},
+  };
+  for (const Case& k : cases) {
+    Options o;
+    o.width = k.tw;
+    o.height = k.th;
+    o.fit = k.fit;
+    o.format = OutFormat::Png;
+    auto out = compress_to_target(probe::photo(k.w, k.h), o);
+    ASSERT_TRUE(out) << k.name;
+    EXPECT_EQ((std::pair{out->width, out->height}), (std::pair{k.ow, k.oh})) << k.name;
+    auto decoded = probe::decode_png(out->bytes);
+    EXPECT_EQ((std::pair{decoded->width, decoded->height}), (std::pair{k.ow, k.oh})) << k.name;
+    EXPECT_FALSE(out->quality) << k.name;
+    if (k.enlarged) {
+      EXPECT_EQ(read_all(out->notes),
+                (std::vector<Message>{{"row.enlarged", {{"w", "80"}, {"h", "80"}, {"fromw", "20"}, {"fromh", "10"}}}}));
+    } else {
+      EXPECT_TRUE(out->notes.empty()) << k.name;
+    }
+  }
+}
+
+TEST(Compress, ExactFitWithAFocusCropsAtTheFocus) {
+  // Left half black, right half white; a 100 × 100 crop of 200 × 100 at focus x 0 or 1.
+  Image halves = *imaging::allocate_image(200, 100, PixelLayout::Rgb8);
+  for (std::uint32_t y = 0; y < 100; ++y)
+    for (std::uint32_t x = 100; x < 200; ++x) std::memset(&halves.data[(y * 200 + x) * 3], 255, 3);
+  for (auto [fx, value] : {std::pair{0.0f, 0}, {1.0f, 255}}) {
+    Options o;
+    o.width = o.height = 100;
+    o.fit = Fit::Exact;
+    o.focus = Focus{fx, 0.5f};
+    o.format = OutFormat::Bmp;
+    auto out = compress_to_target(halves, o);
+    ASSERT_TRUE(out);
+    auto decoded = probe::decode_bmp(out->bytes);
+    EXPECT_EQ(decoded->width, 100u);
+    EXPECT_EQ(decoded->pixels, std::vector<std::uint8_t>(100 * 100 * 3, value)) << fx;
+  }
+}
+
+TEST(Compress, ConvertOnlyIgnoresEverythingButTheFormatAndDpi) {
+  for (OutFormat format : kOutFormats) {
+    Options o = window(500, 1, format);
+    o.convertOnly = true;
+    o.width = 10;
+    o.height = 10;
+    o.fit = Fit::Exact;
+    o.signature = true;
+    o.dpi = 300;
+    auto out = compress_to_target(probe::photo(64, 48), o);
+    ASSERT_TRUE(out) << out_format_name(format);
+    EXPECT_EQ(read_all(out->notes), (std::vector<Message>{{"row.converted", {{"w", "64"}, {"h", "48"}}}}));
+    EXPECT_EQ(out->quality, is_lossless(format) ? std::nullopt : std::optional<std::uint8_t>(92));
+    EXPECT_EQ((std::pair{out->width, out->height}), (std::pair{64u, 48u}));
+    EXPECT_FALSE(out->verdict || out->warning || out->floorMissed);
+    if (format == OutFormat::Jpeg) {
+      EXPECT_EQ(out->bytes[13], 1);
+      EXPECT_EQ(out->bytes[15], 44);  // 300 = 0x012C
+    }
+  }
+}
+
+TEST(Compress, NoMaximumEncodesOnceAtNinety) {
+  FakeEncoders fake{[](std::uint8_t, std::uint32_t, std::uint32_t) { return 10u; }};
+  Options o = window(100, 0);
+  o.maxKb.reset();  // a minimum alone is ignored
+  auto out = compress_to_target(probe::photo(30, 30), o, fake.encoders());
+  ASSERT_TRUE(out);
+  EXPECT_EQ(fake.calls, (std::vector<Call>{{90, 30, 30}}));
+  EXPECT_EQ(out->quality, 90);
+  EXPECT_FALSE(out->verdict || out->warning || out->floorMissed);
+  EXPECT_EQ(read(out->sizeCounts).args.at("binary"), "1");  // never below 1
+  o.format = OutFormat::Tiff;
+  out = compress_to_target(probe::photo(30, 30), o);
+  ASSERT_TRUE(out);
+  EXPECT_FALSE(out->quality);
+  EXPECT_TRUE(probe::decode_tiff(out->bytes));
+}
+
+TEST(Compress, RealJpegLandsInsideItsWindow) {
+  const Image photo = probe::photo(400, 300);
+  auto out = compress_to_target(photo, window(20, 30));
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_LE(out->bytes.size(), 30000u);
+  ASSERT_TRUE(out->verdict) << (out->warning ? read(*out->warning).key : "");
+  EXPECT_EQ(read(*out->verdict).key, "row.withinRange");
+  auto decoded = probe::decode_jpeg(out->bytes);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ((std::pair{decoded->width, decoded->height}), (std::pair{out->width, out->height}));
+  // The result is exactly the encoding at its reported quality.
+  EXPECT_EQ(*encode_at_quality(imaging::to_rgb8(photo), OutFormat::Jpeg, *out->quality), out->bytes);
+}
+
+TEST(Compress, StoppingOverLongEncodingsEarlyChangesNothing) {
+  // A photo far over a small limit: the first encodings are cut short. The same run with every
+  // encoding made whole must give the same file, and the loop must have been told where to stop.
+  const Image photo = probe::photo(900, 700, PixelLayout::Rgb8, 5);
+  std::vector<std::uint64_t> stops, lengths;
+  Encoders whole;
+  whole.at_quality = [&](const Image& rgb, OutFormat f, std::uint8_t q, std::uint64_t stop) {
+    stops.push_back(stop);
+    auto bytes = encode_at_quality(rgb, f, q);
+    lengths.push_back(bytes->size());
+    return bytes;
+  };
+  for (OutFormat format : {OutFormat::Jpeg, OutFormat::Pdf}) {
+    stops.clear();
+    lengths.clear();
+    auto early = compress_to_target(photo, window(5, 9, format));
+    auto late = compress_to_target(photo, window(5, 9, format), whole);
+    ASSERT_TRUE(early && late);
+    EXPECT_EQ(early->bytes, late->bytes);
+    EXPECT_EQ(early->quality, late->quality);
+    EXPECT_EQ(early->notes, late->notes);
+    EXPECT_EQ(stops.front(), 94140u);  // 9,000 × 10.46
+    EXPECT_GT(lengths.front(), stops.front());  // so the early run did cut it short
+  }
+}
+
+TEST(Compress, PdfAtAResolutionKeepsItsLength) {
+  Options o = window(std::nullopt, 200, OutFormat::Pdf);
+  auto plain = compress_to_target(probe::photo(150, 100), o);
+  o.dpi = 300;
+  auto stamped = compress_to_target(probe::photo(150, 100), o);
+  ASSERT_TRUE(plain && stamped);
+  EXPECT_EQ(plain->bytes.size(), stamped->bytes.size());
+  const std::string text(stamped->bytes.begin(), stamped->bytes.end());
+  EXPECT_NE(text.find("/MediaBox[0 0 0000036.0000 0000024.0000]"), std::string::npos);
+  auto a = pdf::pdf_image_stream(plain->bytes), b = pdf::pdf_image_stream(stamped->bytes);
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(std::equal(a->begin(), a->end(), b->begin(), b->end()));  // the same JPEG inside
+}
+
+TEST(Compress, PngOfAnRgbaSourceKeepsAlphaUnlessCleanedAsASignature) {
+  Image rgba = probe::photo(40, 40, PixelLayout::Rgba8);
+  rgba.data[3] = 0;
+  Options o;
+  o.format = OutFormat::Png;
+  auto out = compress_to_target(rgba, o);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(probe::decode_png(out->bytes)->pixels, rgba.data);
+  o.signature = true;
+  out = compress_to_target(rgba, o);
+  ASSERT_TRUE(out);
+  auto decoded = probe::decode_png(out->bytes);
+  for (std::size_t i = 3; i < decoded->pixels.size(); i += 4) ASSERT_EQ(decoded->pixels[i], 255);
+}
+
+TEST(Compress, SignatureNotes) {
+  // Ink in the middle of white paper is cropped; a picture that is all ink is not.
+  Image paper = *imaging::allocate_image(300, 200, PixelLayout::Rgb8);
+  std::fill(paper.data.begin(), paper.data.end(), 230);
+  for (std::uint32_t y = 90; y < 110; ++y)
+    for (std::uint32_t x = 100; x < 200; ++x) std::memset(&paper.data[(y * 300 + x) * 3], 20, 3);
+  Options o;
+  o.signature = true;
+  o.format = OutFormat::Png;
+  auto out = compress_to_target(paper, o);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(read_all(out->notes),
+            (std::vector<Message>{{"row.signature", {{"w", "116"}, {"h", "36"}, {"fromw", "300"}, {"fromh", "200"}}}}));
+  EXPECT_EQ((std::pair{out->width, out->height}), (std::pair{116u, 36u}));
+
+  Image ink = *imaging::allocate_image(50, 50, PixelLayout::Rgb8);
+  out = compress_to_target(ink, o);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(read_all(out->notes), (std::vector<Message>{{"row.signatureUncropped", {}}}));
+}
+
+}  // namespace
+}  // namespace zorva

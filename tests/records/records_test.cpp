@@ -1,0 +1,220 @@
+#include "records/records.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace zorva::records {
+namespace {
+
+// A record with one field of each presence, as the program's own records have them.
+struct Sample {
+  std::string name;                     // required
+  std::optional<std::uint32_t> count;   // optional: null or left out of an object
+  bool flag = false;                    // defaulted: may be left off the end of the array too
+  std::optional<std::string> note;      // defaulted
+};
+
+constexpr Field<Sample> kSampleFields[] = {
+    {"name", Presence::Required, &into<&Sample::name, read_string>},
+    {"count", Presence::Optional, &into<&Sample::count, read_optional_whole_number>},
+    {"flag", Presence::Defaulted, &into<&Sample::flag, read_bool>},
+    {"note", Presence::Defaulted, &into<&Sample::note, read_optional_string>},
+};
+constexpr RecordShape<Sample> kSample{"struct Sample", kSampleFields};
+
+Result<Sample> read_sample(std::string_view text) {
+  return read_record(Json::parse(text), kSample);
+}
+
+std::string error_of(std::string_view text) {
+  Result<Sample> read = read_sample(text);
+  return read ? "read" : read.error();
+}
+
+TEST(Records, ObjectAndArrayFormsReadTheSameRecord) {
+  for (const char* text : {R"({"name":"a","count":7,"flag":true})", R"(["a",7,true])"}) {
+    Result<Sample> sample = read_sample(text);
+    ASSERT_TRUE(sample) << text << ": " << sample.error();
+    EXPECT_EQ(sample->name, "a");
+    EXPECT_EQ(sample->count, 7u);
+    EXPECT_TRUE(sample->flag);
+  }
+}
+
+TEST(Records, LeftOutFieldsKeepTheirDefaults) {
+  for (const char* text : {R"({"name":"a"})", R"({"name":"a","count":null})", R"(["a",null])"}) {
+    Result<Sample> sample = read_sample(text);
+    ASSERT_TRUE(sample) << text << ": " << sample.error();
+    EXPECT_EQ(sample->count, std::nullopt) << text;
+    EXPECT_FALSE(sample->flag) << text;
+    EXPECT_EQ(sample->note, std::nullopt) << text;
+  }
+}
+
+TEST(Records, UnknownKeysAreSkippedWithoutLookingAtTheirValues) {
+  Result<Sample> sample = read_sample(R"({"zz":[1,{"x":null}],"Name":5,"name":"a","aa":{}})");
+  ASSERT_TRUE(sample) << sample.error();
+  EXPECT_EQ(sample->name, "a");
+}
+
+TEST(Records, Failures) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"{}", "missing field `name`"},
+      {R"({"count":1})", "missing field `name`"},
+      {R"({"name":null})", "invalid type: null, expected a string"},
+      // keys are visited in byte order: "count" fails before "name" is looked at
+      {R"({"name":1,"count":-1})", "invalid value: integer `-1`, expected u32"},
+      {R"({"name":"a","flag":null})", "invalid type: null, expected a boolean"},
+      {"[]", "invalid length 0, expected struct Sample with 4 elements"},
+      {R"(["a"])", "invalid length 1, expected struct Sample with 4 elements"},
+      {R"(["a",1,true,null,4])", "invalid length 5, expected fewer elements in array"},
+      // elements are read in order: a bad element is reported before the length
+      {R"([1])", "invalid type: integer `1`, expected a string"},
+      {"null", "invalid type: null, expected struct Sample"},
+      {"true", "invalid type: boolean `true`, expected struct Sample"},
+      {"\"a\"", "invalid type: string \"a\", expected struct Sample"},
+      {"2.5", "invalid type: floating point `2.5`, expected struct Sample"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.error) << c.text;
+}
+
+TEST(Records, WholeNumbers) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> value;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"0", 0u, ""},
+      {"50", 50u, ""},
+      {"4294967295", 4294967295u, ""},
+      {"-0", 0u, ""},
+      {"4294967296", std::nullopt, "invalid value: integer `4294967296`, expected u32"},
+      {"-1", std::nullopt, "invalid value: integer `-1`, expected u32"},
+      {"18446744073709551615", std::nullopt,
+       "invalid value: integer `18446744073709551615`, expected u32"},
+      {"18446744073709551616", std::nullopt,
+       "invalid type: floating point `1.8446744073709552e+19`, expected u32"},
+      {"50.0", std::nullopt, "invalid type: floating point `50.0`, expected u32"},
+      {"5e1", std::nullopt, "invalid type: floating point `50.0`, expected u32"},
+      {"50.5", std::nullopt, "invalid type: floating point `50.5`, expected u32"},
+      {"\"50\"", std::nullopt, "invalid type: string \"50\", expected u32"},
+      {"null", std::nullopt, "invalid type: null, expected u32"},
+      {"[]", std::nullopt, "invalid type: sequence, expected u32"},
+      {"{}", std::nullopt, "invalid type: map, expected u32"},
+  };
+  for (const Case& c : cases) {
+    Result<std::uint32_t> read = read_whole_number(Json::parse(c.text));
+    if (c.value) {
+      ASSERT_TRUE(read) << c.text << ": " << read.error();
+      EXPECT_EQ(*read, *c.value) << c.text;
+    } else {
+      ASSERT_FALSE(read) << c.text;
+      EXPECT_EQ(read.error(), c.error) << c.text;
+    }
+  }
+  EXPECT_EQ(*read_optional_whole_number(Json(nullptr)), std::nullopt);
+}
+
+TEST(Records, FloatsRoundToTheNearestFloat) {
+  EXPECT_EQ(*read_float(Json::parse("0.25")), 0.25f);
+  EXPECT_EQ(*read_float(Json::parse("1")), 1.0f);
+  EXPECT_EQ(*read_float(Json::parse("-3")), -3.0f);
+  EXPECT_EQ(*read_float(Json::parse("0.1")), 0.1f);
+  EXPECT_EQ(*read_float(Json::parse("1e40")), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(*read_float(Json::parse("-1e40")), -std::numeric_limits<float>::infinity());
+  // just under the midpoint between the largest float and 2^128: still the largest float
+  EXPECT_EQ(*read_float(Json(0x1p128 - 0x1p104)), std::numeric_limits<float>::max());
+  EXPECT_EQ(read_float(Json::parse("\"0.5\"")).error(),
+            "invalid type: string \"0.5\", expected f32");
+  EXPECT_EQ(read_float(Json(nullptr)).error(), "invalid type: null, expected f32");
+}
+
+TEST(Records, StringsAndStringLists) {
+  EXPECT_EQ(*read_string(Json("\x01key\x01{}")), "\x01key\x01{}");
+  EXPECT_EQ(read_string(Json(nullptr)).error(), "invalid type: null, expected a string");
+  EXPECT_EQ(*read_optional_string(Json(nullptr)), std::nullopt);
+  EXPECT_EQ(*read_string_list(Json::parse(R"(["b","a"])")), (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(read_string_list(Json::parse(R"(["b",1])")).error(),
+            "invalid type: integer `1`, expected a string");
+  EXPECT_EQ(read_string_list(Json::parse(R"({"a":"b"})")).error(),
+            "invalid type: map, expected a sequence");
+}
+
+constexpr std::string_view kColourNames[] = {"red", "green", "blue"};
+constexpr EnumShape kColour{"enum Colour", kColourNames};
+
+TEST(Records, EnumerationsReadFromANameOrASingleKeyObject) {
+  struct Case {
+    const char* text;
+    std::optional<std::size_t> index;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"\"green\"", 1, ""},
+      {R"({"blue":null})", 2, ""},
+      {"\"Green\"", std::nullopt,
+       "unknown variant `Green`, expected one of `red`, `green`, `blue`"},
+      {R"({"teal":null})", std::nullopt,
+       "unknown variant `teal`, expected one of `red`, `green`, `blue`"},
+      {R"({"blue":1})", std::nullopt, "invalid type: integer `1`, expected null"},
+      {R"({"blue":null,"red":null})", std::nullopt,
+       "invalid value: map, expected map with a single key"},
+      {"{}", std::nullopt, "invalid value: map, expected map with a single key"},
+      {"null", std::nullopt, "invalid type: null, expected enum Colour"},
+      {"1", std::nullopt, "invalid type: integer `1`, expected enum Colour"},
+      {R"(["red"])", std::nullopt, "invalid type: sequence, expected enum Colour"},
+  };
+  for (const Case& c : cases) {
+    Result<std::size_t> read = read_variant(Json::parse(c.text), kColour);
+    if (c.index) {
+      ASSERT_TRUE(read) << c.text << ": " << read.error();
+      EXPECT_EQ(*read, *c.index) << c.text;
+    } else {
+      ASSERT_FALSE(read) << c.text;
+      EXPECT_EQ(read.error(), c.error) << c.text;
+    }
+  }
+  constexpr std::string_view kOne[] = {"only"};
+  EXPECT_EQ(variant_by_name("x", EnumShape{"enum One", kOne}).error(),
+            "unknown variant `x`, expected `only`");
+}
+
+TEST(Records, RepeatedKeysKeepTheLastValueOrAreRejected) {
+  const std::string_view text = R"({"name":"a","count":1,"count":2})";
+  Result<Json> kept = parse_json(text);
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(read_record(*kept, kSample)->count, 2u);
+
+  EXPECT_EQ(parse_json(text, RepeatedKeys::Reject).error(), "duplicate key `count`");
+  EXPECT_EQ(parse_json(R"({"a":{"b":1,"b":2}})", RepeatedKeys::Reject).error(),
+            "duplicate key `b`");
+  // the same key in two different objects is no repetition
+  EXPECT_TRUE(parse_json(R"({"a":{"a":1},"b":[{"a":1},{"a":2}]})", RepeatedKeys::Reject));
+}
+
+TEST(Records, SyntaxErrorsAreFailures) {
+  for (const char* text : {"", "{", R"({"a":})", "[1,]", "nul", "{\"a\":1} x", "\"\xFF\""}) {
+    EXPECT_FALSE(parse_json(text)) << text;
+    EXPECT_FALSE(parse_json(text, RepeatedKeys::Reject)) << text;
+  }
+}
+
+TEST(Records, CompactWritingKeepsOrderAndNeverFails) {
+  OrderedJson record;
+  record["z"] = nullptr;
+  record["a"] = OrderedJson::array();
+  record["m"] = "\x01k\x01{}";
+  EXPECT_EQ(write_compact(record), R"({"z":null,"a":[],"m":"\u0001k\u0001{}"})");
+  // a path holding a byte that is not UTF-8
+  EXPECT_EQ(write_compact(Json("a\xFF" "b")), "\"a\xEF\xBF\xBD" "b\"");
+}
+
+}  // namespace
+}  // namespace zorva::records

@@ -1,0 +1,331 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <thread>
+
+#include "../support/temp_home.h"
+
+namespace zorva {
+namespace {
+
+using testing::read_file;
+using testing::TempHome;
+using testing::write_file;
+
+const char kDefaultCompact[] =
+    R"({"useSourceFolder":true,"lastOutDir":null,"presetId":null,"outDirBookmark":null,)"
+    R"("language":null,"uploadSets":[]})";
+
+Settings with_sets(std::vector<UploadSet> sets) {
+  Settings settings;
+  settings.uploadSets = std::move(sets);
+  return settings;
+}
+
+TEST(LoadSettings, NoFileAnswersTheDefaultRecord) {
+  TempHome home;
+  EXPECT_EQ(load_settings(), kDefaultCompact);
+  EXPECT_FALSE(std::filesystem::exists(home.config())) << "reading never creates the folder";
+}
+
+TEST(LoadSettings, NoConfigFolderAnswersTheDefaultRecord) {
+  TempHome home;
+  home.set("XDG_CONFIG_HOME", std::nullopt);
+  home.set("HOME", std::nullopt);
+  EXPECT_EQ(load_settings(), kDefaultCompact);
+  Result<std::filesystem::path> folder = resolve_config_dir();
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), "no config folder: unknown path");
+}
+
+TEST(ResolveFolders, JoinTheIdentifierToTheXdgFolders) {
+  TempHome home;
+  EXPECT_EQ(*resolve_config_dir(), home.config());
+  EXPECT_EQ(*resolve_app_dir(), home.data());
+  home.set("XDG_DATA_HOME", std::nullopt);
+  home.set("HOME", std::nullopt);
+  EXPECT_EQ(resolve_app_dir().error(), "no data folder: unknown path");
+}
+
+TEST(ReadStoredSettings, WhatStartUpReads) {
+  TempHome home;
+  EXPECT_EQ(read_stored_settings(), Settings{});
+  write_file(home.settings_file(), "{not json");
+  EXPECT_EQ(read_stored_settings(), Settings{});
+  EXPECT_EQ(read_file(home.settings_file()), "{not json") << "reading changes nothing";
+  write_file(home.settings_file(), R"({"outDirBookmark":"QUJ"})");
+  EXPECT_EQ(read_stored_settings().outDirBookmark, "QUJ");
+  home.set("XDG_CONFIG_HOME", std::nullopt);
+  home.set("HOME", std::nullopt);
+  EXPECT_EQ(read_stored_settings(), Settings{});
+}
+
+struct FileCase {
+  const char* name;
+  std::string text;
+  std::optional<Settings> expected;  // nothing: the file is unreadable and gives the defaults
+};
+
+TEST(LoadSettingsFile, ReadingRules) {
+  Settings two_fields;
+  two_fields.useSourceFolder = false;
+  two_fields.lastOutDir = "/srv/out";
+  Settings full;
+  full.useSourceFolder = false;
+  full.lastOutDir = "/o";
+  full.presetId = "passport";
+  full.outDirBookmark = "QUJD";
+  full.language = "fr";
+  full.uploadSets = {{"Visa", "photo 20-50 KB", {"a.jpg", "b.jpg"}}, {"x", "", {}}};
+  Settings language_only;
+  language_only.language = "ar";
+
+  const FileCase cases[] = {
+      {"array of two", R"([false, "/srv/out"])", two_fields},
+      {"full object",
+       R"({"useSourceFolder":false,"lastOutDir":"/o","presetId":"passport","outDirBookmark":"QUJD",)"
+       R"("language":"fr","uploadSets":[{"name":"Visa","notice":"photo 20-50 KB",)"
+       R"("outputNames":["a.jpg","b.jpg"]},["x"]]})",
+       full},
+      {"extra members of any kind", R"({"language":"ar","zoom":{"a":[1,{"b":null}]},"w":[1,2]})",
+       language_only},
+      {"white space around", " \t\r\n{\"language\":\"ar\"}\n\r\t ", language_only},
+      {"empty object", "{}", Settings{}},
+      {"empty array", "[]", Settings{}},
+      {"repeated key", R"({"useSourceFolder":true,"useSourceFolder":false})", std::nullopt},
+      {"repeated key, first null", R"({"language":null,"language":"fr"})", std::nullopt},
+      {"repeated key inside an upload set", R"({"uploadSets":[{"name":"a","name":"b"}]})",
+       std::nullopt},
+      {"useSourceFolder null", R"({"useSourceFolder":null})", std::nullopt},
+      {"uploadSets null", R"({"uploadSets":null})", std::nullopt},
+      {"upload set name a number", R"({"uploadSets":[{"name":"ok"},{"name":5}]})", std::nullopt},
+      {"upload set name null", R"({"uploadSets":[{"name":null}]})", std::nullopt},
+      {"output name not a string", R"({"uploadSets":[{"outputNames":["a",1]}]})", std::nullopt},
+      {"upload set of four elements", R"({"uploadSets":[["a","b",[],"d"]]})", std::nullopt},
+      {"language a number", R"({"language":7})", std::nullopt},
+      {"seven elements", R"([true,null,null,null,null,[],null])", std::nullopt},
+      {"a string", R"("settings")", std::nullopt},
+      {"a number", "5", std::nullopt},
+      {"null", "null", std::nullopt},
+      {"empty file", "", std::nullopt},
+      {"byte-order mark", "\xEF\xBB\xBF{\"language\":\"ar\"}", std::nullopt},
+      {"text after the value", "{\"language\":\"ar\"}x", std::nullopt},
+      {"second value", "{} {}", std::nullopt},
+      {"not UTF-8 in a string", "{\"language\":\"a\xFF\"}", std::nullopt},
+      {"not JSON", "useSourceFolder = false", std::nullopt},
+  };
+  TempHome home;
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(home.settings_file(), c.text);
+    EXPECT_EQ(load_settings_file(home.config()), c.expected.value_or(Settings{}));
+  }
+}
+
+// The value argument of save_settings arrives parsed; a partial object is a whole record.
+TEST(ReadSettings, ArgumentValues) {
+  using nlohmann::json;
+  Settings partial;
+  partial.useSourceFolder = false;
+  EXPECT_EQ(*read_settings(json::parse(R"({"useSourceFolder":false})")), partial);
+  EXPECT_EQ(read_settings(json::parse(R"("settings")")).error(),
+            R"(invalid type: string "settings", expected struct Settings)");
+  EXPECT_EQ(read_settings(json::parse("5")).error(),
+            "invalid type: integer `5`, expected struct Settings");
+  EXPECT_FALSE(read_settings(json::parse("[true,null,null,null,null,[],null]")));
+}
+
+TEST(LoadSettingsFile, FolderInPlaceOfTheFileGivesTheDefaults) {
+  TempHome home;
+  std::filesystem::create_directories(home.settings_file());
+  EXPECT_EQ(load_settings_file(home.config()), Settings{});
+}
+
+TEST(SettingsFileText, DefaultRecordIsEightLinesWithoutFinalNewline) {
+  EXPECT_EQ(*settings_file_text(Settings{}),
+            "{\n"
+            "  \"useSourceFolder\": true,\n"
+            "  \"lastOutDir\": null,\n"
+            "  \"presetId\": null,\n"
+            "  \"outDirBookmark\": null,\n"
+            "  \"language\": null,\n"
+            "  \"uploadSets\": []\n"
+            "}");
+}
+
+TEST(SettingsFileText, NestedListsAndEscapes) {
+  Settings settings;
+  settings.useSourceFolder = false;
+  settings.lastOutDir = "C:/out \"q\" \\ caf\xC3\xA9";
+  settings.language = "\n\r\t\b\f\x01\x1F";
+  settings.uploadSets = {{"Visa", "line1\nline2", {"a.jpg", "b/c.jpg"}}, {"x", "", {}}};
+  EXPECT_EQ(*settings_file_text(settings),
+            "{\n"
+            "  \"useSourceFolder\": false,\n"
+            "  \"lastOutDir\": \"C:/out \\\"q\\\" \\\\ caf\xC3\xA9\",\n"
+            "  \"presetId\": null,\n"
+            "  \"outDirBookmark\": null,\n"
+            "  \"language\": \"\\n\\r\\t\\b\\f\\u0001\\u001f\",\n"
+            "  \"uploadSets\": [\n"
+            "    {\n"
+            "      \"name\": \"Visa\",\n"
+            "      \"notice\": \"line1\\nline2\",\n"
+            "      \"outputNames\": [\n"
+            "        \"a.jpg\",\n"
+            "        \"b/c.jpg\"\n"
+            "      ]\n"
+            "    },\n"
+            "    {\n"
+            "      \"name\": \"x\",\n"
+            "      \"notice\": \"\",\n"
+            "      \"outputNames\": []\n"
+            "    }\n"
+            "  ]\n"
+            "}");
+}
+
+TEST(SaveSettingsFile, WritesWhatTheReaderGivesBack) {
+  TempHome home;
+  Settings settings = with_sets({{"b", "n\xE2\x80\xA8", {"x"}}, {"a", "", {}}});
+  settings.presetId = "p";
+  ASSERT_TRUE(save_settings_file(home.config(), settings));
+  EXPECT_EQ(read_file(home.settings_file()), *settings_file_text(settings));
+  EXPECT_EQ(load_settings_file(home.config()), settings);
+  EXPECT_FALSE(std::filesystem::exists(home.config() / "settings.json.unreadable"));
+}
+
+TEST(SaveSettingsFile, ExtraMembersAreGoneAfterTheNextWrite) {
+  TempHome home;
+  write_file(home.settings_file(), R"({"language":"es","extra":{"deep":[1]}})");
+  ASSERT_TRUE(
+      rewrite_settings_file(home.config(), [](Settings s) -> Result<Settings> { return s; }));
+  Settings expected;
+  expected.language = "es";
+  EXPECT_EQ(read_file(home.settings_file()), *settings_file_text(expected));
+}
+
+TEST(SaveSettingsFile, FolderThatCannotBeCreated) {
+  TempHome home;
+  write_file(home.root() / "config", "a file where the folder should be");
+  Result<void> saved = save_settings_file(home.config(), Settings{});
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(saved.error().starts_with("settings folder: ")) << saved.error();
+  EXPECT_TRUE(saved.error().ends_with("(os error 20)")) << saved.error();
+}
+
+TEST(SaveSettingsFile, TextThatIsNotUtf8CannotBeEncodedAndNothingIsWritten) {
+  TempHome home;
+  write_file(home.settings_file(), R"({"language":"fr"})");
+  Settings broken;
+  broken.presetId = "bad \xFF byte";
+  Result<void> saved = save_settings_file(home.config(), broken);
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(saved.error().starts_with("settings encode: ")) << saved.error();
+  EXPECT_EQ(read_file(home.settings_file()), R"({"language":"fr"})");
+}
+
+// A write cut short (here by a file size limit, as a full disk would) must leave the old file
+// whole and readable, and leave no temporary file behind.
+TEST(SaveSettingsFile, FailedWriteKeepsTheOldFile) {
+  TempHome home;
+  Settings old;
+  old.language = "fr";
+  ASSERT_TRUE(save_settings_file(home.config(), old));
+  const std::optional<std::string> before = read_file(home.settings_file());
+
+  Settings bigger = with_sets({{"set", std::string(4096, 'n'), {}}});
+  rlimit saved_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
+  auto* saved_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved_limit;
+  small.rlim_cur = 512;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Result<void> written = save_settings_file(home.config(), bigger);
+  setrlimit(RLIMIT_FSIZE, &saved_limit);
+  signal(SIGXFSZ, saved_handler);
+
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "settings write: File too large (os error 27)");
+  EXPECT_EQ(read_file(home.settings_file()), before);
+  EXPECT_EQ(load_settings_file(home.config()), old);
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home.config()))
+    ++entries;
+  EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
+}
+
+TEST(SaveSettingsFile, UnreadableFileIsKeptAsideBeforeItIsReplaced) {
+  TempHome home;
+  const std::string hand_edited = R"({"uploadSets":[{"name":"Visa","notice":"20-50 KB"}],})";
+  write_file(home.settings_file(), hand_edited);
+  ASSERT_TRUE(save_settings_file(home.config(), Settings{}));
+  EXPECT_EQ(read_file(home.config() / "settings.json.unreadable"), hand_edited);
+  EXPECT_EQ(load_settings_file(home.config()), Settings{});
+}
+
+TEST(MergeSettings, PageChoicesStoredSetsAndPermissionOnlyForTheSameFolder) {
+  Settings stored = with_sets({{"Visa", "n", {}}});
+  stored.useSourceFolder = false;
+  stored.lastOutDir = "/Out";
+  stored.outDirBookmark = "QUJD";
+  stored.presetId = "old";
+  stored.language = "fr";
+
+  Settings page = with_sets({{"Other", "", {}}});
+  page.lastOutDir = "/Out";
+  page.outDirBookmark = "ZZZZ";
+  page.presetId = "new";
+  Settings merged = merge_settings(stored, page);
+  EXPECT_TRUE(merged.useSourceFolder);
+  EXPECT_EQ(merged.lastOutDir, "/Out");
+  EXPECT_EQ(merged.presetId, "new");
+  EXPECT_EQ(merged.language, std::nullopt);
+  EXPECT_EQ(merged.outDirBookmark, "QUJD") << "the page's own permission plays no part";
+  EXPECT_EQ(merged.uploadSets, stored.uploadSets);
+
+  for (std::optional<std::string> other :
+       {std::optional<std::string>("/out"), std::optional<std::string>()}) {
+    page.lastOutDir = other;
+    EXPECT_EQ(merge_settings(stored, page).outDirBookmark, std::nullopt);
+  }
+  stored.lastOutDir.reset();
+  EXPECT_EQ(merge_settings(stored, page).outDirBookmark, "QUJD") << "two nulls are equal";
+}
+
+TEST(RewriteSettingsFile, FailedChangeWritesNothing) {
+  TempHome home;
+  Result<Settings> changed =
+      rewrite_settings_file(home.config(), [](Settings) -> Result<Settings> { return fail("no"); });
+  ASSERT_FALSE(changed);
+  EXPECT_EQ(changed.error(), "no");
+  EXPECT_FALSE(std::filesystem::exists(home.settings_file()));
+}
+
+// Each cycle adds one set to what it read; an interleaved read and write would lose sets.
+TEST(RewriteSettingsFile, ConcurrentCyclesLoseNoChange) {
+  TempHome home;
+  constexpr int kThreads = 8;
+  constexpr int kCycles = 25;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < kCycles; ++i) {
+        const std::string name = std::to_string(t) + "-" + std::to_string(i);
+        Result<Settings> written =
+            rewrite_settings_file(home.config(), [&](Settings s) -> Result<Settings> {
+              s.uploadSets.push_back({name, "", {}});
+              return s;
+            });
+        EXPECT_TRUE(written) << written.error();
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(load_settings_file(home.config()).uploadSets.size(), std::size_t{kThreads * kCycles});
+}
+
+}  // namespace
+}  // namespace zorva
