@@ -2,7 +2,6 @@
 // with the step it happened in, so the caller can word it.
 #include <libheif/heif.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "imaging/convert.h"
 #include "imaging/decode.h"
 
 namespace zorva::imaging {
@@ -55,34 +55,6 @@ bool is_system_format(ImageFormat format) {
   }
 }
 
-// Any decoded layout as 8-bit RGBA: grey repeated, missing alpha opaque, wide samples narrowed.
-Image as_rgba8(const Image& image) {
-  Image out{image.width, image.height, PixelLayout::Rgba8, {}};
-  const std::size_t pixels = std::size_t{image.width} * image.height;
-  out.data.resize(pixels * 4);
-  const int channels = channel_count(image.layout);
-  const int sample = bytes_per_sample(image.layout);
-  auto read = [&](std::size_t i) -> std::uint8_t {
-    if (sample == 1) return image.data[i];
-    if (sample == 2)
-      return static_cast<std::uint8_t>((image.samples<std::uint16_t>()[i] + 128) / 257);
-    const float v = std::clamp(image.samples<float>()[i], 0.0f, 1.0f);
-    return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
-  };
-  for (std::size_t p = 0; p < pixels; ++p) {
-    const std::size_t at = p * static_cast<std::size_t>(channels);
-    std::uint8_t* o = &out.data[p * 4];
-    if (channels <= 2) {
-      o[0] = o[1] = o[2] = read(at);
-      o[3] = channels == 2 ? read(at + 1) : 255;
-    } else {
-      o[0] = read(at), o[1] = read(at + 1), o[2] = read(at + 2);
-      o[3] = channels == 4 ? read(at + 3) : 255;
-    }
-  }
-  return out;
-}
-
 // A file that holds one of the system formats, or nothing when it holds something else.
 std::optional<std::vector<std::uint8_t>> read_system_format_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -116,7 +88,7 @@ std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
   if (std::optional<std::vector<std::uint8_t>> other = read_system_format_file(path)) {
     Result<Image> image = decode_image(*other, std::nullopt, Orientation::Ignore);
     if (!image) return failed(HeicStep::Decoder, image.error());
-    return as_rgba8(*image);
+    return to_rgba8(std::move(*image));
   }
   Owned<heif_context, heif_context_free> context(heif_context_alloc());
   if (!context) return failed(HeicStep::Context, "the HEIF library could not start");

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "scratch_folder.h"
+#include "decode_fixtures.h"
 
 // Targets are written with designated initializers, naming only the limits a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -11,8 +11,10 @@
 namespace zorva {
 namespace {
 
+using testing_support::copy_fixture;
 using testing_support::message;
-using testing_support::ScratchFolder;
+using testing_support::pdf_of_size;
+using testing_support::write_file;
 
 std::vector<std::string> texts(const std::vector<Clause>& clauses) {
   std::vector<std::string> out;
@@ -27,9 +29,9 @@ std::vector<bool> passes(const std::vector<Clause>& clauses) {
 }
 
 TEST(CheckAgainstTarget, FitAloneJudgesNothing) {
-  ScratchFolder folder;
+  TempFolder folder;
   Result<CheckReport> report =
-      check_against_target(folder.copy("quad.png", "a.png"), Target{.fit = Fit::Exact});
+      check_against_target(copy_fixture(folder, "quad.png", "a.png"), Target{.fit = Fit::Exact});
   ASSERT_TRUE(report) << report.error();
   EXPECT_TRUE(report->pass);
   EXPECT_TRUE(report->clauses.empty());
@@ -38,13 +40,13 @@ TEST(CheckAgainstTarget, FitAloneJudgesNothing) {
   EXPECT_EQ(report->format, "PNG");
   EXPECT_EQ(report->width, 16u);
   EXPECT_EQ(report->height, 12u);
-  EXPECT_EQ(report->file, (folder.path() / "a.png").string());
-  EXPECT_EQ(report->bytes, std::filesystem::file_size(folder.path() / "a.png"));
+  EXPECT_EQ(report->file, (folder.root() / "a.png").string());
+  EXPECT_EQ(report->bytes, std::filesystem::file_size(folder.root() / "a.png"));
 }
 
 TEST(CheckAgainstTarget, NarrowWindowCountsTheMaximumAt1024) {
-  ScratchFolder folder;
-  Result<CheckReport> report = check_against_target(folder.pdf_of_size("form.pdf", 102000),
+  TempFolder folder;
+  Result<CheckReport> report = check_against_target(pdf_of_size(folder, "form.pdf", 102000),
                                                     Target{.minKb = 100, .maxKb = 100});
   ASSERT_TRUE(report) << report.error();
   EXPECT_THAT(report->notes,
@@ -78,11 +80,11 @@ TEST(CheckAgainstTarget, SizeLimitsAndCountVerdicts) {
       // maxKb 0 with minKb 5: the limit is 0 and counted at 1,000, no note.
       {10, Target{.minKb = 5, .maxKb = 0}, R"({"bytes":"1000","max":"0"})", false, "count.neither"},
   };
-  ScratchFolder folder;
+  TempFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     Result<CheckReport> report =
-        check_against_target(folder.pdf_of_size("file.pdf", c.size), c.target);
+        check_against_target(pdf_of_size(folder, "file.pdf", c.size), c.target);
     ASSERT_TRUE(report) << report.error();
     EXPECT_TRUE(report->notes.empty());
     if (!c.max_clause.empty()) {
@@ -97,8 +99,8 @@ TEST(CheckAgainstTarget, SizeLimitsAndCountVerdicts) {
 }
 
 TEST(CheckAgainstTarget, PdfIsNamedButNeverDecoded) {
-  ScratchFolder folder;
-  Result<CheckReport> report = check_against_target(folder.pdf_of_size("scan.pdf", 500),
+  TempFolder folder;
+  Result<CheckReport> report = check_against_target(pdf_of_size(folder, "scan.pdf", 500),
                                                     Target{.width = 600, .format = OutFormat::Pdf});
   ASSERT_TRUE(report) << report.error();
   EXPECT_EQ(report->format, "PDF");
@@ -115,25 +117,26 @@ TEST(CheckAgainstTarget, PdfIsNamedButNeverDecoded) {
 }
 
 TEST(CheckAgainstTarget, ShortOrLookalikeFilesAreNotPdfs) {
-  ScratchFolder folder;
+  TempFolder folder;
   for (const std::string& content : {std::string("%PDF"), std::string("%pdf-1.4 lower case")}) {
-    Result<CheckReport> report = check_against_target(folder.write("x.pdf", content), Target{});
+    Result<CheckReport> report =
+        check_against_target(write_file(folder, "x.pdf", content), Target{});
     ASSERT_FALSE(report);
     EXPECT_THAT(report.error(), testing::StartsWith(message("engine.decodeFailed", "")));
   }
 }
 
 TEST(CheckAgainstTarget, FormatClauseComparesNames) {
-  ScratchFolder folder;
-  Result<CheckReport> gif =
-      check_against_target(folder.copy("gif.gif", "anim.gif"), Target{.format = OutFormat::Png});
+  TempFolder folder;
+  Result<CheckReport> gif = check_against_target(copy_fixture(folder, "gif.gif", "anim.gif"),
+                                                 Target{.format = OutFormat::Png});
   ASSERT_TRUE(gif) << gif.error();
   EXPECT_THAT(texts(gif->clauses),
               testing::ElementsAre(message("check.format", R"({"found":"GIF","want":"PNG"})")));
   EXPECT_FALSE(gif->pass);
 
   // A JPEG named .heic goes the HEIC road and is named HEIC.
-  Result<CheckReport> heic = check_against_target(folder.copy("quad.jpg", "photo.heic"),
+  Result<CheckReport> heic = check_against_target(copy_fixture(folder, "quad.jpg", "photo.heic"),
                                                   Target{.format = OutFormat::Jpeg});
   ASSERT_TRUE(heic) << heic.error();
   EXPECT_EQ(heic->format, "HEIC");
@@ -142,8 +145,8 @@ TEST(CheckAgainstTarget, FormatClauseComparesNames) {
   EXPECT_FALSE(heic->pass);
 
   // The content names the format, not the extension; TGA has only its extension.
-  Result<CheckReport> renamed =
-      check_against_target(folder.copy("quad.jpg", "photo.png"), Target{.format = OutFormat::Jpeg});
+  Result<CheckReport> renamed = check_against_target(copy_fixture(folder, "quad.jpg", "photo.png"),
+                                                     Target{.format = OutFormat::Jpeg});
   ASSERT_TRUE(renamed) << renamed.error();
   EXPECT_EQ(renamed->format, "JPEG");
   EXPECT_TRUE(renamed->pass);
@@ -152,15 +155,16 @@ TEST(CheckAgainstTarget, FormatClauseComparesNames) {
       {"quad.ff", "FARBFELD"}, {"quad.hdr", "HDR"}, {"lossy.webp", "WebP"},
       {"dxt1.dds", "DDS"},     {"bmp.ico", "ICO"},  {"quad.qoi", "QOI"}};
   for (const auto& [fixture, name] : names) {
-    Result<CheckReport> report = check_against_target(folder.copy(fixture, fixture), Target{});
+    Result<CheckReport> report =
+        check_against_target(copy_fixture(folder, fixture, fixture), Target{});
     ASSERT_TRUE(report) << fixture << ": " << report.error();
     EXPECT_EQ(report->format, name);
   }
 }
 
 TEST(CheckAgainstTarget, PixelClausesFollowTheFit) {
-  ScratchFolder folder;
-  const std::filesystem::path image = folder.copy("quad.png", "quad.png");  // 16 x 12
+  TempFolder folder;
+  const std::filesystem::path image = copy_fixture(folder, "quad.png", "quad.png");  // 16 x 12
   Result<CheckReport> exact =
       check_against_target(image, Target{.width = 16, .height = 11, .fit = Fit::Exact});
   ASSERT_TRUE(exact) << exact.error();
@@ -187,21 +191,22 @@ TEST(CheckAgainstTarget, PixelClausesFollowTheFit) {
   EXPECT_TRUE(one_side->pass);
 
   // The upright size is judged: stored 16 x 12, rotated by EXIF to 12 x 16.
-  Result<CheckReport> rotated = check_against_target(
-      folder.copy("orient6.jpg", "r.jpg"), Target{.width = 12, .height = 16, .fit = Fit::Exact});
+  Result<CheckReport> rotated =
+      check_against_target(copy_fixture(folder, "orient6.jpg", "r.jpg"),
+                           Target{.width = 12, .height = 16, .fit = Fit::Exact});
   ASSERT_TRUE(rotated) << rotated.error();
   EXPECT_TRUE(rotated->pass);
 }
 
 TEST(CheckAgainstTarget, ErrorsEndTheCheck) {
-  ScratchFolder folder;
-  Result<CheckReport> missing = check_against_target(folder.path() / "gone.jpg", Target{});
+  TempFolder folder;
+  Result<CheckReport> missing = check_against_target(folder.root() / "gone.jpg", Target{});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), message("engine.statFailed",
                                      R"j({"error":"No such file or directory (os error 2)"})j"));
 
   Result<CheckReport> damaged =
-      check_against_target(folder.copy("damaged.jpg", "d.jpg"), Target{.maxKb = 10});
+      check_against_target(copy_fixture(folder, "damaged.jpg", "d.jpg"), Target{.maxKb = 10});
   ASSERT_FALSE(damaged);
   EXPECT_THAT(damaged.error(), testing::StartsWith(message("engine.decodeFailed", "")));
 }
