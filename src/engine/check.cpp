@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "engine/open_and_decode.h"
-#include "engine/path_text.h"
+#include "base/unicode.h"
 #include "imaging/decode.h"
 #include "rule/localized_message.h"
 

@@ -7,7 +7,7 @@
 
 #include "base/unicode.h"
 #include "engine/check.h"
-#include "engine/path_text.h"
+#include "base/unicode.h"
 #include "imaging/decode.h"
 #include "rule/localized_message.h"
 
