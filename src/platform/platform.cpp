@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "base/unicode.h"
 #include "rule/localized_message.h"
 
 namespace zorva::platform {
