@@ -10,8 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   using zorva::imaging::ImageFormat;
   const int pick = data[0] % (static_cast<int>(ImageFormat::Avif) + 2);
-  const std::optional<ImageFormat> hint =
-      pick <= static_cast<int>(ImageFormat::Avif) ? std::optional(static_cast<ImageFormat>(pick)) : std::nullopt;
+  const std::optional<ImageFormat> hint = pick <= static_cast<int>(ImageFormat::Avif)
+                                              ? std::optional(static_cast<ImageFormat>(pick))
+                                              : std::nullopt;
   const auto image = zorva::imaging::decode_image({data + 1, size - 1}, hint);
   if (image) {
     zorva::fuzz::require(image->width > 0 && image->height > 0);

@@ -7,7 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto decoded = zorva::imaging::detail::ZORVA_DECODER({data, size});
-  if (decoded) zorva::fuzz::require_whole(decoded->image);
-  else zorva::fuzz::require(!decoded.error().empty());
+  if (decoded)
+    zorva::fuzz::require_whole(decoded->image);
+  else
+    zorva::fuzz::require(!decoded.error().empty());
   return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -25,3 +26,10 @@ bool is_numeric(char32_t c);      // general category Nd, Nl or No
 std::string_view trim(std::string_view text);
 
 }  // namespace zorva::unicode
+
+namespace zorva {
+
+// A path as UTF-8 text; byte sequences that are not UTF-8 become U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+}  // namespace zorva

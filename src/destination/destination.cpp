@@ -74,7 +74,7 @@ Result<void> read_grant(OutputGrant& shared) {
 }
 
 Settings settings_with_out_dir(Settings settings, const fs::path& folder) {
-  settings.lastOutDir = platform::path_text(folder);
+  settings.lastOutDir = path_text(folder);
   settings.outDirBookmark.reset();
   settings.useSourceFolder = false;
   return settings;

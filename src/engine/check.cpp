@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "engine/open_and_decode.h"
-#include "engine/path_text.h"
+#include "base/unicode.h"
 #include "imaging/decode.h"
 #include "rule/localized_message.h"
 
@@ -19,7 +19,8 @@ namespace zorva {
 namespace {
 
 std::string with_system_error(std::string_view key, int code) {
-  return localized_message(key, {{"error", system_error_text(std::error_code(code, std::system_category()))}});
+  return localized_message(
+      key, {{"error", system_error_text(std::error_code(code, std::system_category()))}});
 }
 
 // Up to `count` leading bytes of the file; interrupted reads are retried. On failure `error` names
@@ -83,9 +84,11 @@ std::string_view wanted_name(OutFormat format) {
 // when it is 1,024.
 std::string count_verdict(std::uint64_t size, const Target& target) {
   auto inside = [&](std::uint64_t unit) {
-    return (!target.maxKb || size <= *target.maxKb * unit) && (!target.minKb || size >= *target.minKb * unit);
+    return (!target.maxKb || size <= *target.maxKb * unit) &&
+           (!target.minKb || size >= *target.minKb * unit);
   };
-  constexpr std::string_view verdicts[] = {"count.both", "count.only1000", "count.only1024", "count.neither"};
+  constexpr std::string_view verdicts[] = {"count.both", "count.only1000", "count.only1024",
+                                           "count.neither"};
   return localized_message(verdicts[(inside(1000) ? 0 : 2) + (inside(1024) ? 0 : 1)]);
 }
 
@@ -122,7 +125,8 @@ Result<CheckReport> check_against_target(const std::filesystem::path& path, cons
   };
   if (target.format) {
     const std::string_view want = wanted_name(*target.format);
-    add_clause(localized_message("check.format", {{"found", report.format}, {"want", want}}), report.format == want);
+    add_clause(localized_message("check.format", {{"found", report.format}, {"want", want}}),
+               report.format == want);
   }
   if (target.maxKb) {
     // A window too narrow to hold under both counts has its maximum counted at 1,024 bytes.
@@ -131,27 +135,34 @@ Result<CheckReport> check_against_target(const std::filesystem::path& path, cons
     const std::uint64_t limit = narrow ? std::uint64_t{*target.maxKb} * 1024 : decimal_max;
     const std::uint32_t unit = limit > decimal_max ? 1024 : 1000;
     if (limit > decimal_max) {
-      report.notes.push_back(localized_message("row.rangeNarrow", {{"bytes", std::uint32_t{1024}}, {"max", *target.maxKb}}));
+      report.notes.push_back(localized_message(
+          "row.rangeNarrow", {{"bytes", std::uint32_t{1024}}, {"max", *target.maxKb}}));
     }
-    add_clause(localized_message("check.size.max", {{"bytes", unit}, {"max", *target.maxKb}}), size <= limit);
+    add_clause(localized_message("check.size.max", {{"bytes", unit}, {"max", *target.maxKb}}),
+               size <= limit);
   }
   if (target.minKb) {
-    add_clause(localized_message("check.size.min", {{"bytes", std::uint32_t{1024}}, {"min", *target.minKb}}),
+    add_clause(localized_message("check.size.min",
+                                 {{"bytes", std::uint32_t{1024}}, {"min", *target.minKb}}),
                size >= std::uint64_t{*target.minKb} * 1024);
   }
   const bool exact = target.fit == Fit::Exact && target.width && target.height;
-  auto add_side = [&](std::string_view side, std::optional<std::uint32_t> found, std::uint32_t ask) {
+  auto add_side = [&](std::string_view side, std::optional<std::uint32_t> found,
+                      std::uint32_t ask) {
     const std::string key = "check." + std::string(side) + (exact ? ".exact" : ".max");
-    add_clause(localized_message(key, {{"ask", ask}, {"found", *found}}), exact ? *found == ask : *found <= ask);
+    add_clause(localized_message(key, {{"ask", ask}, {"found", *found}}),
+               exact ? *found == ask : *found <= ask);
   };
   if (!pdf && target.width) add_side("width", report.width, *target.width);
   if (!pdf && target.height) add_side("height", report.height, *target.height);
-  if (pdf && (target.width || target.height)) report.notes.push_back(localized_message("check.pdfPixels"));
+  if (pdf && (target.width || target.height))
+    report.notes.push_back(localized_message("check.pdfPixels"));
 
-  report.sizeCounts = localized_message("row.bothCounts", {{"binary", std::max<std::uint64_t>(1, size / 1024)},
-                                                           {"binaryBytes", std::uint32_t{1024}},
-                                                           {"decimal", std::max<std::uint64_t>(1, size / 1000)},
-                                                           {"decimalBytes", std::uint32_t{1000}}});
+  report.sizeCounts =
+      localized_message("row.bothCounts", {{"binary", std::max<std::uint64_t>(1, size / 1024)},
+                                           {"binaryBytes", std::uint32_t{1024}},
+                                           {"decimal", std::max<std::uint64_t>(1, size / 1000)},
+                                           {"decimalBytes", std::uint32_t{1000}}});
   if (target.minKb || target.maxKb) report.countVerdict = count_verdict(size, target);
   return report;
 }

@@ -7,7 +7,7 @@
 
 #include "base/unicode.h"
 #include "engine/check.h"
-#include "engine/path_text.h"
+#include "base/unicode.h"
 #include "imaging/decode.h"
 #include "rule/localized_message.h"
 
@@ -17,18 +17,22 @@ namespace {
 
 // The page's image extensions, and pdf.
 bool is_listed_extension(std::string_view extension) {
-  static constexpr std::string_view kListed[] = {"jpg", "jpeg", "jfif", "png", "webp", "heic", "heif", "bmp",
-                                                 "tif", "tiff", "gif",  "ico", "tga",  "qoi",  "pnm",  "pgm",
-                                                 "ppm", "pbm",  "dds",  "ff",  "hdr",  "exr",  "pdf"};
+  static constexpr std::string_view kListed[] = {
+      "jpg", "jpeg", "jfif", "png", "webp", "heic", "heif", "bmp", "tif", "tiff", "gif", "ico",
+      "tga", "qoi",  "pnm",  "pgm", "ppm",  "pbm",  "dds",  "ff",  "hdr", "exr",  "pdf"};
   return std::find(std::begin(kListed), std::end(kListed), extension) != std::end(kListed);
 }
 
-std::string sort_key(const std::filesystem::path& path) { return unicode::to_lower(path_text(path.filename())); }
+std::string sort_key(const std::filesystem::path& path) {
+  return unicode::to_lower(path_text(path.filename()));
+}
 
 }  // namespace
 
-std::optional<std::filesystem::path> next_listed_image(std::filesystem::directory_iterator& entries) {
-  for (std::error_code error; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+std::optional<std::filesystem::path> next_listed_image(
+    std::filesystem::directory_iterator& entries) {
+  for (std::error_code error; entries != std::filesystem::directory_iterator();
+       entries.increment(error)) {
     if (error) return std::nullopt;  // the listing itself broke off
     const std::filesystem::path path = entries->path();
     std::error_code status_error;
@@ -49,9 +53,11 @@ bool compare_file_names(const std::filesystem::path& a, const std::filesystem::p
 Result<std::vector<std::filesystem::path>> list_folder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
-  if (error) return fail(localized_message("folder.readFailed", {{"error", system_error_text(error)}}));
+  if (error)
+    return fail(localized_message("folder.readFailed", {{"error", system_error_text(error)}}));
   std::vector<std::filesystem::path> paths;
-  while (std::optional<std::filesystem::path> path = next_listed_image(entries)) paths.push_back(std::move(*path));
+  while (std::optional<std::filesystem::path> path = next_listed_image(entries))
+    paths.push_back(std::move(*path));
   std::stable_sort(paths.begin(), paths.end(), compare_file_names);
   return paths;
 }

@@ -16,7 +16,8 @@ Result<std::vector<std::filesystem::path>> list_folder(const std::filesystem::pa
 
 // The next entry that is a file (through links) with one of the listed image extensions, or
 // nothing at the end; entries that cannot be read are passed over.
-std::optional<std::filesystem::path> next_listed_image(std::filesystem::directory_iterator& entries);
+std::optional<std::filesystem::path> next_listed_image(
+    std::filesystem::directory_iterator& entries);
 
 // Whether a sorts before b: file names compared as lower-cased UTF-8 bytes, a prefix first.
 bool compare_file_names(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -1,6 +1,7 @@
 #include "engine/open_and_decode.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +20,8 @@ std::string with_error(std::string_view key, const std::string& error) {
 }
 
 std::string with_system_error(std::string_view key, int code) {
-  return localized_message(key, {{"error", system_error_text(std::error_code(code, std::system_category()))}});
+  return localized_message(
+      key, {{"error", system_error_text(std::error_code(code, std::system_category()))}});
 }
 
 // Closes the descriptor however the read ends.
@@ -62,18 +64,29 @@ Result<imaging::Image> open_and_decode(const std::filesystem::path& path) {
   if (!read_some(file.fd, bytes, imaging::kDetectBytes)) {
     return fail(with_system_error("engine.detectFailed", errno));
   }
-  // The rest of the file, never more than one allocation may hold.
+  // The rest: as much as the file holds now plus one byte (to meet its end) in one read, then in
+  // doubling steps should it have grown meanwhile; never more than one allocation may hold.
+  const auto too_large = [] {
+    return fail(with_error("engine.decodeFailed", "the file is larger than the limit of " +
+                                                      std::to_string(imaging::kMaxAllocationBytes) +
+                                                      " bytes"));
+  };
   if (bytes.size() == imaging::kDetectBytes) {
+    struct stat info;
+    const bool sized =
+        ::fstat(file.fd, &info) == 0 && info.st_size > static_cast<off_t>(bytes.size());
+    if (sized && static_cast<std::uint64_t>(info.st_size) > imaging::kMaxAllocationBytes)
+      return too_large();
+    std::size_t chunk =
+        sized ? static_cast<std::size_t>(info.st_size) - bytes.size() + 1 : std::size_t{1} << 16;
     for (;;) {
+      chunk = std::min(chunk, imaging::kMaxAllocationBytes + 1 - bytes.size());
       const std::size_t before = bytes.size();
-      const std::size_t chunk = std::min<std::size_t>(std::max<std::size_t>(before, 1 << 16),
-                                                      imaging::kMaxAllocationBytes + 1 - before);
-      if (!read_some(file.fd, bytes, chunk)) return fail(with_system_error("engine.decodeFailed", errno));
-      if (bytes.size() > imaging::kMaxAllocationBytes) {
-        return fail(with_error("engine.decodeFailed", "the file is larger than the limit of " +
-                                                          std::to_string(imaging::kMaxAllocationBytes) + " bytes"));
-      }
+      if (!read_some(file.fd, bytes, chunk))
+        return fail(with_system_error("engine.decodeFailed", errno));
+      if (bytes.size() > imaging::kMaxAllocationBytes) return too_large();
       if (bytes.size() < before + chunk) break;
+      chunk = bytes.size();
     }
   }
   const auto extension = imaging::lowercase_extension(path.native());
@@ -89,16 +102,26 @@ Result<imaging::Image> decode_heic_wic(const std::filesystem::path& path) {
   std::optional<imaging::Image> image = imaging::decode_heic(path.native(), error);
   if (image) return std::move(*image);
   switch (error.step) {
-    case HeicStep::Context: return fail("WIC factory unavailable: " + error.detail);
-    case HeicStep::Decoder: return fail(with_error("heic.windows", error.detail));
-    case HeicStep::Frame: return fail("HEIC frame: " + error.detail);
-    case HeicStep::Converter: return fail("WIC converter: " + error.detail);
-    case HeicStep::Convert: return fail("WIC convert: " + error.detail);
-    case HeicStep::Size: return fail("WIC size: " + error.detail);
-    case HeicStep::TooLarge: return fail("image too large");
-    case HeicStep::Buffer: return fail("HEIC image too large to hold: " + error.detail);
-    case HeicStep::Pixels: return fail("WIC pixels: " + error.detail);
-    case HeicStep::SizeMismatch: break;
+    case HeicStep::Context:
+      return fail("WIC factory unavailable: " + error.detail);
+    case HeicStep::Decoder:
+      return fail(with_error("heic.windows", error.detail));
+    case HeicStep::Frame:
+      return fail("HEIC frame: " + error.detail);
+    case HeicStep::Converter:
+      return fail("WIC converter: " + error.detail);
+    case HeicStep::Convert:
+      return fail("WIC convert: " + error.detail);
+    case HeicStep::Size:
+      return fail("WIC size: " + error.detail);
+    case HeicStep::TooLarge:
+      return fail("image too large");
+    case HeicStep::Buffer:
+      return fail("HEIC image too large to hold: " + error.detail);
+    case HeicStep::Pixels:
+      return fail("WIC pixels: " + error.detail);
+    case HeicStep::SizeMismatch:
+      break;
   }
   return fail("HEIC buffer size mismatch");
 }

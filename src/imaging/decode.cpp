@@ -8,21 +8,36 @@ namespace {
 
 Result<detail::Decoded> decode_as(ImageFormat format, detail::Bytes bytes) {
   switch (format) {
-    case ImageFormat::Png: return detail::decode_png(bytes);
-    case ImageFormat::Jpeg: return detail::decode_jpeg(bytes);
-    case ImageFormat::Gif: return detail::decode_gif(bytes);
-    case ImageFormat::Webp: return detail::decode_webp(bytes);
-    case ImageFormat::Pnm: return detail::decode_pnm(bytes);
-    case ImageFormat::Tiff: return detail::decode_tiff(bytes);
-    case ImageFormat::Tga: return detail::decode_tga(bytes);
-    case ImageFormat::Dds: return detail::decode_dds(bytes);
-    case ImageFormat::Bmp: return detail::decode_bmp(bytes);
-    case ImageFormat::Ico: return detail::decode_ico(bytes);
-    case ImageFormat::Hdr: return detail::decode_hdr(bytes);
-    case ImageFormat::OpenExr: return detail::decode_openexr(bytes);
-    case ImageFormat::Farbfeld: return detail::decode_farbfeld(bytes);
-    case ImageFormat::Qoi: return detail::decode_qoi(bytes);
-    case ImageFormat::Avif: break;
+    case ImageFormat::Png:
+      return detail::decode_png(bytes);
+    case ImageFormat::Jpeg:
+      return detail::decode_jpeg(bytes);
+    case ImageFormat::Gif:
+      return detail::decode_gif(bytes);
+    case ImageFormat::Webp:
+      return detail::decode_webp(bytes);
+    case ImageFormat::Pnm:
+      return detail::decode_pnm(bytes);
+    case ImageFormat::Tiff:
+      return detail::decode_tiff(bytes);
+    case ImageFormat::Tga:
+      return detail::decode_tga(bytes);
+    case ImageFormat::Dds:
+      return detail::decode_dds(bytes);
+    case ImageFormat::Bmp:
+      return detail::decode_bmp(bytes);
+    case ImageFormat::Ico:
+      return detail::decode_ico(bytes);
+    case ImageFormat::Hdr:
+      return detail::decode_hdr(bytes);
+    case ImageFormat::OpenExr:
+      return detail::decode_openexr(bytes);
+    case ImageFormat::Farbfeld:
+      return detail::decode_farbfeld(bytes);
+    case ImageFormat::Qoi:
+      return detail::decode_qoi(bytes);
+    case ImageFormat::Avif:
+      break;
   }
   return fail("AVIF images are not supported");
 }
@@ -31,7 +46,8 @@ Result<detail::Decoded> decode_as(ImageFormat format, detail::Bytes bytes) {
 
 Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<ImageFormat> hint,
                            Orientation orientation) {
-  std::optional<ImageFormat> format = detect_format(bytes.first(std::min(bytes.size(), kDetectBytes)));
+  std::optional<ImageFormat> format =
+      detect_format(bytes.first(std::min(bytes.size(), kDetectBytes)));
   if (!format) format = hint;
   if (!format) return fail("the image format could not be determined");
   Result<detail::Decoded> decoded = decode_as(*format, bytes);

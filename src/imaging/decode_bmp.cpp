@@ -22,7 +22,13 @@ std::uint8_t MaskedChannel::extract(std::uint32_t pixel) const {
 
 namespace {
 
-enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
+enum Compression : std::uint32_t {
+  kRgb = 0,
+  kRle8 = 1,
+  kRle4 = 2,
+  kBitFields = 3,
+  kAlphaBitFields = 6
+};
 
 struct DibHeader {
   std::uint32_t header_size = 0;
@@ -72,9 +78,10 @@ Result<DibHeader> read_dib_header(ByteReader& in) {
   if (!in.ok()) return fail("the BMP header is truncated");
   if (h.width <= 0 || h.height <= 0) return fail("the BMP has no pixels");
   const bool palette = h.bits == 1 || h.bits == 4 || h.bits == 8;
-  const bool valid = (h.compression == kRgb && (palette || h.bits == 16 || h.bits == 24 || h.bits == 32)) ||
-                     (h.compression == kRle8 && h.bits == 8) || (h.compression == kRle4 && h.bits == 4) ||
-                     (h.has_masks && (h.bits == 16 || h.bits == 32));
+  const bool valid =
+      (h.compression == kRgb && (palette || h.bits == 16 || h.bits == 24 || h.bits == 32)) ||
+      (h.compression == kRle8 && h.bits == 8) || (h.compression == kRle4 && h.bits == 4) ||
+      (h.has_masks && (h.bits == 16 || h.bits == 32));
   if (!valid) return fail("this BMP compression or bit depth is not supported");
   if (!h.has_masks && h.bits == 16) {  // 5-5-5 by default
     h.masks[0] = 0x7c00, h.masks[1] = 0x03e0, h.masks[2] = 0x001f;
@@ -89,16 +96,22 @@ struct Colour {
   std::uint8_t r, g, b;
 };
 
-// Palette indexes of an RLE-compressed bitmap, in stored row order; pixels the data skips keep
-// index 0.
-Result<std::vector<std::uint8_t>> expand_rle(ByteReader& in, const DibHeader& h) {
-  const std::size_t width = static_cast<std::size_t>(h.width);
-  const std::size_t height = static_cast<std::size_t>(h.height);
-  std::vector<std::uint8_t> indexes(width * height, 0);
+// Writes an RLE-compressed bitmap's colours straight into `image` (opaque where written); pixels
+// the data skips stay black, transparent in an icon.
+Result<void> expand_rle(ByteReader& in, const DibHeader& h, const std::vector<Colour>& palette,
+                        Image& image) {
+  const std::size_t width = image.width, height = image.height;
+  const int channels = channel_count(image.layout);
   const bool four = h.compression == kRle4;
-  std::size_t x = 0, y = 0;
-  auto put = [&](std::uint8_t index) {
-    if (x < width && y < height) indexes[y * width + x] = index;
+  std::size_t x = 0, y = 0;  // in stored row order
+  auto put = [&](unsigned index) {
+    if (x < width && y < height) {
+      const std::size_t out_y = h.top_down ? y : height - 1 - y;
+      std::uint8_t* out = image.data.data() + (out_y * width + x) * channels;
+      const Colour c = index < palette.size() ? palette[index] : Colour{0, 0, 0};
+      out[0] = c.r, out[1] = c.g, out[2] = c.b;
+      if (channels == 4) out[3] = 255;
+    }
     ++x;
   };
   for (;;) {
@@ -111,7 +124,7 @@ Result<std::vector<std::uint8_t>> expand_rle(ByteReader& in, const DibHeader& h)
       x = 0;
       ++y;
     } else if (value == 1) {  // end of bitmap
-      return indexes;
+      return {};
     } else if (value == 2) {  // move right and up (down in stored order)
       x += in.u8();
       y += in.u8();
@@ -136,7 +149,8 @@ Result<Image> decode_dib(Bytes dib, Bytes file, bool in_icon) {
   if (!parsed) return fail(parsed.error());
   DibHeader h = *parsed;
   if (in_icon) h.height /= 2;  // the colour image, then the transparency mask
-  if (h.height == 0 || h.width > UINT32_MAX || h.height > UINT32_MAX) return fail("the bitmap has no valid size");
+  if (h.height == 0 || h.width > UINT32_MAX || h.height > UINT32_MAX)
+    return fail("the bitmap has no valid size");
 
   std::vector<Colour> palette;
   if (h.bits <= 8) {
@@ -160,39 +174,42 @@ Result<Image> decode_dib(Bytes dib, Bytes file, bool in_icon) {
 
   const MaskedChannel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
   const bool has_alpha = in_icon || alpha.present();
-  Result<Image> image = allocate_image(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                                       has_alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8);
+  Result<Image> image =
+      allocate_image(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                     has_alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8);
   if (!image) return fail(image.error());
   const int channels = has_alpha ? 4 : 3;
 
-  std::vector<std::uint8_t> rle_indexes;
-  if (rle) {
-    Result<std::vector<std::uint8_t>> expanded = expand_rle(pixels, h);
-    if (!expanded) return fail(expanded.error());
-    rle_indexes = std::move(*expanded);
-  }
-  Bytes stored = rle ? Bytes{} : pixels.take(stride * height);
   bool any_alpha = false;  // an icon's 32-bit image with all-zero alpha relies on its mask
-  for (std::size_t row = 0; row < height; ++row) {
+  if (rle) {
+    Result<void> expanded = expand_rle(pixels, h, palette, *image);
+    if (!expanded) return fail(expanded.error());
+  }
+  const Bytes stored = rle ? Bytes{} : pixels.take(stride * height);
+  for (std::size_t row = 0; row < height && !rle; ++row) {
     const std::size_t y = h.top_down ? row : height - 1 - row;
     std::uint8_t* out = image->data.data() + y * image->row_bytes();
-    const std::uint8_t* line = rle ? rle_indexes.data() + row * width : stored.data() + row * stride;
+    const std::uint8_t* line = stored.data() + row * stride;
     for (std::size_t x = 0; x < width; ++x, out += channels) {
       std::uint8_t a = 255;
       if (h.bits <= 8) {
-        const unsigned index = rle ? line[x]
-                                   : (line[x * h.bits / 8] >> (8 - h.bits - (x * h.bits) % 8)) & ((1u << h.bits) - 1);
+        const unsigned index =
+            (line[x * h.bits / 8] >> (8 - h.bits - (x * h.bits) % 8)) & ((1u << h.bits) - 1);
         const Colour c = index < palette.size() ? palette[index] : Colour{0, 0, 0};
         out[0] = c.r, out[1] = c.g, out[2] = c.b;
       } else if (h.bits == 24) {
         out[0] = line[x * 3 + 2], out[1] = line[x * 3 + 1], out[2] = line[x * 3];
       } else {
-        const std::uint32_t p = h.bits == 16 ? std::uint32_t{line[x * 2]} | std::uint32_t{line[x * 2 + 1]} << 8
-                                             : std::uint32_t{line[x * 4]} | std::uint32_t{line[x * 4 + 1]} << 8 |
-                                                   std::uint32_t{line[x * 4 + 2]} << 16 | std::uint32_t{line[x * 4 + 3]} << 24;
+        const std::uint32_t p =
+            h.bits == 16
+                ? std::uint32_t{line[x * 2]} | std::uint32_t{line[x * 2 + 1]} << 8
+                : std::uint32_t{line[x * 4]} | std::uint32_t{line[x * 4 + 1]} << 8 |
+                      std::uint32_t{line[x * 4 + 2]} << 16 | std::uint32_t{line[x * 4 + 3]} << 24;
         out[0] = red.extract(p), out[1] = green.extract(p), out[2] = blue.extract(p);
-        if (alpha.present()) a = alpha.extract(p);
-        else if (in_icon && h.bits == 32) a = line[x * 4 + 3];
+        if (alpha.present())
+          a = alpha.extract(p);
+        else if (in_icon && h.bits == 32)
+          a = line[x * 4 + 3];
       }
       if (has_alpha) out[3] = a;
       any_alpha = any_alpha || a != 0;

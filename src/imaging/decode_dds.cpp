@@ -49,25 +49,28 @@ void decode_block(Block kind, const std::uint8_t* block, std::uint8_t out[64]) {
   for (int i = 0; i < 16; ++i) std::memcpy(out + i * 4, palette[(indexes >> (2 * i)) & 3], 4);
 
   if (kind == Block::Bc2) {  // explicit 4-bit alpha per pixel
-    for (int i = 0; i < 16; ++i) out[i * 4 + 3] = static_cast<std::uint8_t>(((block[i / 2] >> (4 * (i % 2))) & 15) * 17);
+    for (int i = 0; i < 16; ++i)
+      out[i * 4 + 3] = static_cast<std::uint8_t>(((block[i / 2] >> (4 * (i % 2))) & 15) * 17);
   } else if (kind == Block::Bc3) {  // two end points and 3-bit indexes into 8 interpolated values
     const int a0 = block[0], a1 = block[1];
     int alphas[8] = {a0, a1};
     for (int i = 1; i < 7; ++i) {
-      alphas[i + 1] = a0 > a1 ? ((7 - i) * a0 + i * a1 + 3) / 7
-                    : i < 5   ? ((5 - i) * a0 + i * a1 + 2) / 5
-                    : i == 5  ? 0
-                              : 255;
+      alphas[i + 1] = a0 > a1  ? ((7 - i) * a0 + i * a1 + 3) / 7
+                      : i < 5  ? ((5 - i) * a0 + i * a1 + 2) / 5
+                      : i == 5 ? 0
+                               : 255;
     }
     std::uint64_t bits = 0;
     for (int i = 0; i < 6; ++i) bits |= std::uint64_t{block[2 + i]} << (8 * i);
-    for (int i = 0; i < 16; ++i) out[i * 4 + 3] = static_cast<std::uint8_t>(alphas[(bits >> (3 * i)) & 7]);
+    for (int i = 0; i < 16; ++i)
+      out[i * 4 + 3] = static_cast<std::uint8_t>(alphas[(bits >> (3 * i)) & 7]);
   }
 }
 
 Result<Image> decode_blocks(Block kind, std::uint32_t width, std::uint32_t height, ByteReader& in) {
   const std::uint64_t block_bytes = kind == Block::Bc1 ? 8 : 16;
-  const std::uint64_t across = (std::uint64_t{width} + 3) / 4, down = (std::uint64_t{height} + 3) / 4;
+  const std::uint64_t across = (std::uint64_t{width} + 3) / 4,
+                      down = (std::uint64_t{height} + 3) / 4;
   if (in.remaining() / block_bytes / across < down) return fail("the DDS data is truncated");
   Result<Image> image = allocate_image(width, height, PixelLayout::Rgba8);
   if (!image) return image;
@@ -77,7 +80,8 @@ Result<Image> decode_blocks(Block kind, std::uint32_t width, std::uint32_t heigh
       decode_block(kind, in.take(block_bytes).data(), pixels);
       for (std::uint64_t py = 0; py < 4 && by * 4 + py < height; ++py) {
         for (std::uint64_t px = 0; px < 4 && bx * 4 + px < width; ++px) {
-          std::memcpy(image->data.data() + ((by * 4 + py) * width + bx * 4 + px) * 4, pixels + (py * 4 + px) * 4, 4);
+          std::memcpy(image->data.data() + ((by * 4 + py) * width + bx * 4 + px) * 4,
+                      pixels + (py * 4 + px) * 4, 4);
         }
       }
     }
@@ -85,13 +89,15 @@ Result<Image> decode_blocks(Block kind, std::uint32_t width, std::uint32_t heigh
   return image;
 }
 
-Result<Image> decode_masked(std::uint32_t width, std::uint32_t height, std::uint32_t bits, const std::uint32_t masks[4],
-                            ByteReader& in) {
-  if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return fail("this DDS bit depth is not supported");
+Result<Image> decode_masked(std::uint32_t width, std::uint32_t height, std::uint32_t bits,
+                            const std::uint32_t masks[4], ByteReader& in) {
+  if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    return fail("this DDS bit depth is not supported");
   const std::uint64_t pixel_bytes = bits / 8;
   if (in.remaining() / pixel_bytes / width < height) return fail("the DDS data is truncated");
   const MaskedChannel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
-  Result<Image> image = allocate_image(width, height, alpha.present() ? PixelLayout::Rgba8 : PixelLayout::Rgb8);
+  Result<Image> image =
+      allocate_image(width, height, alpha.present() ? PixelLayout::Rgba8 : PixelLayout::Rgb8);
   if (!image) return image;
   const int channels = alpha.present() ? 4 : 3;
   std::uint8_t* out = image->data.data();
@@ -131,10 +137,10 @@ Result<Decoded> decode_dds(Bytes bytes) {
       const std::uint32_t dxgi = in.le32();
       in.skip(16);
       if (!in.ok()) return fail("the DDS header is truncated");
-      format = dxgi == 71 || dxgi == 72 ? fourcc("DXT1")
-             : dxgi == 74 || dxgi == 75 ? fourcc("DXT3")
-             : dxgi == 77 || dxgi == 78 ? fourcc("DXT5")
-                                        : 0;
+      format = dxgi == 71 || dxgi == 72   ? fourcc("DXT1")
+               : dxgi == 74 || dxgi == 75 ? fourcc("DXT3")
+               : dxgi == 77 || dxgi == 78 ? fourcc("DXT5")
+                                          : 0;
       if (dxgi == 28 || dxgi == 29) {  // R8G8B8A8
         const std::uint32_t rgba[4] = {0xff, 0xff00, 0xff0000, 0xff000000};
         image = decode_masked(width, height, 32, rgba, in);

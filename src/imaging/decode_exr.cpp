@@ -1,10 +1,10 @@
 // OpenEXR through the OpenEXR library's RGBA interface (which also turns luminance/chroma files
 // into RGB), widened from half to 32-bit float.
+#include <Iex.h>
 #include <ImfArray.h>
 #include <ImfHeader.h>
 #include <ImfIO.h>
 #include <ImfRgbaFile.h>
-#include <Iex.h>
 
 #include <cstring>
 #include <exception>
@@ -58,9 +58,9 @@ Result<Decoded> read_exr(Bytes bytes) {
     return fail("the OpenEXR data window is empty");
   }
   const bool alpha = (file.channels() & Imf::WRITE_A) != 0;
-  Result<Image> image = allocate_image(static_cast<std::uint32_t>(width),
-                                       static_cast<std::uint32_t>(height),
-                                       alpha ? PixelLayout::Rgba32F : PixelLayout::Rgb32F);
+  Result<Image> image =
+      allocate_image(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                     alpha ? PixelLayout::Rgba32F : PixelLayout::Rgb32F);
   if (!image) return fail(image.error());
   Imf::Array2D<Imf::Rgba> halves(height, width);
   // The library addresses pixels by their data-window coordinates, so the base given is where

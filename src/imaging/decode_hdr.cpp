@@ -1,10 +1,10 @@
 // Radiance HDR (RGBE): flat or run-length encoded scan lines, decoded to 32-bit float RGB.
 #include <cmath>
 #include <cstdio>
-#include <optional>
-#include <vector>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "imaging/decoders.h"
 
@@ -43,7 +43,8 @@ Result<void> read_scanline(ByteReader& in, std::uint32_t width, std::uint8_t* li
       std::uint32_t count = in.u8();
       const bool run = count > 128;
       if (run) count -= 128;
-      if (!in.ok() || count == 0 || count > width - x) return fail("the HDR run-length data is corrupt or truncated");
+      if (!in.ok() || count == 0 || count > width - x)
+        return fail("the HDR run-length data is corrupt or truncated");
       if (run) {
         const std::uint8_t value = in.u8();
         for (std::uint32_t i = 0; i < count; ++i, ++x) line[x * 4 + channel] = value;
@@ -76,15 +77,21 @@ Result<Decoded> decode_hdr(Bytes bytes) {
   char y_sign = 0, x_sign = 0;
   unsigned long height = 0, width = 0;
   char y_axis = 0, x_axis = 0;
-  if (!size_line || std::sscanf(size_line->c_str(), "%c%c %lu %c%c %lu", &y_sign, &y_axis, &height, &x_sign, &x_axis, &width) != 6 ||
-      y_axis != 'Y' || x_axis != 'X' || (y_sign != '-' && y_sign != '+') || x_sign != '+' || width == 0 ||
-      height == 0 || width > UINT32_MAX || height > UINT32_MAX) {
+  if (!size_line ||
+      std::sscanf(size_line->c_str(), "%c%c %lu %c%c %lu", &y_sign, &y_axis, &height, &x_sign,
+                  &x_axis, &width) != 6 ||
+      y_axis != 'Y' || x_axis != 'X' || (y_sign != '-' && y_sign != '+') || x_sign != '+' ||
+      width == 0 || height == 0 || width > UINT32_MAX || height > UINT32_MAX) {
     return fail("the HDR resolution line is not supported");
   }
-  // Every scan line takes at least a few bytes: refuse a claimed size the data cannot hold
-  // before allocating for it.
-  if (in.remaining() / 4 < height) return fail("the HDR data is truncated");
-  Result<Image> image = allocate_image(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), PixelLayout::Rgb32F);
+  // Refuse a claimed size the data cannot hold before allocating for it: a flat line takes four
+  // bytes a pixel, a run-length line its 4-byte start and, per channel, at least one 2-byte run
+  // per 127 pixels.
+  const unsigned long line_bytes =
+      width < 8 || width >= 32768 ? width * 4 : 4 + 8 * ((width + 126) / 127);
+  if (in.remaining() / line_bytes < height) return fail("the HDR data is truncated");
+  Result<Image> image = allocate_image(static_cast<std::uint32_t>(width),
+                                       static_cast<std::uint32_t>(height), PixelLayout::Rgb32F);
   if (!image) return fail(image.error());
   std::vector<std::uint8_t> line(width * 4);
   float* pixels = image->samples<float>().data();

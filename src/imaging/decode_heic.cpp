@@ -2,15 +2,16 @@
 // with the step it happened in, so the caller can word it.
 #include <libheif/heif.h>
 
-#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <vector>
-#include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
+#include "imaging/convert.h"
 #include "imaging/decode.h"
 
 namespace zorva::imaging {
@@ -54,38 +55,13 @@ bool is_system_format(ImageFormat format) {
   }
 }
 
-// Any decoded layout as 8-bit RGBA: grey repeated, missing alpha opaque, wide samples narrowed.
-Image as_rgba8(const Image& image) {
-  Image out{image.width, image.height, PixelLayout::Rgba8, {}};
-  const std::size_t pixels = std::size_t{image.width} * image.height;
-  out.data.resize(pixels * 4);
-  const int channels = channel_count(image.layout);
-  const int sample = bytes_per_sample(image.layout);
-  auto read = [&](std::size_t i) -> std::uint8_t {
-    if (sample == 1) return image.data[i];
-    if (sample == 2) return static_cast<std::uint8_t>((image.samples<std::uint16_t>()[i] + 128) / 257);
-    const float v = std::clamp(image.samples<float>()[i], 0.0f, 1.0f);
-    return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
-  };
-  for (std::size_t p = 0; p < pixels; ++p) {
-    const std::size_t at = p * static_cast<std::size_t>(channels);
-    std::uint8_t* o = &out.data[p * 4];
-    if (channels <= 2) {
-      o[0] = o[1] = o[2] = read(at);
-      o[3] = channels == 2 ? read(at + 1) : 255;
-    } else {
-      o[0] = read(at), o[1] = read(at + 1), o[2] = read(at + 2);
-      o[3] = channels == 4 ? read(at + 3) : 255;
-    }
-  }
-  return out;
-}
-
 // A file that holds one of the system formats, or nothing when it holds something else.
 std::optional<std::vector<std::uint8_t>> read_system_format_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::vector<std::uint8_t> bytes(kDetectBytes);
-  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) && !file.eof()) {
+  if (!file.read(reinterpret_cast<char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size())) &&
+      !file.eof()) {
     return std::nullopt;
   }
   bytes.resize(static_cast<std::size_t>(file.gcount()));
@@ -94,7 +70,8 @@ std::optional<std::vector<std::uint8_t>> read_system_format_file(const std::stri
   file.clear();
   const std::streamoff size = file.seekg(0, std::ios::end).tellg();
   // A file too large to hold in one allocation reads as empty, which no decoder accepts.
-  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxAllocationBytes) return std::vector<std::uint8_t>{};
+  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxAllocationBytes)
+    return std::vector<std::uint8_t>{};
   bytes.resize(static_cast<std::size_t>(size));
   file.seekg(0).read(reinterpret_cast<char*>(bytes.data()), size);
   bytes.resize(static_cast<std::size_t>(file.gcount()));
@@ -111,7 +88,7 @@ std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
   if (std::optional<std::vector<std::uint8_t>> other = read_system_format_file(path)) {
     Result<Image> image = decode_image(*other, std::nullopt, Orientation::Ignore);
     if (!image) return failed(HeicStep::Decoder, image.error());
-    return as_rgba8(*image);
+    return to_rgba8(std::move(*image));
   }
   Owned<heif_context, heif_context_free> context(heif_context_alloc());
   if (!context) return failed(HeicStep::Context, "the HEIF library could not start");
@@ -148,20 +125,25 @@ std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
   if (total > UINT32_MAX) return failed(HeicStep::Buffer, "the image needs more than 4 GiB");
 
   int stride = 0;
-  const std::uint8_t* plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+  const std::uint8_t* plane =
+      heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
   if (plane == nullptr) return failed(HeicStep::Pixels, "the decoded pixels are not available");
   if (stride < 0 || static_cast<std::uint64_t>(stride) < row ||
       heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8) {
     return failed(HeicStep::SizeMismatch, "");
   }
-  Image image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), PixelLayout::Rgba8, {}};
+  Image image{static_cast<std::uint32_t>(width),
+              static_cast<std::uint32_t>(height),
+              PixelLayout::Rgba8,
+              {}};
   try {
     image.data.resize(static_cast<std::size_t>(total));
   } catch (const std::bad_alloc&) {
     return failed(HeicStep::Buffer, "out of memory");
   }
   for (int y = 0; y < height; ++y) {
-    std::memcpy(image.data.data() + std::size_t(y) * row, plane + std::size_t(y) * std::size_t(stride), row);
+    std::memcpy(image.data.data() + std::size_t(y) * row,
+                plane + std::size_t(y) * std::size_t(stride), row);
   }
   return image;
 }

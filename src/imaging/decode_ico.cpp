@@ -24,7 +24,8 @@ Result<Decoded> decode_ico(Bytes bytes) {
     const std::uint32_t size = in.le32();
     const std::uint32_t offset = in.le32();
     if (!in.ok()) return fail("the icon directory is truncated");
-    if (offset > bytes.size() || size > bytes.size() - offset) return fail("an icon image lies outside the file");
+    if (offset > bytes.size() || size > bytes.size() - offset)
+      return fail("an icon image lies outside the file");
     // 0 in the directory means 256.
     const std::uint64_t area = std::uint64_t{width ? width : 256} * (height ? height : 256);
     const std::uint64_t rank = (area << 16) | bits;
@@ -33,7 +34,8 @@ Result<Decoded> decode_ico(Bytes bytes) {
       best_rank = rank;
     }
   }
-  if (best.size() >= 8 && std::memcmp(best.data(), "\x89PNG\r\n\x1a\n", 8) == 0) return decode_png(best);
+  if (best.size() >= 8 && std::memcmp(best.data(), "\x89PNG\r\n\x1a\n", 8) == 0)
+    return decode_png(best);
   Result<Image> image = decode_dib(best, bytes, true);
   if (!image) return fail(image.error());
   return Decoded{std::move(*image)};

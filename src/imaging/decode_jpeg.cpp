@@ -1,6 +1,7 @@
 // JPEG through libjpeg-turbo: baseline and progressive, greyscale, RGB and CMYK (turned to RGB).
-#include <cstdio>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdio>  // jpeglib.h needs size_t and FILE declared first
 #include <cstring>
 #include <vector>
 
@@ -40,9 +41,9 @@ void on_message(j_common_ptr cinfo, int level) {
 
 bool allocate_rows(jpeg_decompress_struct& cinfo, JpegInput& input) {
   const bool cmyk = cinfo.out_color_space == JCS_CMYK;
-  Result<Image> image = allocate_image(cinfo.output_width, cinfo.output_height,
-                                       cinfo.output_components == 1 ? PixelLayout::Luma8
-                                                                    : PixelLayout::Rgb8);
+  Result<Image> image =
+      allocate_image(cinfo.output_width, cinfo.output_height,
+                     cinfo.output_components == 1 ? PixelLayout::Luma8 : PixelLayout::Rgb8);
   if (!image) {
     input.error = image.error();
     return false;
@@ -75,8 +76,10 @@ bool read_jpeg(jpeg_decompress_struct& cinfo, Bytes bytes, JpegInput& input) {
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
   jpeg_read_header(&cinfo, TRUE);
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-  if (cmyk) cinfo.out_color_space = JCS_CMYK;
-  else if (cinfo.jpeg_color_space != JCS_GRAYSCALE) cinfo.out_color_space = JCS_RGB;
+  if (cmyk)
+    cinfo.out_color_space = JCS_CMYK;
+  else if (cinfo.jpeg_color_space != JCS_GRAYSCALE)
+    cinfo.out_color_space = JCS_RGB;
   jpeg_calc_output_dimensions(&cinfo);
   if (!allocate_rows(cinfo, input)) return false;
 

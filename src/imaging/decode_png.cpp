@@ -44,10 +44,9 @@ PixelLayout layout_for(int channels, int bit_depth) {
 }
 
 bool allocate_rows(png_structp png, png_infop info, PngInput& input) {
-  Result<Image> image = allocate_image(png_get_image_width(png, info),
-                                       png_get_image_height(png, info),
-                                       layout_for(png_get_channels(png, info),
-                                                  png_get_bit_depth(png, info)));
+  Result<Image> image =
+      allocate_image(png_get_image_width(png, info), png_get_image_height(png, info),
+                     layout_for(png_get_channels(png, info), png_get_bit_depth(png, info)));
   if (!image) {
     input.error = image.error();
     return false;

@@ -11,7 +11,9 @@ namespace zorva::imaging::detail {
 
 namespace {
 
-bool is_space(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(std::uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Reads the whitespace-separated header fields and text samples; '#' starts a comment.
 class PnmText {
@@ -101,16 +103,22 @@ Result<PnmHeader> read_p7_header(PnmText& text) {
     if (key == "TUPLTYPE") continue;  // the channel count alone decides the layout
     std::optional<std::uint32_t> number = parse_uint(value, UINT32_MAX);
     if (!number) return fail("the PAM header line " + key + " has no valid number");
-    if (key == "WIDTH") header.width = *number, has_width = true;
-    else if (key == "HEIGHT") header.height = *number, has_height = true;
-    else if (key == "DEPTH") header.depth = *number, has_depth = true;
-    else if (key == "MAXVAL") header.maxval = *number, has_maxval = true;
-    else return fail("the PAM header has an unknown line " + key);
+    if (key == "WIDTH")
+      header.width = *number, has_width = true;
+    else if (key == "HEIGHT")
+      header.height = *number, has_height = true;
+    else if (key == "DEPTH")
+      header.depth = *number, has_depth = true;
+    else if (key == "MAXVAL")
+      header.maxval = *number, has_maxval = true;
+    else
+      return fail("the PAM header has an unknown line " + key);
   }
   if (!has_width || !has_height || !has_depth || !has_maxval) {
     return fail("the PAM header lacks WIDTH, HEIGHT, DEPTH or MAXVAL");
   }
-  if (header.depth < 1 || header.depth > 4) return fail("PAM images with this depth are not supported");
+  if (header.depth < 1 || header.depth > 4)
+    return fail("PAM images with this depth are not supported");
   header.data = text.position();
   return header;
 }
@@ -122,7 +130,8 @@ Result<PnmHeader> read_header(Bytes bytes) {
   PnmText text(bytes, 2);
   if (bytes[1] == '7') {
     Result<PnmHeader> header = read_p7_header(text);
-    if (header && (header->maxval < 1 || header->maxval > 65535)) return fail("the PNM maxval is out of range");
+    if (header && (header->maxval < 1 || header->maxval > 65535))
+      return fail("the PNM maxval is out of range");
     return header;
   }
   PnmHeader header{static_cast<char>(bytes[1])};
@@ -141,15 +150,18 @@ Result<PnmHeader> read_header(Bytes bytes) {
   header.data = text.position();
   // Binary samples begin after exactly one whitespace character.
   if (header.kind >= '4') {
-    if (header.data >= bytes.size() || !is_space(bytes[header.data])) return fail("the PNM header is malformed");
+    if (header.data >= bytes.size() || !is_space(bytes[header.data]))
+      return fail("the PNM header is malformed");
     ++header.data;
   }
   return header;
 }
 
 PixelLayout layout_for(std::uint32_t depth, bool wide) {
-  static constexpr PixelLayout k8[] = {PixelLayout::Luma8, PixelLayout::LumaA8, PixelLayout::Rgb8, PixelLayout::Rgba8};
-  static constexpr PixelLayout k16[] = {PixelLayout::Luma16, PixelLayout::LumaA16, PixelLayout::Rgb16, PixelLayout::Rgba16};
+  static constexpr PixelLayout k8[] = {PixelLayout::Luma8, PixelLayout::LumaA8, PixelLayout::Rgb8,
+                                       PixelLayout::Rgba8};
+  static constexpr PixelLayout k16[] = {PixelLayout::Luma16, PixelLayout::LumaA16,
+                                        PixelLayout::Rgb16, PixelLayout::Rgba16};
   return wide ? k16[depth - 1] : k8[depth - 1];
 }
 
@@ -177,8 +189,10 @@ Result<Decoded> decode_pnm(Bytes bytes) {
   auto store = [&](std::uint64_t i, std::uint32_t value) {
     const std::uint32_t scaled =
         static_cast<std::uint32_t>((std::uint64_t{value} * full + h.maxval / 2) / h.maxval);
-    if (wide) image->samples<std::uint16_t>()[i] = static_cast<std::uint16_t>(scaled);
-    else image->data[i] = static_cast<std::uint8_t>(scaled);
+    if (wide)
+      image->samples<std::uint16_t>()[i] = static_cast<std::uint16_t>(scaled);
+    else
+      image->data[i] = static_cast<std::uint8_t>(scaled);
   };
 
   if (h.kind == '1' || h.kind == '4') {  // 1 is black in a bitmap

@@ -57,10 +57,11 @@ Result<Decoded> decode_tga(Bytes bytes) {
   const bool rle = h.image_type & 8;
   const bool mapped = kind == 1, grey = kind == 3;
   const bool type_ok = (h.image_type & ~0xb) == 0 && kind >= 1 && kind <= 3 && h.map_type <= 1;
-  const bool bits_ok = mapped ? (h.bits == 8 && h.map_type == 1 &&
-                                 (h.map_bits == 15 || h.map_bits == 16 || h.map_bits == 24 || h.map_bits == 32))
-                       : grey ? (h.bits == 8 || h.bits == 16)
-                              : (h.bits == 15 || h.bits == 16 || h.bits == 24 || h.bits == 32);
+  const bool bits_ok =
+      mapped ? (h.bits == 8 && h.map_type == 1 &&
+                (h.map_bits == 15 || h.map_bits == 16 || h.map_bits == 24 || h.map_bits == 32))
+      : grey ? (h.bits == 8 || h.bits == 16)
+             : (h.bits == 15 || h.bits == 16 || h.bits == 24 || h.bits == 32);
   if (!type_ok || !bits_ok) return fail("not a supported TGA image");
   if (h.width == 0 || h.height == 0) return fail("the TGA has no pixels");
 
@@ -71,12 +72,17 @@ Result<Decoded> decode_tga(Bytes bytes) {
 
   const std::size_t pixel_bytes = (h.bits + 7) / 8;
   const std::size_t count = std::size_t{h.width} * h.height;
-  if (!rle && in.remaining() / pixel_bytes < count) return fail("the TGA pixel data is truncated");
+  // Checked before allocating: raw data holds every pixel, and a run-length packet (a header byte
+  // and at least one pixel) stands for at most 128 pixels.
+  const std::size_t most =
+      rle ? in.remaining() / (1 + pixel_bytes) * 128 : in.remaining() / pixel_bytes;
+  if (most < count) return fail("the TGA pixel data is truncated");
 
   // The alpha channel exists when the descriptor gives alpha bits (or a grey image has two bytes).
   const int alpha_bits = h.descriptor & 15;
   const int colour_bits = mapped ? h.map_bits : h.bits;
-  const bool has_alpha = grey ? h.bits == 16 : alpha_bits > 0 && (colour_bits == 32 || colour_bits == 16);
+  const bool has_alpha =
+      grey ? h.bits == 16 : alpha_bits > 0 && (colour_bits == 32 || colour_bits == 16);
   const PixelLayout layout = grey ? (has_alpha ? PixelLayout::LumaA8 : PixelLayout::Luma8)
                                   : (has_alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8);
   Result<Image> image = allocate_image(h.width, h.height, layout);
@@ -112,7 +118,8 @@ Result<Decoded> decode_tga(Bytes bytes) {
     std::uint8_t rgba[4];
     if (mapped) {
       const std::size_t index = stored[0];
-      if (index < h.map_first || index - h.map_first >= h.map_length) return fail("a TGA colour index is outside the map");
+      if (index < h.map_first || index - h.map_first >= h.map_length)
+        return fail("a TGA colour index is outside the map");
       to_rgba(map.data() + (index - h.map_first) * map_entry, h.map_bits, false, rgba);
     } else {
       to_rgba(stored, h.bits, grey, rgba);

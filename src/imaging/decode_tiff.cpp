@@ -33,7 +33,9 @@ tmsize_t refuse_write(thandle_t, void*, tmsize_t) { return -1; }
 
 toff_t seek_input(thandle_t handle, toff_t offset, int whence) {
   auto* input = static_cast<TiffInput*>(handle);
-  const toff_t base = whence == SEEK_CUR ? input->pos : whence == SEEK_END ? input->bytes.size() : 0;
+  const toff_t base = whence == SEEK_CUR   ? input->pos
+                      : whence == SEEK_END ? input->bytes.size()
+                                           : 0;
   input->pos = base + offset;
   return input->pos;
 }
@@ -61,10 +63,9 @@ void unpack_raster(Image& image, bool alpha) {
   const std::size_t pixels = std::size_t{image.width} * image.height;
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint32_t p = packed[i];
-    const std::uint8_t rgba[4] = {static_cast<std::uint8_t>(TIFFGetR(p)),
-                                  static_cast<std::uint8_t>(TIFFGetG(p)),
-                                  static_cast<std::uint8_t>(TIFFGetB(p)),
-                                  static_cast<std::uint8_t>(TIFFGetA(p))};
+    const std::uint8_t rgba[4] = {
+        static_cast<std::uint8_t>(TIFFGetR(p)), static_cast<std::uint8_t>(TIFFGetG(p)),
+        static_cast<std::uint8_t>(TIFFGetB(p)), static_cast<std::uint8_t>(TIFFGetA(p))};
     const int a = rgba[3];
     for (int c = 0; c < 3; ++c) {
       *out++ = (alpha && a != 0 && a != 255)
@@ -85,7 +86,7 @@ Result<Decoded> decode_tiff(Bytes bytes) {
   TiffInput input;
   input.bytes = bytes;
   std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
-                                                                          TIFFOpenOptionsFree);
+                                                                           TIFFOpenOptionsFree);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxAllocationBytes));
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_error, &input);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, &input);
@@ -114,8 +115,8 @@ Result<Decoded> decode_tiff(Bytes bytes) {
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
   reader.req_orientation = ORIENTATION_TOPLEFT;
   reader.orientation = ORIENTATION_TOPLEFT;
-  if (!TIFFRGBAImageGet(&reader, reinterpret_cast<std::uint32_t*>(image->data.data()),
-                        reader.width, reader.height)) {
+  if (!TIFFRGBAImageGet(&reader, reinterpret_cast<std::uint32_t*>(image->data.data()), reader.width,
+                        reader.height)) {
     return failure("the TIFF image data could not be read");
   }
   unpack_raster(*image, reader.alpha != 0);

@@ -36,9 +36,9 @@ bool is_pnm(std::span<const std::uint8_t> head) {
 }  // namespace
 
 std::string_view format_display_name(ImageFormat format) {
-  constexpr std::string_view names[] = {"PNG", "JPEG", "GIF",  "WebP",    "PNM",
-                                        "TIFF", "TGA", "DDS",  "BMP",     "ICO",
-                                        "HDR", "OPENEXR", "FARBFELD", "QOI", "AVIF"};
+  constexpr std::string_view names[] = {"PNG",  "JPEG",    "GIF",      "WebP", "PNM",
+                                        "TIFF", "TGA",     "DDS",      "BMP",  "ICO",
+                                        "HDR",  "OPENEXR", "FARBFELD", "QOI",  "AVIF"};
   return names[static_cast<int>(format)];
 }
 
@@ -69,14 +69,14 @@ std::optional<ImageFormat> format_from_extension(std::string_view extension) {
     ImageFormat format;
   };
   static constexpr Entry kEntries[] = {
-      {"png", ImageFormat::Png},      {"apng", ImageFormat::Png},     {"jpg", ImageFormat::Jpeg},
-      {"jpeg", ImageFormat::Jpeg},    {"jfif", ImageFormat::Jpeg},    {"gif", ImageFormat::Gif},
-      {"webp", ImageFormat::Webp},    {"pbm", ImageFormat::Pnm},      {"pgm", ImageFormat::Pnm},
-      {"ppm", ImageFormat::Pnm},      {"pam", ImageFormat::Pnm},      {"pnm", ImageFormat::Pnm},
-      {"tif", ImageFormat::Tiff},     {"tiff", ImageFormat::Tiff},    {"tga", ImageFormat::Tga},
-      {"dds", ImageFormat::Dds},      {"bmp", ImageFormat::Bmp},      {"ico", ImageFormat::Ico},
-      {"hdr", ImageFormat::Hdr},      {"exr", ImageFormat::OpenExr},  {"ff", ImageFormat::Farbfeld},
-      {"qoi", ImageFormat::Qoi},      {"avif", ImageFormat::Avif},
+      {"png", ImageFormat::Png},   {"apng", ImageFormat::Png},    {"jpg", ImageFormat::Jpeg},
+      {"jpeg", ImageFormat::Jpeg}, {"jfif", ImageFormat::Jpeg},   {"gif", ImageFormat::Gif},
+      {"webp", ImageFormat::Webp}, {"pbm", ImageFormat::Pnm},     {"pgm", ImageFormat::Pnm},
+      {"ppm", ImageFormat::Pnm},   {"pam", ImageFormat::Pnm},     {"pnm", ImageFormat::Pnm},
+      {"tif", ImageFormat::Tiff},  {"tiff", ImageFormat::Tiff},   {"tga", ImageFormat::Tga},
+      {"dds", ImageFormat::Dds},   {"bmp", ImageFormat::Bmp},     {"ico", ImageFormat::Ico},
+      {"hdr", ImageFormat::Hdr},   {"exr", ImageFormat::OpenExr}, {"ff", ImageFormat::Farbfeld},
+      {"qoi", ImageFormat::Qoi},   {"avif", ImageFormat::Avif},
   };
   for (const Entry& entry : kEntries) {
     if (entry.extension == extension) return entry.format;

@@ -1,4 +1,5 @@
 // The EXIF Orientation tag and turning a decoded image upright by it.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -31,15 +32,24 @@ int exif_orientation(Bytes exif) {
 namespace {
 
 // Copies pixels of N bytes from `in` to `out`; `source` maps an output position to the input one.
+// Done in 64x64 tiles: a rotation reads the source down its columns, which stays in cache only
+// a tile at a time.
 template <std::size_t N, class Source>
 void remap(const Image& in, Image& out, Source source) {
   using Pixel = std::array<std::uint8_t, N>;
+  constexpr std::uint32_t kTile = 64;
   const auto* from = reinterpret_cast<const Pixel*>(in.data.data());
   auto* to = reinterpret_cast<Pixel*>(out.data.data());
-  for (std::uint32_t y = 0; y < out.height; ++y) {
-    for (std::uint32_t x = 0; x < out.width; ++x) {
-      const auto [sx, sy] = source(x, y);
-      to[std::size_t{y} * out.width + x] = from[std::size_t{sy} * in.width + sx];
+  for (std::uint32_t ty = 0; ty < out.height; ty += kTile) {
+    for (std::uint32_t tx = 0; tx < out.width; tx += kTile) {
+      const std::uint32_t y_end = std::min(out.height, ty + kTile),
+                          x_end = std::min(out.width, tx + kTile);
+      for (std::uint32_t y = ty; y < y_end; ++y) {
+        for (std::uint32_t x = tx; x < x_end; ++x) {
+          const auto [sx, sy] = source(x, y);
+          to[std::size_t{y} * out.width + x] = from[std::size_t{sy} * in.width + sx];
+        }
+      }
     }
   }
 }
@@ -47,14 +57,22 @@ void remap(const Image& in, Image& out, Source source) {
 template <class Source>
 void remap_any(const Image& in, Image& out, Source source) {
   switch (bytes_per_pixel(in.layout)) {
-    case 1: return remap<1>(in, out, source);
-    case 2: return remap<2>(in, out, source);
-    case 3: return remap<3>(in, out, source);
-    case 4: return remap<4>(in, out, source);
-    case 6: return remap<6>(in, out, source);
-    case 8: return remap<8>(in, out, source);
-    case 12: return remap<12>(in, out, source);
-    case 16: return remap<16>(in, out, source);
+    case 1:
+      return remap<1>(in, out, source);
+    case 2:
+      return remap<2>(in, out, source);
+    case 3:
+      return remap<3>(in, out, source);
+    case 4:
+      return remap<4>(in, out, source);
+    case 6:
+      return remap<6>(in, out, source);
+    case 8:
+      return remap<8>(in, out, source);
+    case 12:
+      return remap<12>(in, out, source);
+    case 16:
+      return remap<16>(in, out, source);
   }
 }
 
@@ -73,13 +91,27 @@ Result<Image> apply_orientation(Image image, int orientation) {
   };
   // Each case names, for an output pixel (x, y), the stored pixel that lands there.
   switch (orientation) {
-    case 2: remap_any(image, *turned, [&](auto x, auto y) { return Point{w - x, y}; }); break;
-    case 3: remap_any(image, *turned, [&](auto x, auto y) { return Point{w - x, h - y}; }); break;
-    case 4: remap_any(image, *turned, [&](auto x, auto y) { return Point{x, h - y}; }); break;
-    case 5: remap_any(image, *turned, [&](auto x, auto y) { return Point{y, x}; }); break;
-    case 6: remap_any(image, *turned, [&](auto x, auto y) { return Point{y, h - x}; }); break;
-    case 7: remap_any(image, *turned, [&](auto x, auto y) { return Point{w - y, h - x}; }); break;
-    case 8: remap_any(image, *turned, [&](auto x, auto y) { return Point{w - y, x}; }); break;
+    case 2:
+      remap_any(image, *turned, [&](auto x, auto y) { return Point{w - x, y}; });
+      break;
+    case 3:
+      remap_any(image, *turned, [&](auto x, auto y) { return Point{w - x, h - y}; });
+      break;
+    case 4:
+      remap_any(image, *turned, [&](auto x, auto y) { return Point{x, h - y}; });
+      break;
+    case 5:
+      remap_any(image, *turned, [&](auto x, auto y) { return Point{y, x}; });
+      break;
+    case 6:
+      remap_any(image, *turned, [&](auto x, auto y) { return Point{y, h - x}; });
+      break;
+    case 7:
+      remap_any(image, *turned, [&](auto x, auto y) { return Point{w - y, h - x}; });
+      break;
+    case 8:
+      remap_any(image, *turned, [&](auto x, auto y) { return Point{w - y, x}; });
+      break;
   }
   return turned;
 }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "base/unicode.h"
 #include "rule/localized_message.h"
 
 namespace zorva::platform {
@@ -58,16 +57,6 @@ Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& 
   }
   ::close(fd);
   return std::optional<std::string>(std::move(bytes));
-}
-
-std::string path_text(const std::filesystem::path& path) {
-  const std::string& bytes = path.native();
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    unicode::append_utf8(text, unicode::decode_next(bytes, pos));
-  }
-  return text;
 }
 
 }  // namespace zorva::platform

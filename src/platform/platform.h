@@ -28,7 +28,4 @@ bool runs_packaged();
 // exists but cannot be read.
 Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& path);
 
-// A path as UTF-8 text; byte sequences that are not UTF-8 become U+FFFD.
-std::string path_text(const std::filesystem::path& path);
-
 }  // namespace zorva::platform

@@ -24,12 +24,7 @@ Result<std::string> stage_sample_file(const std::filesystem::path& sample_folder
   error = write_whole_file(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
   if (error) return fail("sample write: " + system_error_text(error).text);
 
-  const std::string raw = file.string();
-  std::string text;
-  for (std::size_t pos = 0; pos < raw.size();) {
-    unicode::append_utf8(text, unicode::decode_next(raw, pos));
-  }
-  return text;
+  return path_text(file);
 }
 
 Result<std::string> stage_sample(const Result<std::filesystem::path>& local_folder) {

@@ -44,5 +44,13 @@ TEST(Unicode, TrimRemovesWhiteSpaceOnly) {
   EXPECT_EQ(trim("x\xE2\x80\x8B"), "x\xE2\x80\x8B");
 }
 
+TEST(Unicode, PathTextReplacesBytesThatAreNotUtf8) {
+  EXPECT_EQ(path_text("/tmp/caf\xC3\xA9"), "/tmp/caf\xC3\xA9");
+  EXPECT_EQ(path_text("/tmp/a\xFF"
+                      "b"),
+            "/tmp/a\xEF\xBF\xBD"
+            "b");
+}
+
 }  // namespace
 }  // namespace zorva::unicode

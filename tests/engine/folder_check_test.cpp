@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "scratch_folder.h"
+#include "decode_fixtures.h"
 
 // Targets are written with designated initializers, naming only the limits a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -11,8 +11,10 @@
 namespace zorva {
 namespace {
 
+using testing_support::copy_fixture;
 using testing_support::message;
-using testing_support::ScratchFolder;
+using testing_support::pdf_of_size;
+using testing_support::write_file;
 
 std::vector<std::string> listed_names(const std::filesystem::path& folder) {
   Result<std::vector<std::filesystem::path>> paths = list_folder(folder);
@@ -25,38 +27,46 @@ std::vector<std::string> listed_names(const std::filesystem::path& folder) {
 }
 
 TEST(ListFolder, KeepsImageFilesInCaseBlindOrder) {
-  ScratchFolder folder;
-  for (const char* name : {"Zebra.gif", "apple.png", "b.PDF", "Photo.jpg", "a.jpg.png", "a.jpg", "PHOTO2.JPG"}) {
-    folder.write(name, "x");
+  TempFolder folder;
+  for (const char* name :
+       {"Zebra.gif", "apple.png", "b.PDF", "Photo.jpg", "a.jpg.png", "a.jpg", "PHOTO2.JPG"}) {
+    write_file(folder, name, "x");
   }
-  EXPECT_THAT(listed_names(folder.path()),
-              testing::ElementsAre("a.jpg", "a.jpg.png", "apple.png", "b.PDF", "Photo.jpg", "PHOTO2.JPG", "Zebra.gif"));
+  EXPECT_THAT(listed_names(folder.root()),
+              testing::ElementsAre("a.jpg", "a.jpg.png", "apple.png", "b.PDF", "Photo.jpg",
+                                   "PHOTO2.JPG", "Zebra.gif"));
 }
 
 TEST(ListFolder, LeavesOutEverythingElse) {
-  ScratchFolder folder;
-  std::filesystem::create_directory(folder.path() / "holiday.jpg");  // a folder, however named
-  for (const char* name : {"notes.txt", "notes.avif", "anim.apng", "scan.pam", ".jpg", "README", "photo.jp\xff"}) {
-    folder.write(name, "x");
+  TempFolder folder;
+  std::filesystem::create_directory(folder.root() / "holiday.jpg");  // a folder, however named
+  for (const char* name :
+       {"notes.txt", "notes.avif", "anim.apng", "scan.pam", ".jpg", "README", "photo.jp\xff"}) {
+    write_file(folder, name, "x");
   }
-  folder.write("kept.tga", "x");
-  std::filesystem::create_symlink(folder.path() / "kept.tga", folder.path() / "link.png");
-  std::filesystem::create_symlink(folder.path() / "nowhere", folder.path() / "dangling.png");
-  std::filesystem::create_directory_symlink(folder.path() / "holiday.jpg", folder.path() / "dir-link.png");
-  EXPECT_THAT(listed_names(folder.path()), testing::ElementsAre("kept.tga", "link.png"));
+  write_file(folder, "kept.tga", "x");
+  std::filesystem::create_symlink(folder.root() / "kept.tga", folder.root() / "link.png");
+  std::filesystem::create_symlink(folder.root() / "nowhere", folder.root() / "dangling.png");
+  std::filesystem::create_directory_symlink(folder.root() / "holiday.jpg",
+                                            folder.root() / "dir-link.png");
+  EXPECT_THAT(listed_names(folder.root()), testing::ElementsAre("kept.tga", "link.png"));
 }
 
 TEST(ListFolder, EveryAcceptedExtensionInAnyCase) {
-  ScratchFolder folder;
-  const std::vector<std::string> extensions = {"jpg", "jpeg", "jfif", "png", "webp", "heic", "heif", "bmp",
-                                               "tif", "tiff", "gif",  "ico", "tga",  "qoi",  "pnm",  "pgm",
-                                               "ppm", "pbm",  "dds",  "ff",  "hdr",  "exr",  "pdf"};
+  TempFolder folder;
+  const std::vector<std::string> extensions = {
+      "jpg", "jpeg", "jfif", "png", "webp", "heic", "heif", "bmp", "tif", "tiff", "gif", "ico",
+      "tga", "qoi",  "pnm",  "pgm", "ppm",  "pbm",  "dds",  "ff",  "hdr", "exr",  "pdf"};
   for (std::size_t i = 0; i < extensions.size(); ++i) {
     std::string upper = extensions[i];
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    folder.write("f" + std::to_string(100 + i) + "." + (i % 2 ? upper : extensions[i]), "x");
+    std::string name = "f";
+    name += std::to_string(100 + i);
+    name += '.';
+    name += i % 2 ? upper : extensions[i];
+    write_file(folder, name, "x");
   }
-  EXPECT_EQ(listed_names(folder.path()).size(), extensions.size());
+  EXPECT_EQ(listed_names(folder.root()).size(), extensions.size());
 }
 
 TEST(CompareFileNames, LowerCasesFullyAndComparesBytes) {
@@ -65,36 +75,37 @@ TEST(CompareFileNames, LowerCasesFullyAndComparesBytes) {
   EXPECT_TRUE(compare_file_names("Zeta/apple.png", "b.PDF"));  // only the file name counts
   EXPECT_FALSE(compare_file_names("Photo.jpg", "photo.jpg"));  // equal keys: neither first
   EXPECT_FALSE(compare_file_names("photo.jpg", "Photo.jpg"));
-  EXPECT_FALSE(compare_file_names("Éclair.png", "zebra.png"));  // é (0xC3 0xA9) after z
+  EXPECT_FALSE(compare_file_names("Éclair.png", "zebra.png"));   // é (0xC3 0xA9) after z
   EXPECT_TRUE(compare_file_names("ÉCLAIR.png", "éclair2.png"));  // "é" lower-cased first
 }
 
 TEST(ListFolder, MissingFolderFails) {
-  ScratchFolder folder;
-  Result<std::vector<std::filesystem::path>> paths = list_folder(folder.path() / "absent");
+  TempFolder folder;
+  Result<std::vector<std::filesystem::path>> paths = list_folder(folder.root() / "absent");
   ASSERT_FALSE(paths);
-  EXPECT_EQ(paths.error(), message("folder.readFailed", R"j({"error":"No such file or directory (os error 2)"})j"));
+  EXPECT_EQ(paths.error(), message("folder.readFailed",
+                                   R"j({"error":"No such file or directory (os error 2)"})j"));
 }
 
 TEST(CheckFolderWalk, EmptyOrImagelessFolderGivesAnEmptyReport) {
-  ScratchFolder folder;
-  std::filesystem::create_directory(folder.path() / "sub");
-  folder.write("readme.txt", "hello");
-  Result<FolderReport> report = check_folder_walk(folder.path(), Target{.maxKb = 10});
+  TempFolder folder;
+  std::filesystem::create_directory(folder.root() / "sub");
+  write_file(folder, "readme.txt", "hello");
+  Result<FolderReport> report = check_folder_walk(folder.root(), Target{.maxKb = 10});
   ASSERT_TRUE(report) << report.error();
   EXPECT_TRUE(report->rows.empty());
   EXPECT_EQ(report->passed + report->failed + report->unreadable + report->totalBytes, 0u);
-  EXPECT_EQ(report->folder, folder.path().string());
+  EXPECT_EQ(report->folder, folder.root().string());
 }
 
 TEST(CheckFolderWalk, CountsPassedFailedAndUnreadableRows) {
-  ScratchFolder folder;
-  const auto good = folder.copy("quad.png", "a-good.png");
-  const auto wide = folder.copy("quad.jpg", "b-wide.jpg");
-  const auto damaged = folder.copy("damaged.jpg", "c-damaged.jpg");
-  const auto pdf = folder.pdf_of_size("d-form.pdf", 700);
+  TempFolder folder;
+  const auto good = copy_fixture(folder, "quad.png", "a-good.png");
+  const auto wide = copy_fixture(folder, "quad.jpg", "b-wide.jpg");
+  const auto damaged = copy_fixture(folder, "damaged.jpg", "c-damaged.jpg");
+  const auto pdf = pdf_of_size(folder, "d-form.pdf", 700);
   // 16 x 12 images: the PNG passes at most 16 wide; the JPEG is judged by the same limits.
-  Result<FolderReport> report = check_folder_walk(folder.path(), Target{.width = 16});
+  Result<FolderReport> report = check_folder_walk(folder.root(), Target{.width = 16});
   ASSERT_TRUE(report) << report.error();
   ASSERT_EQ(report->rows.size(), 4u);
 
@@ -120,10 +131,11 @@ TEST(CheckFolderWalk, CountsPassedFailedAndUnreadableRows) {
   EXPECT_EQ(report->passed, 3u);
   EXPECT_EQ(report->failed, 0u);
   EXPECT_EQ(report->unreadable, 1u);
-  EXPECT_EQ(report->totalBytes, std::filesystem::file_size(good) + std::filesystem::file_size(wide) +
+  EXPECT_EQ(report->totalBytes, std::filesystem::file_size(good) +
+                                    std::filesystem::file_size(wide) +
                                     std::filesystem::file_size(damaged) + 700);
 
-  Result<FolderReport> strict = check_folder_walk(folder.path(), Target{.width = 15});
+  Result<FolderReport> strict = check_folder_walk(folder.root(), Target{.width = 15});
   ASSERT_TRUE(strict) << strict.error();
   EXPECT_EQ(strict->passed, 1u);  // only the PDF, whose pixels are not judged
   EXPECT_EQ(strict->failed, 2u);
@@ -131,20 +143,20 @@ TEST(CheckFolderWalk, CountsPassedFailedAndUnreadableRows) {
 }
 
 TEST(CheckFolderWalk, NamesThatAreNotValidTextShowReplacementCharacters) {
-  ScratchFolder folder;
-  folder.copy("quad.png", "bad\xff.png");
-  Result<FolderReport> report = check_folder_walk(folder.path(), Target{});
+  TempFolder folder;
+  copy_fixture(folder, "quad.png", "bad\xff.png");
+  Result<FolderReport> report = check_folder_walk(folder.root(), Target{});
   ASSERT_TRUE(report) << report.error();
   ASSERT_EQ(report->rows.size(), 1u);
   EXPECT_EQ(report->rows[0].name, "bad\xEF\xBF\xBD.png");
-  EXPECT_EQ(report->rows[0].file, folder.path().string() + "/bad\xEF\xBF\xBD.png");
+  EXPECT_EQ(report->rows[0].file, folder.root().string() + "/bad\xEF\xBF\xBD.png");
   ASSERT_TRUE(report->rows[0].report);
   EXPECT_EQ(report->rows[0].report->file, report->rows[0].file);
 }
 
 TEST(CheckFolderWalk, MissingFolderFailsTheWholeCall) {
-  ScratchFolder folder;
-  Result<FolderReport> report = check_folder_walk(folder.path() / "absent", Target{});
+  TempFolder folder;
+  Result<FolderReport> report = check_folder_walk(folder.root() / "absent", Target{});
   ASSERT_FALSE(report);
   EXPECT_THAT(report.error(), testing::StartsWith(message("folder.readFailed", "")));
 }

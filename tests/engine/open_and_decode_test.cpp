@@ -3,13 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "scratch_folder.h"
+#include "decode_fixtures.h"
 
 namespace zorva {
 namespace {
 
+using testing_support::copy_fixture;
 using testing_support::message;
-using testing_support::ScratchFolder;
+using testing_support::write_file;
 
 TEST(IsHeicPath, GoesByTheExtensionAlone) {
   EXPECT_TRUE(is_heic_path("photo.HEIC"));
@@ -23,45 +24,51 @@ TEST(IsHeicPath, GoesByTheExtensionAlone) {
 }
 
 TEST(OpenAndDecode, ContentWinsOverTheName) {
-  ScratchFolder folder;
-  Result<imaging::Image> image = open_and_decode(folder.copy("quad.jpg", "picture.png"));
+  TempFolder folder;
+  Result<imaging::Image> image = open_and_decode(copy_fixture(folder, "quad.jpg", "picture.png"));
   ASSERT_TRUE(image) << image.error();
   EXPECT_EQ(image->width, 16u);
   EXPECT_EQ(image->layout, imaging::PixelLayout::Rgb8);
 }
 
 TEST(OpenAndDecode, TgaDecodesOnlyUnderItsOwnName) {
-  ScratchFolder folder;
-  EXPECT_TRUE(open_and_decode(folder.copy("quad.tga", "art.TGA")));
-  Result<imaging::Image> unnamed = open_and_decode(folder.copy("quad.tga", "art.dat"));
+  TempFolder folder;
+  EXPECT_TRUE(open_and_decode(copy_fixture(folder, "quad.tga", "art.TGA")));
+  Result<imaging::Image> unnamed = open_and_decode(copy_fixture(folder, "quad.tga", "art.dat"));
   ASSERT_FALSE(unnamed);
   EXPECT_THAT(unnamed.error(), testing::StartsWith(message("engine.decodeFailed", "")));
 }
 
 TEST(OpenAndDecode, TurnsThePictureUprightByItsExif) {
-  ScratchFolder folder;
-  Result<imaging::Image> image = open_and_decode(folder.copy("orient6.jpg", "rotated.jpg"));
+  TempFolder folder;
+  Result<imaging::Image> image =
+      open_and_decode(copy_fixture(folder, "orient6.jpg", "rotated.jpg"));
   ASSERT_TRUE(image) << image.error();
   EXPECT_EQ(image->width, 12u);
   EXPECT_EQ(image->height, 16u);
 }
 
 TEST(OpenAndDecode, EachFailureHasItsKey) {
-  ScratchFolder folder;
-  std::filesystem::create_directory(folder.path() / "album.png");
+  TempFolder folder;
+  std::filesystem::create_directory(folder.root() / "album.png");
   struct Case {
     std::filesystem::path path;
     std::string expected_prefix;
   };
   const Case cases[] = {
-      {folder.path() / "missing.png",
+      {folder.root() / "missing.png",
        message("engine.openFailed", R"j({"error":"No such file or directory (os error 2)"})j")},
-      {folder.path() / "album.png", message("engine.detectFailed", R"j({"error":"Is a directory (os error 21)"})j")},
-      {folder.write("notes.txt", "plain words, no picture"), message("engine.decodeFailed", R"j({"error":")j")},
-      {folder.write("empty.png", ""), message("engine.decodeFailed", R"j({"error":")j")},
-      {folder.copy("header.avif", "photo.avif"), message("engine.decodeFailed", R"j({"error":"AVIF)j")},
-      {folder.copy("damaged.jpg", "damaged.jpg"), message("engine.decodeFailed", R"j({"error":")j")},
-      {folder.copy("bomb.png", "bomb.png"), message("engine.decodeFailed", R"j({"error":"image of 100000x100000)j")},
+      {folder.root() / "album.png",
+       message("engine.detectFailed", R"j({"error":"Is a directory (os error 21)"})j")},
+      {write_file(folder, "notes.txt", "plain words, no picture"),
+       message("engine.decodeFailed", R"j({"error":")j")},
+      {write_file(folder, "empty.png", ""), message("engine.decodeFailed", R"j({"error":")j")},
+      {copy_fixture(folder, "header.avif", "photo.avif"),
+       message("engine.decodeFailed", R"j({"error":"AVIF)j")},
+      {copy_fixture(folder, "damaged.jpg", "damaged.jpg"),
+       message("engine.decodeFailed", R"j({"error":")j")},
+      {copy_fixture(folder, "bomb.png", "bomb.png"),
+       message("engine.decodeFailed", R"j({"error":"image of 100000x100000)j")},
   };
   for (const Case& c : cases) {
     Result<imaging::Image> image = open_and_decode(c.path);
@@ -70,9 +77,20 @@ TEST(OpenAndDecode, EachFailureHasItsKey) {
   }
 }
 
+TEST(OpenAndDecode, FileLargerThanOneAllocationIsRefused) {
+  TempFolder folder;
+  // A sparse file: 600 MiB on paper, a PNG signature in front, no disk taken.
+  const std::filesystem::path big = write_file(folder, "big.png", "\x89PNG\r\n\x1a\n");
+  std::filesystem::resize_file(big, 600ull << 20);
+  Result<imaging::Image> image = open_and_decode(big);
+  ASSERT_FALSE(image);
+  EXPECT_THAT(image.error(), testing::StartsWith(message("engine.decodeFailed",
+                                                         R"j({"error":"the file is larger)j")));
+}
+
 TEST(DecodeHeicWic, HeicFileGivesEightBitRgba) {
-  ScratchFolder folder;
-  Result<imaging::Image> image = open_and_decode(folder.copy("quad.heic", "photo.HEIC"));
+  TempFolder folder;
+  Result<imaging::Image> image = open_and_decode(copy_fixture(folder, "quad.heic", "photo.HEIC"));
   ASSERT_TRUE(image) << image.error();
   EXPECT_EQ(image->layout, imaging::PixelLayout::Rgba8);
   EXPECT_EQ(image->width, 16u);
@@ -80,8 +98,8 @@ TEST(DecodeHeicWic, HeicFileGivesEightBitRgba) {
 }
 
 TEST(DecodeHeicWic, JpegNamedHeicDecodesByContentWithoutOrientation) {
-  ScratchFolder folder;
-  Result<imaging::Image> image = open_and_decode(folder.copy("orient6.jpg", "photo.heic"));
+  TempFolder folder;
+  Result<imaging::Image> image = open_and_decode(copy_fixture(folder, "orient6.jpg", "photo.heic"));
   ASSERT_TRUE(image) << image.error();
   EXPECT_EQ(image->layout, imaging::PixelLayout::Rgba8);
   EXPECT_EQ(image->width, 16u);
@@ -89,13 +107,15 @@ TEST(DecodeHeicWic, JpegNamedHeicDecodesByContentWithoutOrientation) {
 }
 
 TEST(DecodeHeicWic, UnreadableFileIsTheLocalizedDecoderFailure) {
-  ScratchFolder folder;
+  TempFolder folder;
   for (const std::filesystem::path& path :
-       {folder.write("notes.heic", "not a picture at all"), folder.path() / "missing.heif"}) {
+       {write_file(folder, "notes.heic", "not a picture at all"), folder.root() / "missing.heif"}) {
     Result<imaging::Image> image = open_and_decode(path);
     ASSERT_FALSE(image);
     // The component's text, a blank and its code as 0x and eight upper-case hex digits.
-    EXPECT_THAT(image.error(), testing::MatchesRegex("\x01heic\\.windows\x01\\{\"error\":\".+ \\(0x[0-9A-F]{8}\\)\"\\}"));
+    EXPECT_THAT(
+        image.error(),
+        testing::MatchesRegex("\x01heic\\.windows\x01\\{\"error\":\".+ \\(0x[0-9A-F]{8}\\)\"\\}"));
   }
 }
 

@@ -39,19 +39,24 @@ struct Rgba {
 Rgba pixel_at(const Image& image, std::uint32_t x, std::uint32_t y) {
   const int channels = channel_count(image.layout);
   const int size = bytes_per_sample(image.layout);
-  const std::uint8_t* p = image.data.data() + (std::size_t{y} * image.width + x) * bytes_per_pixel(image.layout);
+  const std::uint8_t* p =
+      image.data.data() + (std::size_t{y} * image.width + x) * bytes_per_pixel(image.layout);
   int v[4] = {0, 0, 0, 0};
   for (int c = 0; c < channels; ++c) {
-    if (size == 1) v[c] = p[c];
-    else if (size == 2) v[c] = static_cast<int>(std::lround(reinterpret_cast<const std::uint16_t*>(p)[c] / 257.0));
-    else v[c] = static_cast<int>(std::lround(std::clamp(reinterpret_cast<const float*>(p)[c], 0.0f, 1.0f) * 255));
+    if (size == 1)
+      v[c] = p[c];
+    else if (size == 2)
+      v[c] = static_cast<int>(std::lround(reinterpret_cast<const std::uint16_t*>(p)[c] / 257.0));
+    else
+      v[c] = static_cast<int>(
+          std::lround(std::clamp(reinterpret_cast<const float*>(p)[c], 0.0f, 1.0f) * 255));
   }
   if (channels <= 2) return {v[0], v[0], v[0], channels == 2 ? v[1] : 255};
   return {v[0], v[1], v[2], channels == 4 ? v[3] : 255};
 }
 
-constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
-    kBlack{0, 0, 0, 255};
+constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kWhite{255, 255, 255, 255}, kBlack{0, 0, 0, 255};
 
 // The centres of the four quadrants of the 16x12 pattern (or of the picture it became).
 std::vector<Rgba> quadrants(const Image& image) {
@@ -67,12 +72,14 @@ MATCHER_P2(Near, expected, tolerance, "") {
          std::abs(arg.b - expected.b) <= tolerance && std::abs(arg.a - expected.a) <= tolerance;
 }
 
-void PrintTo(const Rgba& c, std::ostream* os) { *os << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")"; }
+void PrintTo(const Rgba& c, std::ostream* os) {
+  *os << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
+}
 
 struct FixtureCase {
   const char* name;
   PixelLayout layout;
-  int tolerance;        // lossy codecs move colours a little
+  int tolerance;              // lossy codecs move colours a little
   std::vector<Rgba> colours;  // top left, top right, bottom left, bottom right
 };
 
@@ -83,7 +90,8 @@ const std::vector<Rgba> kPattern{kRed, kGreen, kBlue, kWhite};
 const std::vector<Rgba> kBilevel{kBlack, kWhite, kBlack, kWhite};  // red and blue fall below half
 const std::vector<Rgba> kLuma{grey(54), grey(182), grey(18), grey(255)};  // Rec. 709 weights
 std::vector<Rgba> pattern_with_alpha(int alpha) {
-  return {with_alpha(kRed, alpha), with_alpha(kGreen, alpha), with_alpha(kBlue, alpha), with_alpha(kWhite, alpha)};
+  return {with_alpha(kRed, alpha), with_alpha(kGreen, alpha), with_alpha(kBlue, alpha),
+          with_alpha(kWhite, alpha)};
 }
 
 class DecodesFixture : public testing::TestWithParam<FixtureCase> {};
@@ -97,71 +105,75 @@ TEST_P(DecodesFixture, GivesThePatternUpright) {
   EXPECT_EQ(image->layout, c.layout);
   EXPECT_EQ(image->data.size(), image->row_bytes() * image->height);
   const auto found = quadrants(*image);
-  for (int i = 0; i < 4; ++i) EXPECT_THAT(found[i], Near(c.colours[i], c.tolerance)) << "quadrant " << i;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_THAT(found[i], Near(c.colours[i], c.tolerance)) << "quadrant " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryFormat, DecodesFixture,
-    testing::Values(
-        FixtureCase{"quad.png", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"quad16.png", PixelLayout::Rgba16, 0, pattern_with_alpha(128)},
-        FixtureCase{"palette.png", PixelLayout::Rgba8, 0, {kRed, kGreen, with_alpha(kBlue, 0), kWhite}},
-        FixtureCase{"grey1.png", PixelLayout::Luma8, 0, kBilevel},
-        FixtureCase{"interlaced.png", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"anim.apng", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"quad.jpg", PixelLayout::Rgb8, 8, kPattern},
-        FixtureCase{"progressive.jpg", PixelLayout::Rgb8, 8, kPattern},
-        FixtureCase{"grey.jpg", PixelLayout::Luma8, 8, kLuma},
-        FixtureCase{"cmyk.jpg", PixelLayout::Rgb8, 8, kPattern},
-        FixtureCase{"gif.gif", PixelLayout::Rgba8, 0, kPattern},
-        FixtureCase{"anim.gif", PixelLayout::Rgba8, 0, kPattern},
-        FixtureCase{"lossy.webp", PixelLayout::Rgb8, 8, kPattern},
-        FixtureCase{"lossless.webp", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"alpha.webp", PixelLayout::Rgba8, 0, pattern_with_alpha(128)},
-        FixtureCase{"anim.webp", PixelLayout::Rgba8, 0, kPattern},
-        FixtureCase{"p1.pbm", PixelLayout::Luma8, 0, kBilevel},
-        FixtureCase{"p2.pgm", PixelLayout::Luma8, 0, kLuma},
-        FixtureCase{"p3.ppm", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"p4.pbm", PixelLayout::Luma8, 0, kBilevel},
-        FixtureCase{"p5.pgm", PixelLayout::Luma8, 0, kLuma},
-        FixtureCase{"p6.ppm", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"p6-16.ppm", PixelLayout::Rgb16, 0, kPattern},
-        FixtureCase{"p7.pam", PixelLayout::Rgba8, 0, kPattern},
-        FixtureCase{"le.tif", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"be-lzw.tif", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"deflate.tif", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"packbits.tif", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"jpeg.tif", PixelLayout::Rgb8, 8, kPattern},
-        FixtureCase{"sixteen.tif", PixelLayout::Rgba8, 0, kPattern},
-        FixtureCase{"palette.tif", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"g4.tif", PixelLayout::Rgb8, 0, kBilevel},
-        FixtureCase{"pages.tif", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"quad.tga", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"rle.tga", PixelLayout::Rgba8, 0, kPattern},
-        FixtureCase{"grey.tga", PixelLayout::Luma8, 0, kLuma},
-        FixtureCase{"mapped.tga", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"dxt1.dds", PixelLayout::Rgba8, 0, kPattern},
-        FixtureCase{"dxt3.dds", PixelLayout::Rgba8, 0, pattern_with_alpha(136)},
-        FixtureCase{"dxt5.dds", PixelLayout::Rgba8, 0, kPattern},
-        FixtureCase{"rgba.dds", PixelLayout::Rgba8, 0, kPattern},
-        FixtureCase{"core.bmp", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"bgr24.bmp", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"bgra32.bmp", PixelLayout::Rgba8, 0, pattern_with_alpha(128)},
-        FixtureCase{"pal8.bmp", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"pal4.bmp", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"pal1.bmp", PixelLayout::Rgb8, 0, kBilevel},
-        FixtureCase{"rle8.bmp", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"rle4.bmp", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"rgb565.bmp", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"topdown.bmp", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"quad.hdr", PixelLayout::Rgb32F, 0, kPattern},
-        FixtureCase{"quad.exr", PixelLayout::Rgb32F, 0, kPattern},
-        FixtureCase{"quad.ff", PixelLayout::Rgba16, 0, kPattern},
-        FixtureCase{"quad.qoi", PixelLayout::Rgb8, 0, kPattern},
-        FixtureCase{"orient1.jpg", PixelLayout::Rgb8, 8, kPattern}),
+    testing::Values(FixtureCase{"quad.png", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"quad16.png", PixelLayout::Rgba16, 0, pattern_with_alpha(128)},
+                    FixtureCase{"palette.png",
+                                PixelLayout::Rgba8,
+                                0,
+                                {kRed, kGreen, with_alpha(kBlue, 0), kWhite}},
+                    FixtureCase{"grey1.png", PixelLayout::Luma8, 0, kBilevel},
+                    FixtureCase{"interlaced.png", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"anim.apng", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"quad.jpg", PixelLayout::Rgb8, 8, kPattern},
+                    FixtureCase{"progressive.jpg", PixelLayout::Rgb8, 8, kPattern},
+                    FixtureCase{"grey.jpg", PixelLayout::Luma8, 8, kLuma},
+                    FixtureCase{"cmyk.jpg", PixelLayout::Rgb8, 8, kPattern},
+                    FixtureCase{"gif.gif", PixelLayout::Rgba8, 0, kPattern},
+                    FixtureCase{"anim.gif", PixelLayout::Rgba8, 0, kPattern},
+                    FixtureCase{"lossy.webp", PixelLayout::Rgb8, 8, kPattern},
+                    FixtureCase{"lossless.webp", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"alpha.webp", PixelLayout::Rgba8, 0, pattern_with_alpha(128)},
+                    FixtureCase{"anim.webp", PixelLayout::Rgba8, 0, kPattern},
+                    FixtureCase{"p1.pbm", PixelLayout::Luma8, 0, kBilevel},
+                    FixtureCase{"p2.pgm", PixelLayout::Luma8, 0, kLuma},
+                    FixtureCase{"p3.ppm", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"p4.pbm", PixelLayout::Luma8, 0, kBilevel},
+                    FixtureCase{"p5.pgm", PixelLayout::Luma8, 0, kLuma},
+                    FixtureCase{"p6.ppm", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"p6-16.ppm", PixelLayout::Rgb16, 0, kPattern},
+                    FixtureCase{"p7.pam", PixelLayout::Rgba8, 0, kPattern},
+                    FixtureCase{"le.tif", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"be-lzw.tif", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"deflate.tif", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"packbits.tif", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"jpeg.tif", PixelLayout::Rgb8, 8, kPattern},
+                    FixtureCase{"sixteen.tif", PixelLayout::Rgba8, 0, kPattern},
+                    FixtureCase{"palette.tif", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"g4.tif", PixelLayout::Rgb8, 0, kBilevel},
+                    FixtureCase{"pages.tif", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"quad.tga", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"rle.tga", PixelLayout::Rgba8, 0, kPattern},
+                    FixtureCase{"grey.tga", PixelLayout::Luma8, 0, kLuma},
+                    FixtureCase{"mapped.tga", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"dxt1.dds", PixelLayout::Rgba8, 0, kPattern},
+                    FixtureCase{"dxt3.dds", PixelLayout::Rgba8, 0, pattern_with_alpha(136)},
+                    FixtureCase{"dxt5.dds", PixelLayout::Rgba8, 0, kPattern},
+                    FixtureCase{"rgba.dds", PixelLayout::Rgba8, 0, kPattern},
+                    FixtureCase{"core.bmp", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"bgr24.bmp", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"bgra32.bmp", PixelLayout::Rgba8, 0, pattern_with_alpha(128)},
+                    FixtureCase{"pal8.bmp", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"pal4.bmp", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"pal1.bmp", PixelLayout::Rgb8, 0, kBilevel},
+                    FixtureCase{"rle8.bmp", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"rle4.bmp", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"rgb565.bmp", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"topdown.bmp", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"quad.hdr", PixelLayout::Rgb32F, 0, kPattern},
+                    FixtureCase{"quad.exr", PixelLayout::Rgb32F, 0, kPattern},
+                    FixtureCase{"quad.ff", PixelLayout::Rgba16, 0, kPattern},
+                    FixtureCase{"quad.qoi", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"orient1.jpg", PixelLayout::Rgb8, 8, kPattern}),
     [](const auto& info) {
       std::string name = info.param.name;
-      for (char& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
 
@@ -171,7 +183,8 @@ TEST(DecodeIcon, BitmapMaskMakesPixelsTransparent) {
   EXPECT_EQ(icon->width, 16u);
   EXPECT_EQ(icon->height, 12u);
   const auto found = quadrants(*icon);
-  EXPECT_THAT(found, testing::ElementsAre(Near(kRed, 0), Near(kGreen, 0), Near(with_alpha(kBlue, 0), 0), Near(kWhite, 0)));
+  EXPECT_THAT(found, testing::ElementsAre(Near(kRed, 0), Near(kGreen, 0),
+                                          Near(with_alpha(kBlue, 0), 0), Near(kWhite, 0)));
 }
 
 TEST(DecodeIcon, PicksTheLargestEntryWhetherBitmapOrPng) {
@@ -202,10 +215,10 @@ TEST(DecodeOrientation, AllEightExifValuesGiveTheUprightPicture) {
     std::vector<Rgba> colours;
   };
   const Case cases[] = {
-      {1, 16, 12, {kRed, kGreen, kBlue, kWhite}},  {2, 16, 12, {kGreen, kRed, kWhite, kBlue}},
-      {3, 16, 12, {kWhite, kBlue, kGreen, kRed}},  {4, 16, 12, {kBlue, kWhite, kRed, kGreen}},
-      {5, 12, 16, {kRed, kBlue, kGreen, kWhite}},  {6, 12, 16, {kBlue, kRed, kWhite, kGreen}},
-      {7, 12, 16, {kWhite, kGreen, kBlue, kRed}},  {8, 12, 16, {kGreen, kWhite, kRed, kBlue}},
+      {1, 16, 12, {kRed, kGreen, kBlue, kWhite}}, {2, 16, 12, {kGreen, kRed, kWhite, kBlue}},
+      {3, 16, 12, {kWhite, kBlue, kGreen, kRed}}, {4, 16, 12, {kBlue, kWhite, kRed, kGreen}},
+      {5, 12, 16, {kRed, kBlue, kGreen, kWhite}}, {6, 12, 16, {kBlue, kRed, kWhite, kGreen}},
+      {7, 12, 16, {kWhite, kGreen, kBlue, kRed}}, {8, 12, 16, {kGreen, kWhite, kRed, kBlue}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.orientation);
@@ -218,12 +231,17 @@ TEST(DecodeOrientation, AllEightExifValuesGiveTheUprightPicture) {
   }
 }
 
-TEST(DecodeOrientation, PngExifChunkIsApplied) {
-  Result<Image> image = decode_fixture("orient6.png");
-  ASSERT_TRUE(image) << image.error();
-  EXPECT_EQ(image->width, 12u);
-  EXPECT_EQ(image->height, 16u);
-  EXPECT_THAT(quadrants(*image)[0], Near(kBlue, 0));
+TEST(DecodeOrientation, ReadFromPngWebpAndTiffToo) {
+  // PNG's eXIf chunk, WebP's EXIF chunk and TIFF's own Orientation tag, each saying 6.
+  for (const char* name : {"orient6.png", "orient6.webp", "orient6.tif"}) {
+    Result<Image> image = decode_fixture(name);
+    ASSERT_TRUE(image) << name << ": " << image.error();
+    EXPECT_EQ(image->width, 12u) << name;
+    EXPECT_EQ(image->height, 16u) << name;
+    EXPECT_THAT(quadrants(*image), testing::ElementsAre(Near(kBlue, 0), Near(kRed, 0),
+                                                        Near(kWhite, 0), Near(kGreen, 0)))
+        << name;
+  }
 }
 
 TEST(DecodeOrientation, TurnsEveryPixelSizeAlike) {
@@ -242,18 +260,21 @@ TEST(DecodeOrientation, TurnsEveryPixelSizeAlike) {
 }
 
 TEST(ExifOrientation, ReadsOnlyAWellFormedOrientationTag) {
-  auto block = [](bool big, std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint16_t value,
-                  std::uint32_t ifd_offset = 8) {
+  auto block = [](bool big, std::uint16_t tag, std::uint16_t type, std::uint32_t count,
+                  std::uint16_t value, std::uint32_t ifd_offset = 8) {
     Bytes b;
     auto put16 = [&](std::uint16_t v) {
-      if (big) b.insert(b.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
-      else b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+      if (big)
+        b.insert(b.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+      else
+        b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
     };
     auto put32 = [&](std::uint32_t v) {
       put16(big ? std::uint16_t(v >> 16) : std::uint16_t(v));
       put16(big ? std::uint16_t(v) : std::uint16_t(v >> 16));
     };
-    b.insert(b.end(), big ? std::initializer_list<std::uint8_t>{'M', 'M'} : std::initializer_list<std::uint8_t>{'I', 'I'});
+    b.insert(b.end(), big ? std::initializer_list<std::uint8_t>{'M', 'M'}
+                          : std::initializer_list<std::uint8_t>{'I', 'I'});
     put16(42);
     put32(ifd_offset);
     put16(1);
@@ -266,9 +287,9 @@ TEST(ExifOrientation, ReadsOnlyAWellFormedOrientationTag) {
   };
   EXPECT_EQ(detail::exif_orientation(block(true, 0x0112, 3, 1, 6)), 6);
   EXPECT_EQ(detail::exif_orientation(block(false, 0x0112, 3, 1, 8)), 8);
-  EXPECT_EQ(detail::exif_orientation(block(false, 0x0112, 3, 1, 9)), 1);        // not a defined value
-  EXPECT_EQ(detail::exif_orientation(block(false, 0x0112, 4, 1, 6)), 1);        // wrong type
-  EXPECT_EQ(detail::exif_orientation(block(false, 0x0110, 3, 1, 6)), 1);        // another tag
+  EXPECT_EQ(detail::exif_orientation(block(false, 0x0112, 3, 1, 9)), 1);  // not a defined value
+  EXPECT_EQ(detail::exif_orientation(block(false, 0x0112, 4, 1, 6)), 1);  // wrong type
+  EXPECT_EQ(detail::exif_orientation(block(false, 0x0110, 3, 1, 6)), 1);  // another tag
   EXPECT_EQ(detail::exif_orientation(block(false, 0x0112, 3, 1, 6, 4000)), 1);  // IFD outside
   Bytes truncated = block(false, 0x0112, 3, 1, 6);
   truncated.resize(14);
@@ -295,7 +316,8 @@ TEST(DecodeFormatChoice, TgaDecodesOnlyWhenNamedSo) {
 TEST(DecodeFormatChoice, AvifIsRecognisedAndRefused) {
   const Bytes avif = read_fixture("header.avif");
   EXPECT_EQ(detect_format(avif), ImageFormat::Avif);
-  for (auto hint : {std::optional<ImageFormat>{}, std::optional{ImageFormat::Avif}, std::optional{ImageFormat::Png}}) {
+  for (auto hint : {std::optional<ImageFormat>{}, std::optional{ImageFormat::Avif},
+                    std::optional{ImageFormat::Png}}) {
     Result<Image> image = decode_image(avif, hint);
     ASSERT_FALSE(image);
     EXPECT_THAT(image.error(), testing::HasSubstr("AVIF"));
@@ -310,18 +332,24 @@ TEST(DecodeFormatChoice, UnknownContentWithoutHintFails) {
 
 TEST(DetectFormat, KnowsEverySignatureItClaims) {
   const std::pair<const char*, ImageFormat> cases[] = {
-      {"quad.png", ImageFormat::Png},  {"quad.jpg", ImageFormat::Jpeg},     {"gif.gif", ImageFormat::Gif},
-      {"lossy.webp", ImageFormat::Webp}, {"p1.pbm", ImageFormat::Pnm},      {"p7.pam", ImageFormat::Pnm},
-      {"le.tif", ImageFormat::Tiff},   {"be-lzw.tif", ImageFormat::Tiff},   {"dxt1.dds", ImageFormat::Dds},
-      {"core.bmp", ImageFormat::Bmp},  {"bmp.ico", ImageFormat::Ico},       {"quad.hdr", ImageFormat::Hdr},
-      {"quad.exr", ImageFormat::OpenExr}, {"quad.ff", ImageFormat::Farbfeld}, {"quad.qoi", ImageFormat::Qoi},
+      {"quad.png", ImageFormat::Png},     {"quad.jpg", ImageFormat::Jpeg},
+      {"gif.gif", ImageFormat::Gif},      {"lossy.webp", ImageFormat::Webp},
+      {"p1.pbm", ImageFormat::Pnm},       {"p7.pam", ImageFormat::Pnm},
+      {"le.tif", ImageFormat::Tiff},      {"be-lzw.tif", ImageFormat::Tiff},
+      {"dxt1.dds", ImageFormat::Dds},     {"core.bmp", ImageFormat::Bmp},
+      {"bmp.ico", ImageFormat::Ico},      {"quad.hdr", ImageFormat::Hdr},
+      {"quad.exr", ImageFormat::OpenExr}, {"quad.ff", ImageFormat::Farbfeld},
+      {"quad.qoi", ImageFormat::Qoi},
   };
-  for (const auto& [name, format] : cases) EXPECT_EQ(detect_format(read_fixture(name)), format) << name;
+  for (const auto& [name, format] : cases)
+    EXPECT_EQ(detect_format(read_fixture(name)), format) << name;
   EXPECT_EQ(detect_format(read_fixture("quad.tga")), std::nullopt);
   EXPECT_EQ(detect_format(read_fixture("quad.heic")), std::nullopt);
   // A "P" and a digit alone do not make a PNM file.
   const std::string prose = "P3ople";
-  EXPECT_EQ(detect_format(std::span(reinterpret_cast<const std::uint8_t*>(prose.data()), prose.size())), std::nullopt);
+  EXPECT_EQ(
+      detect_format(std::span(reinterpret_cast<const std::uint8_t*>(prose.data()), prose.size())),
+      std::nullopt);
 }
 
 TEST(LowercaseExtension, FollowsTheLastDotOfTheFileName) {
@@ -332,17 +360,19 @@ TEST(LowercaseExtension, FollowsTheLastDotOfTheFileName) {
   EXPECT_EQ(lowercase_extension("archive.d/README"), std::nullopt);
   EXPECT_EQ(lowercase_extension("name."), "");
   EXPECT_EQ(lowercase_extension("photo.\xff\xfe"), std::nullopt);  // not valid UTF-8
-  EXPECT_EQ(lowercase_extension("photo.JPÉG"), "jpÉg");  // only ASCII letters are lowered
+  EXPECT_EQ(lowercase_extension("photo.JPÉG"), "jpÉg");            // only ASCII letters are lowered
 }
 
 // Every file cut in half loses pixel data, and every such cut must be an error.
 TEST(DecodeDamaged, TruncatedFilesOfEveryFormatFail) {
-  for (const char* name : {"quad.png", "quad16.png", "interlaced.png", "quad.jpg", "progressive.jpg", "cmyk.jpg",
-                           "gif.gif", "lossy.webp", "lossless.webp", "alpha.webp", "p1.pbm", "p2.pgm", "p3.ppm",
-                           "p4.pbm", "p5.pgm", "p6.ppm", "p6-16.ppm", "p7.pam", "le.tif", "be-lzw.tif",
-                           "deflate.tif", "jpeg.tif", "quad.tga", "rle.tga", "mapped.tga", "dxt1.dds", "dxt3.dds",
-                           "dxt5.dds", "rgba.dds", "core.bmp", "bgr24.bmp", "pal4.bmp", "rle8.bmp", "rle4.bmp",
-                           "bmp.ico", "png.ico", "mask.ico", "quad.hdr", "quad.exr", "quad.ff", "quad.qoi"}) {
+  for (const char* name :
+       {"quad.png",   "quad16.png", "interlaced.png", "quad.jpg",   "progressive.jpg", "cmyk.jpg",
+        "gif.gif",    "lossy.webp", "lossless.webp",  "alpha.webp", "p1.pbm",          "p2.pgm",
+        "p3.ppm",     "p4.pbm",     "p5.pgm",         "p6.ppm",     "p6-16.ppm",       "p7.pam",
+        "le.tif",     "be-lzw.tif", "deflate.tif",    "jpeg.tif",   "quad.tga",        "rle.tga",
+        "mapped.tga", "dxt1.dds",   "dxt3.dds",       "dxt5.dds",   "rgba.dds",        "core.bmp",
+        "bgr24.bmp",  "pal4.bmp",   "rle8.bmp",       "rle4.bmp",   "bmp.ico",         "png.ico",
+        "mask.ico",   "quad.hdr",   "quad.exr",       "quad.ff",    "quad.qoi"}) {
     Bytes bytes = read_fixture(name);
     bytes.resize(bytes.size() / 2);
     Result<Image> image = decode_image(bytes, hint_for(name));
@@ -354,8 +384,9 @@ TEST(DecodeDamaged, TruncatedFilesOfEveryFormatFail) {
 }
 
 TEST(DecodeDamaged, SizeBombsFailQuicklyWithoutTakingTheMemory) {
-  for (const char* name : {"bomb.png", "bomb.jpg", "bomb.gif", "bomb.webp", "bomb.ppm", "bomb.pam", "bomb.tif",
-                           "bomb.tga", "bomb.dds", "bomb.bmp", "bomb.hdr", "bomb.ff", "bomb.qoi"}) {
+  for (const char* name :
+       {"bomb.png", "bomb.jpg", "bomb.gif", "bomb.webp", "bomb.ppm", "bomb.pam", "bomb.tif",
+        "bomb.tga", "bomb.dds", "bomb.bmp", "bomb.hdr", "bomb.ff", "bomb.qoi"}) {
     const auto start = std::chrono::steady_clock::now();
     Result<Image> image = decode_fixture(name);
     const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -375,10 +406,23 @@ TEST(DecodeDamaged, ImagesWithoutPixelsFail) {
 // crash is allowed, and an image that comes out must be whole.
 TEST(DecodeDamaged, RandomBytesNeverBreakADecoder) {
   std::mt19937 random(1234);
-  const std::vector<std::string> signatures = {
-      "", "\x89PNG\r\n\x1a\n", "\xff\xd8\xff", "GIF89a", "RIFF\x10\0\0\0WEBPVP8 ", std::string("II*\0", 4),
-      std::string("MM\0*", 4), "DDS ", "BM", std::string("\0\0\1\0", 4), "#?RADIANCE\n", "\x76\x2f\x31\x01",
-      "farbfeld", "qoif", "P1\n", "P5\n", "P7\n"};
+  const std::vector<std::string> signatures = {"",
+                                               "\x89PNG\r\n\x1a\n",
+                                               "\xff\xd8\xff",
+                                               "GIF89a",
+                                               "RIFF\x10\0\0\0WEBPVP8 ",
+                                               std::string("II*\0", 4),
+                                               std::string("MM\0*", 4),
+                                               "DDS ",
+                                               "BM",
+                                               std::string("\0\0\1\0", 4),
+                                               "#?RADIANCE\n",
+                                               "\x76\x2f\x31\x01",
+                                               "farbfeld",
+                                               "qoif",
+                                               "P1\n",
+                                               "P5\n",
+                                               "P7\n"};
   for (int format = 0; format <= static_cast<int>(ImageFormat::Avif); ++format) {
     for (const std::string& signature : signatures) {
       for (int round = 0; round < 4; ++round) {
@@ -403,7 +447,9 @@ TEST(DecodeDamaged, RandomBytesNeverBreakADecoder) {
 namespace zorva::imaging {
 namespace {
 
-std::string fixture_path(const std::string& name) { return std::string(ZORVA_FIXTURES) + "/images/" + name; }
+std::string fixture_path(const std::string& name) {
+  return std::string(ZORVA_FIXTURES) + "/images/" + name;
+}
 
 TEST(DecodeHeic, GivesEightBitRgbaEvenWithoutTransparency) {
   HeicError error{};

@@ -68,14 +68,6 @@ TEST(Folders, ReadAfreshOnEveryLookup) {
 
 TEST(Platform, NotPackagedHere) { EXPECT_FALSE(runs_packaged()); }
 
-TEST(Platform, PathTextReplacesBytesThatAreNotUtf8) {
-  EXPECT_EQ(path_text("/tmp/caf\xC3\xA9"), "/tmp/caf\xC3\xA9");
-  EXPECT_EQ(path_text("/tmp/a\xFF"
-                      "b"),
-            "/tmp/a\xEF\xBF\xBD"
-            "b");
-}
-
 TEST(Platform, ReadWholeFile) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / "zorva-read-whole-file";
