@@ -8,16 +8,16 @@
 
 #include "imaging/encode.h"
 #include "probe.h"
-#include "scratch_folder.h"
+#include "decode_fixtures.h"
 
 namespace zorva {
 namespace {
 
-using testing_support::ScratchFolder;
+using testing_support::write_file;
 
-std::string write_png(const ScratchFolder& folder, const std::string& name, const imaging::Image& image) {
+std::string write_png(const TempFolder& folder, const std::string& name, const imaging::Image& image) {
   const auto bytes = *imaging::encode_png(image);
-  return folder.write(name, std::string(bytes.begin(), bytes.end())).string();
+  return write_file(folder, name, std::string(bytes.begin(), bytes.end())).string();
 }
 
 std::vector<std::uint8_t> read(const std::string& path) {
@@ -32,12 +32,12 @@ Options jpeg_options() {
 }
 
 TEST(RunBatchJob, OneItemPerFileInOrderEachHandedOnBeforeTheNextStarts) {
-  ScratchFolder folder;
+  TempFolder folder;
   BatchArgs batch;
-  batch.files = {write_png(folder, "a.png", probe::photo(30, 20)), (folder.path() / "missing.png").string(),
+  batch.files = {write_png(folder, "a.png", probe::photo(30, 20)), (folder.root() / "missing.png").string(),
                  write_png(folder, "c.png", probe::photo(20, 30))};
   batch.options = jpeg_options();
-  const std::string next_output = (folder.path() / "c-zorva.jpg").string();
+  const std::string next_output = (folder.root() / "c-zorva.jpg").string();
 
   std::vector<CompressItem> emitted;
   const std::vector<CompressItem> items = run_batch_job(batch, [&](const CompressItem& item) {
@@ -59,7 +59,7 @@ TEST(RunBatchJob, OneItemPerFileInOrderEachHandedOnBeforeTheNextStarts) {
   }
   ASSERT_TRUE(items[0].result);
   EXPECT_FALSE(items[0].error);
-  EXPECT_EQ(items[0].result->output, (folder.path() / "a-zorva.jpg").string());
+  EXPECT_EQ(items[0].result->output, (folder.root() / "a-zorva.jpg").string());
   EXPECT_EQ(items[0].result->outBytes, read(items[0].result->output).size());
   EXPECT_FALSE(items[1].result);
   ASSERT_TRUE(items[1].error);
@@ -70,14 +70,14 @@ TEST(RunBatchJob, OneItemPerFileInOrderEachHandedOnBeforeTheNextStarts) {
 }
 
 TEST(RunBatchJob, AFileListedTwiceIsWrittenTwice) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string source = write_png(folder, "photo.png", probe::photo(16, 16));
-  BatchArgs batch{{source, source}, (folder.path() / "out").string(), jpeg_options(), {}};
+  BatchArgs batch{{source, source}, (folder.root() / "out").string(), jpeg_options(), {}};
   const std::vector<CompressItem> items = run_batch_job(batch, [](const CompressItem&) {});
   ASSERT_EQ(items.size(), 2u);
   ASSERT_TRUE(items[0].result && items[1].result);
-  EXPECT_EQ(items[0].result->output, (folder.path() / "out" / "photo-zorva.jpg").string());
-  EXPECT_EQ(items[1].result->output, (folder.path() / "out" / "photo-zorva-2.jpg").string());
+  EXPECT_EQ(items[0].result->output, (folder.root() / "out" / "photo-zorva.jpg").string());
+  EXPECT_EQ(items[1].result->output, (folder.root() / "out" / "photo-zorva-2.jpg").string());
 }
 
 TEST(RunBatchJob, AnEmptyListEmitsNothing) {
@@ -95,7 +95,7 @@ imaging::Image bands() {
 }
 
 TEST(RunBatchJob, FocusAppliesOnlyToItsExactPath) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string focused = write_png(folder, "focused.png", bands());
   const std::string near_miss = write_png(folder, "Near.png", bands());
   Options square;

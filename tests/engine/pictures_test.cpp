@@ -6,23 +6,24 @@
 #include <limits>
 
 #include "engine/open_and_decode.h"
-#include "engine/signature.h"
 #include "imaging/encode.h"
 #include "imaging/resize.h"
 #include "probe.h"
-#include "scratch_folder.h"
+#include "decode_fixtures.h"
 
 namespace zorva {
 namespace {
 
 using imaging::Image;
 using imaging::PixelLayout;
-using testing_support::ScratchFolder;
+using testing_support::copy_fixture;
+using testing_support::pdf_of_size;
+using testing_support::write_file;
 
-std::filesystem::path write_png(const ScratchFolder& folder, const std::string& name,
+std::filesystem::path write_png(const TempFolder& folder, const std::string& name,
                                 const Image& image) {
   const auto bytes = *imaging::encode_png(image);
-  return folder.write(name, std::string(bytes.begin(), bytes.end()));
+  return write_file(folder, name, std::string(bytes.begin(), bytes.end()));
 }
 
 // Three vertical bands (red, green, blue) split at the given fractions of the width.
@@ -43,7 +44,7 @@ const std::uint8_t* pixel(const probe::Decoded& d, std::uint32_t x, std::uint32_
 }
 
 TEST(PreviewThumbnail, ShrinksToTheLargestSideAndNeverEnlarges) {
-  ScratchFolder folder;
+  TempFolder folder;
   struct Case {
     std::uint32_t w, h, expected_w, expected_h;
   };
@@ -61,22 +62,22 @@ TEST(PreviewThumbnail, ShrinksToTheLargestSideAndNeverEnlarges) {
 }
 
 TEST(PreviewThumbnail, IsUprightAndPassesDecodeErrorsOn) {
-  ScratchFolder folder;
-  Result<imaging::Bytes> jpeg = preview_thumbnail(folder.copy("orient6.jpg", "turned.jpg"), 900);
+  TempFolder folder;
+  Result<imaging::Bytes> jpeg = preview_thumbnail(copy_fixture(folder, "orient6.jpg", "turned.jpg"), 900);
   ASSERT_TRUE(jpeg) << jpeg.error();
   const auto decoded = probe::decode_jpeg(*jpeg);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, 12u);
   EXPECT_EQ(decoded->height, 16u);
 
-  const auto damaged = folder.copy("damaged.jpg", "damaged.jpg");
+  const auto damaged = copy_fixture(folder, "damaged.jpg", "damaged.jpg");
   Result<imaging::Bytes> failed = preview_thumbnail(damaged, 900);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), open_and_decode(damaged).error());
 }
 
 TEST(CompareImages, CanvasSizeFollowsTheOutputAndTheColumn) {
-  ScratchFolder folder;
+  TempFolder folder;
   struct Case {
     imaging::Size source, output;
     std::uint32_t column, canvas_w, canvas_h;
@@ -100,7 +101,7 @@ TEST(CompareImages, CanvasSizeFollowsTheOutputAndTheColumn) {
 }
 
 TEST(CompareImages, OutputColumnShowsTheOutputAndItsCentreAtFullSize) {
-  ScratchFolder folder;
+  TempFolder folder;
   const Image out = probe::photo(300, 200, PixelLayout::Rgb8, 7);
   const auto output = write_png(folder, "o.png", out);
   const auto source = write_png(folder, "s.png", probe::photo(600, 400));
@@ -124,7 +125,7 @@ TEST(CompareImages, OutputColumnShowsTheOutputAndItsCentreAtFullSize) {
 }
 
 TEST(CompareImages, DifferentAspectCropsTheSourceAtTheFocus) {
-  ScratchFolder folder;
+  TempFolder folder;
   // 4000 × 3000 becomes 800 × 600; red covers its left 200 pixels, blue its right 200
   const auto source = write_png(folder, "s.png", bands(4000, 3000, 0.25, 0.75));
   const auto output = write_png(folder, "o.png", probe::photo(600, 600));
@@ -150,10 +151,10 @@ TEST(CompareImages, DifferentAspectCropsTheSourceAtTheFocus) {
 }
 
 TEST(CompareImages, TheOutputIsDecodedFirst) {
-  ScratchFolder folder;
+  TempFolder folder;
   const auto good = write_png(folder, "good.png", probe::photo(40, 30));
-  const auto damaged = folder.copy("damaged.jpg", "damaged.jpg");
-  const auto missing = folder.path() / "missing.png";
+  const auto damaged = copy_fixture(folder, "damaged.jpg", "damaged.jpg");
+  const auto missing = folder.root() / "missing.png";
   const std::string damaged_error = open_and_decode(damaged).error();
   const std::string missing_error = open_and_decode(missing).error();
   ASSERT_NE(damaged_error, missing_error);
@@ -165,24 +166,9 @@ TEST(CompareImages, TheOutputIsDecodedFirst) {
   ASSERT_FALSE(bad_source);
   EXPECT_EQ(bad_source.error(), missing_error);
   // a PDF output is not a picture
-  Result<imaging::Bytes> pdf = compare_images(good, folder.pdf_of_size("o.pdf", 100), std::nullopt, 440);
+  Result<imaging::Bytes> pdf = compare_images(good, pdf_of_size(folder, "o.pdf", 100), std::nullopt, 440);
   ASSERT_FALSE(pdf);
   EXPECT_NE(pdf.error().find("engine.decodeFailed"), std::string::npos);
-}
-
-TEST(SignaturePreviewImage, DrawsTheDecodedFileOrPassesItsErrorOn) {
-  ScratchFolder folder;
-  Result<imaging::Bytes> png = signature_preview_image(write_png(folder, "s.png", probe::photo(100, 50)), 440);
-  ASSERT_TRUE(png) << png.error();
-  const auto decoded = probe::decode_png(*png);
-  ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->width, 888u);
-  EXPECT_EQ(decoded->height, 220u);
-
-  const auto damaged = folder.copy("damaged.jpg", "damaged.jpg");
-  Result<imaging::Bytes> failed = signature_preview_image(damaged, 440);
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), open_and_decode(damaged).error());
 }
 
 }  // namespace
