@@ -305,7 +305,7 @@ Image crop(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t w
   Image out{width, height, image.layout, {}};
   const std::size_t pixel = bytes_per_pixel(image.layout);
   const std::size_t row = out.row_bytes();
-  out.data.resize(row * height);
+  size_pixel_buffer(out.data, row * height);
   if (out.data.empty()) return out;
   for (std::uint32_t r = 0; r < height; ++r) {
     std::memcpy(out.data.data() + r * row,
