@@ -1,11 +1,14 @@
 #include "imaging/resize.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
 #include <limits>
 #include <numbers>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "imaging/convert.h"
@@ -104,16 +107,44 @@ __m128i weight_pair(const std::int16_t* w) {
   return _mm_set1_epi32(pair);
 }
 
-// Resamples every row to a new width; C channels per pixel. Colour pixels are summed with SSE2,
-// two taps per step: the channels of both source pixels interleaved as 16-bit pairs and
-// multiplied and added with both weights at once.
+// Rows of output are made in bands of this many; bands are shared out among a few threads. Each
+// output row depends only on the source, so the pixels are the same however the bands are run.
+constexpr std::uint32_t kBandRows = 16;
+constexpr unsigned kMostThreads = 4;
+
+// Calls band(first, end, scratch) for every band of output rows [first, end) in 0..rows, on up to
+// kMostThreads threads; each thread keeps its own scratch buffer from one band to the next.
+template <class Band>
+void for_each_band(std::uint32_t rows, Band band) {
+  const std::uint32_t bands = (rows + kBandRows - 1) / kBandRows;
+  std::atomic<std::uint32_t> next{0};
+  auto work = [&] {
+    std::vector<std::uint8_t> scratch;
+    for (std::uint32_t b; (b = next.fetch_add(1)) < bands;) {
+      band(b * kBandRows, std::min(rows, (b + 1) * kBandRows), scratch);
+    }
+  };
+  const unsigned threads = std::min({kMostThreads, std::max(1u, std::thread::hardware_concurrency()), bands});
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads only means slower
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// Resamples `rows` rows to a new width; C channels per pixel. Four bytes are loaded per pixel even
+// when it has three, so the caller keeps four readable bytes after the last source row. Colour
+// pixels are summed with SSE2, two taps per step: the channels of both source pixels interleaved
+// as 16-bit pairs and multiplied and added with both weights at once.
 template <int C>
-void resample_rows(const Image& in, Image& out, const AxisWeights& axis) {
-  const std::size_t row = in.row_bytes();
-  // Four bytes are loaded per pixel even when it has three, so the last row is read from a copy
-  // with room to spare rather than past the end of the image.
-  std::vector<std::uint8_t> last_row(row + 4);
-  std::memcpy(last_row.data(), in.data.data() + (in.height - 1) * row, row);
+void resample_rows(const std::uint8_t* src, std::size_t src_row, std::uint32_t rows, std::uint8_t* dst,
+                   std::size_t dst_row, const AxisWeights& axis) {
+  const std::uint32_t width = static_cast<std::uint32_t>(axis.first.size());
   const __m128i zero = _mm_setzero_si128();
   const __m128i bias = _mm_set1_epi32(kRoundingBias);
   auto load_pixel = [](const std::uint8_t* p) {
@@ -121,10 +152,8 @@ void resample_rows(const Image& in, Image& out, const AxisWeights& axis) {
     std::memcpy(&v, p, 4);
     return _mm_cvtsi32_si128(v);
   };
-  for (std::uint32_t y = 0; y < in.height; ++y) {
-    const std::uint8_t* src = y + 1 < in.height ? in.data.data() + y * row : last_row.data();
-    std::uint8_t* dst = out.data.data() + y * out.row_bytes();
-    for (std::uint32_t x = 0; x < out.width; ++x) {
+  for (std::uint32_t y = 0; y < rows; ++y, src += src_row, dst += dst_row) {
+    for (std::uint32_t x = 0; x < width; ++x) {
       const std::int16_t* w = &axis.weights[static_cast<std::size_t>(x) * axis.taps];
       const std::uint8_t* s = src + static_cast<std::size_t>(axis.first[x]) * C;
       const std::uint32_t n = axis.count[x];
@@ -149,19 +178,30 @@ void resample_rows(const Image& in, Image& out, const AxisWeights& axis) {
   }
 }
 
-// Resamples every column to a new height. Each output row is a weighted sum of whole source
-// rows, so the work runs along rows, sixteen bytes at a time, two source rows per step: the SSE2
-// multiply-add takes interleaved 16-bit samples of both rows and the pair of weights at once.
-void resample_columns(const Image& in, Image& out, const AxisWeights& axis) {
+void resample_rows(int channels, const std::uint8_t* src, std::size_t src_row, std::uint32_t rows,
+                   std::uint8_t* dst, std::size_t dst_row, const AxisWeights& axis) {
+  switch (channels) {
+    case 1: return resample_rows<1>(src, src_row, rows, dst, dst_row, axis);
+    case 2: return resample_rows<2>(src, src_row, rows, dst, dst_row, axis);
+    case 3: return resample_rows<3>(src, src_row, rows, dst, dst_row, axis);
+    default: return resample_rows<4>(src, src_row, rows, dst, dst_row, axis);
+  }
+}
+
+// Resamples every column to a new height, for output rows first..end, written from dst on. Each
+// output row is a weighted sum of whole source rows, so the work runs along rows, sixteen bytes at
+// a time, two source rows per step: the SSE2 multiply-add takes interleaved 16-bit samples of both
+// rows and the pair of weights at once.
+void resample_columns(const Image& in, const AxisWeights& axis, std::uint32_t first_row, std::uint32_t end_row,
+                      std::uint8_t* dst) {
   const std::size_t row = in.row_bytes();
   const std::size_t vector_end = row / 16 * 16;
   const __m128i zero = _mm_setzero_si128();
   const __m128i bias = _mm_set1_epi32(kRoundingBias);
-  for (std::uint32_t y = 0; y < out.height; ++y) {
+  for (std::uint32_t y = first_row; y < end_row; ++y, dst += row) {
     const std::int16_t* w = &axis.weights[static_cast<std::size_t>(y) * axis.taps];
     const std::uint8_t* first = in.data.data() + axis.first[y] * row;
     const std::uint32_t n = axis.count[y];
-    std::uint8_t* dst = out.data.data() + y * row;
     for (std::size_t i = 0; i < vector_end; i += 16) {
       __m128i acc[4] = {bias, bias, bias, bias};
       for (std::uint32_t t = 0; t < n; t += 2) {
@@ -193,19 +233,50 @@ Result<Image> resize_width(const Image& in, std::uint32_t width, Filter filter) 
   auto out = allocate_image(width, in.height, in.layout);
   if (!out) return out;
   const AxisWeights axis = axis_weights(in.width, width, filter);
-  switch (channel_count(in.layout)) {
-    case 1: resample_rows<1>(in, *out, axis); break;
-    case 2: resample_rows<2>(in, *out, axis); break;
-    case 3: resample_rows<3>(in, *out, axis); break;
-    default: resample_rows<4>(in, *out, axis); break;
-  }
+  const int channels = channel_count(in.layout);
+  const std::size_t row = in.row_bytes();
+  for_each_band(in.height, [&](std::uint32_t first, std::uint32_t end, std::vector<std::uint8_t>& scratch) {
+    // The pixel loads read past the image's last row, so that row is read from a padded copy.
+    std::uint32_t direct = end;
+    if (end == in.height) {
+      --direct;
+      scratch.assign(row + 4, 0);
+      std::memcpy(scratch.data(), in.data.data() + direct * row, row);
+      resample_rows(channels, scratch.data(), row, 1, out->data.data() + direct * out->row_bytes(), 0, axis);
+    }
+    resample_rows(channels, in.data.data() + first * row, row, direct - first,
+                  out->data.data() + first * out->row_bytes(), out->row_bytes(), axis);
+  });
   return out;
 }
 
 Result<Image> resize_height(const Image& in, std::uint32_t height, Filter filter) {
   auto out = allocate_image(in.width, height, in.layout);
   if (!out) return out;
-  resample_columns(in, *out, axis_weights(in.height, height, filter));
+  const AxisWeights axis = axis_weights(in.height, height, filter);
+  for_each_band(height, [&](std::uint32_t first, std::uint32_t end, std::vector<std::uint8_t>&) {
+    resample_columns(in, axis, first, end, out->data.data() + first * out->row_bytes());
+  });
+  return out;
+}
+
+// Shrinks the height, then resizes the width, a band of rows at a time: each band's columns are
+// resampled into a small buffer and its rows straight from there into the output, so the
+// full-width image between the two passes (a third of a large photo) is never made.
+Result<Image> shrink_height_then_width(const Image& in, std::uint32_t width, std::uint32_t height,
+                                       Filter filter) {
+  auto out = allocate_image(width, height, in.layout);
+  if (!out) return out;
+  const AxisWeights columns = axis_weights(in.height, height, filter);
+  const AxisWeights rows = axis_weights(in.width, width, filter);
+  const int channels = channel_count(in.layout);
+  const std::size_t row = in.row_bytes();
+  for_each_band(height, [&](std::uint32_t first, std::uint32_t end, std::vector<std::uint8_t>& band) {
+    band.resize(row * kBandRows + 4);  // room for the four-byte loads of the last row
+    resample_columns(in, columns, first, end, band.data());
+    resample_rows(channels, band.data(), row, end - first, out->data.data() + first * out->row_bytes(),
+                  out->row_bytes(), rows);
+  });
   return out;
 }
 
@@ -214,11 +285,7 @@ Result<Image> resize_8bit(const Image& image, std::uint32_t width, std::uint32_t
   if (width == image.width) return resize_height(image, height, filter);
   if (height == image.height) return resize_width(image, width, filter);
   // The row pass is the dearer one per sample, so it runs on whichever side has fewer rows.
-  if (height < image.height) {
-    auto columns = resize_height(image, height, filter);
-    if (!columns) return columns;
-    return resize_width(*columns, width, filter);
-  }
+  if (height < image.height) return shrink_height_then_width(image, width, height, filter);
   auto rows = resize_width(image, width, filter);
   if (!rows) return rows;
   return resize_height(*rows, height, filter);
