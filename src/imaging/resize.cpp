@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "imaging/convert.h"
+#include "imaging/resample_columns.h"
 
 namespace zorva::imaging {
 namespace {
 
-// Weights are fixed-point with this many fraction bits: enough for exact 8-bit results, and small
-// enough that a sum of products of 8-bit samples and weights stays well inside 32 bits.
-constexpr int kWeightBits = 14;
+// Weights are fixed-point numbers with kWeightBits fraction bits.
+using detail::kRoundingBias;
+using detail::kWeightBits;
 constexpr std::int32_t kWeightOne = 1 << kWeightBits;
-constexpr std::int32_t kRoundingBias = 1 << (kWeightBits - 1);
 
 double sinc(double x) {
   if (x == 0.0) return 1.0;
@@ -189,39 +189,19 @@ void resample_rows(int channels, const std::uint8_t* src, std::size_t src_row, s
 }
 
 // Resamples every column to a new height, for output rows first..end, written from dst on. Each
-// output row is a weighted sum of whole source rows, so the work runs along rows, sixteen bytes at
-// a time, two source rows per step: the SSE2 multiply-add takes interleaved 16-bit samples of both
-// rows and the pair of weights at once.
+// output row is a weighted sum of whole source rows, so the work runs along rows, a vector at a
+// time (resample_columns.h), with AVX2 where the processor has it.
 void resample_columns(const Image& in, const AxisWeights& axis, std::uint32_t first_row, std::uint32_t end_row,
                       std::uint8_t* dst) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
   const std::size_t row = in.row_bytes();
-  const std::size_t vector_end = row / 16 * 16;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i bias = _mm_set1_epi32(kRoundingBias);
   for (std::uint32_t y = first_row; y < end_row; ++y, dst += row) {
     const std::int16_t* w = &axis.weights[static_cast<std::size_t>(y) * axis.taps];
     const std::uint8_t* first = in.data.data() + axis.first[y] * row;
     const std::uint32_t n = axis.count[y];
-    for (std::size_t i = 0; i < vector_end; i += 16) {
-      __m128i acc[4] = {bias, bias, bias, bias};
-      for (std::uint32_t t = 0; t < n; t += 2) {
-        const bool pair = t + 1 < n;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + t * row + i));
-        const __m128i b = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + (t + 1) * row + i)) : zero;
-        const __m128i weights = pair ? weight_pair(w + t) : _mm_set1_epi32(static_cast<std::uint16_t>(w[t]));
-        const __m128i a_lo = _mm_unpacklo_epi8(a, zero), a_hi = _mm_unpackhi_epi8(a, zero);
-        const __m128i b_lo = _mm_unpacklo_epi8(b, zero), b_hi = _mm_unpackhi_epi8(b, zero);
-        acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi16(a_lo, b_lo), weights));
-        acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi16(a_lo, b_lo), weights));
-        acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi16(a_hi, b_hi), weights));
-        acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi16(a_hi, b_hi), weights));
-      }
-      // Shift out the fraction, then saturate to 16 and to 8 bits: the clamp to 0..255.
-      for (__m128i& v : acc) v = _mm_srai_epi32(v, kWeightBits);
-      const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(acc[0], acc[1]), _mm_packs_epi32(acc[2], acc[3]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), packed);
-    }
-    for (std::size_t i = vector_end; i < row; ++i) {
+    std::size_t i = avx2 ? detail::column_row_avx2(first, row, w, n, dst) : 0;
+    i = detail::column_row<detail::Sse2>(first, row, w, n, dst, i);
+    for (; i < row; ++i) {
       std::int32_t acc = kRoundingBias;
       for (std::uint32_t t = 0; t < n; ++t) acc += w[t] * first[t * row + i];
       dst[i] = clamp_to_byte(acc);

@@ -72,6 +72,22 @@ TEST(Resize, BandedShrinkEqualsOnePassAfterTheOther) {
   }
 }
 
+// The column pass runs whole rows in 32-byte, then 16-byte vectors, then byte by byte. A column
+// cut out alone (3 bytes a row) takes the byte-by-byte road only; every column of the whole image
+// must come out the same as it does alone.
+TEST(Resize, ColumnPassGivesEachColumnWhatItGetsAlone) {
+  const Image in = noise(17, 90, PixelLayout::Rgb8, 5);  // 51 bytes a row: 32 + 16 + 3
+  for (std::uint32_t height : {31u, 90u * 2}) {
+    auto whole = resize_exact(in, in.width, height, Filter::Lanczos3);
+    ASSERT_TRUE(whole);
+    for (std::uint32_t x = 0; x < in.width; ++x) {
+      auto alone = resize_exact(crop(in, x, 0, 1, in.height), 1, height, Filter::Lanczos3);
+      ASSERT_TRUE(alone);
+      EXPECT_EQ(crop(*whole, x, 0, 1, height).data, alone->data) << "column " << x << ", height " << height;
+    }
+  }
+}
+
 TEST(Resize, MatchesAPlainDoublePrecisionResampler) {
   struct Case { std::uint32_t w, h, ow, oh; Filter f; PixelLayout layout; };
   const Case cases[] = {
