@@ -113,27 +113,28 @@ constexpr std::uint32_t kBandRows = 16;
 constexpr unsigned kMostThreads = 4;
 
 // Calls band(first, end, scratch) for every band of output rows [first, end) in 0..rows, on up to
-// kMostThreads threads; each thread keeps its own scratch buffer from one band to the next.
+// kMostThreads threads. Each thread has its own scratch buffer of scratch_bytes, allocated here,
+// on the calling thread, so that running out of memory is met where it can be handled.
 template <class Band>
-void for_each_band(std::uint32_t rows, Band band) {
+void for_each_band(std::uint32_t rows, std::size_t scratch_bytes, Band band) {
   const std::uint32_t bands = (rows + kBandRows - 1) / kBandRows;
+  const unsigned threads = std::min({kMostThreads, std::max(1u, std::thread::hardware_concurrency()), bands});
+  std::vector<std::vector<std::uint8_t>> scratch(threads, std::vector<std::uint8_t>(scratch_bytes));
   std::atomic<std::uint32_t> next{0};
-  auto work = [&] {
-    std::vector<std::uint8_t> scratch;
+  auto work = [&](unsigned t) {
     for (std::uint32_t b; (b = next.fetch_add(1)) < bands;) {
-      band(b * kBandRows, std::min(rows, (b + 1) * kBandRows), scratch);
+      band(b * kBandRows, std::min(rows, (b + 1) * kBandRows), scratch[t].data());
     }
   };
-  const unsigned threads = std::min({kMostThreads, std::max(1u, std::thread::hardware_concurrency()), bands});
   std::vector<std::thread> helpers;
   for (unsigned t = 1; t < threads; ++t) {
     try {
-      helpers.emplace_back(work);
+      helpers.emplace_back(work, t);
     } catch (const std::system_error&) {
       break;  // fewer threads only means slower
     }
   }
-  work();
+  work(0);
   for (std::thread& helper : helpers) helper.join();
 }
 
@@ -215,14 +216,13 @@ Result<Image> resize_width(const Image& in, std::uint32_t width, Filter filter) 
   const AxisWeights axis = axis_weights(in.width, width, filter);
   const int channels = channel_count(in.layout);
   const std::size_t row = in.row_bytes();
-  for_each_band(in.height, [&](std::uint32_t first, std::uint32_t end, std::vector<std::uint8_t>& scratch) {
-    // The pixel loads read past the image's last row, so that row is read from a padded copy.
+  // The pixel loads read past the image's last row, so that row is read from a padded copy.
+  for_each_band(in.height, row + 4, [&](std::uint32_t first, std::uint32_t end, std::uint8_t* last_row) {
     std::uint32_t direct = end;
     if (end == in.height) {
       --direct;
-      scratch.assign(row + 4, 0);
-      std::memcpy(scratch.data(), in.data.data() + direct * row, row);
-      resample_rows(channels, scratch.data(), row, 1, out->data.data() + direct * out->row_bytes(), 0, axis);
+      std::memcpy(last_row, in.data.data() + direct * row, row);
+      resample_rows(channels, last_row, row, 1, out->data.data() + direct * out->row_bytes(), 0, axis);
     }
     resample_rows(channels, in.data.data() + first * row, row, direct - first,
                   out->data.data() + first * out->row_bytes(), out->row_bytes(), axis);
@@ -234,7 +234,7 @@ Result<Image> resize_height(const Image& in, std::uint32_t height, Filter filter
   auto out = allocate_image(in.width, height, in.layout);
   if (!out) return out;
   const AxisWeights axis = axis_weights(in.height, height, filter);
-  for_each_band(height, [&](std::uint32_t first, std::uint32_t end, std::vector<std::uint8_t>&) {
+  for_each_band(height, 0, [&](std::uint32_t first, std::uint32_t end, std::uint8_t*) {
     resample_columns(in, axis, first, end, out->data.data() + first * out->row_bytes());
   });
   return out;
@@ -251,10 +251,10 @@ Result<Image> shrink_height_then_width(const Image& in, std::uint32_t width, std
   const AxisWeights rows = axis_weights(in.width, width, filter);
   const int channels = channel_count(in.layout);
   const std::size_t row = in.row_bytes();
-  for_each_band(height, [&](std::uint32_t first, std::uint32_t end, std::vector<std::uint8_t>& band) {
-    band.resize(row * kBandRows + 4);  // room for the four-byte loads of the last row
-    resample_columns(in, columns, first, end, band.data());
-    resample_rows(channels, band.data(), row, end - first, out->data.data() + first * out->row_bytes(),
+  // Four bytes to spare after the band's last row, for the pixel loads of the row pass.
+  for_each_band(height, row * kBandRows + 4, [&](std::uint32_t first, std::uint32_t end, std::uint8_t* band) {
+    resample_columns(in, columns, first, end, band);
+    resample_rows(channels, band, row, end - first, out->data.data() + first * out->row_bytes(),
                   out->row_bytes(), rows);
   });
   return out;
