@@ -13,6 +13,7 @@
 # A KB is 1,000 bytes here, as our maximum counts it; jpegoptim counts 1,024, so it is given the
 # largest whole number of its KB that stays under the same byte limit.
 set -euo pipefail
+shopt -s nullglob
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 cli=$build/bench/compress_cli/bench_compress_cli
@@ -67,7 +68,9 @@ for photo in "$photos"/*.jpg "$photos"/*.png; do
             echo "$stem $name $tool - - - - - - - JPEG-input-only" >>"$rows"
             continue
           fi
-          run=(sh -c 'jpegoptim --quiet --size="$1" --stdout "$2" >"$3"' sh "$((limit / 1024))" "$photo" "$out") ;;
+          # jpegoptim takes regular files only, so it reads a copy (made outside the timing).
+          cp "$photo" "$work/source.jpg"
+          run=(sh -c 'jpegoptim --quiet --size="$1" --stdout "$2" >"$3"' sh "$((limit / 1024))" "$work/source.jpg" "$out") ;;
         pillow) run=($python "$here/peers/pillow_search.py" "$photo" "$out" "$limit") ;;
       esac
       read -r seconds peak_kb < <(timed "${run[@]}")
@@ -100,4 +103,20 @@ awk '
     pixels = $7 == "-" ? "-" : $7 "x" $8
     peak = $5 == "-" ? "-" : sprintf("%.0f", $5 / 1024)
     printf "%-34s %-8s %-12s %8s %7s %8s %8s %10s %7s %6s %7s  %s\n", $1, $2, $3, $4, ratio, over_floor, peak, $6, pixels, $9, $10, $11
+    # The fair rival: the fastest peer whose file keeps to the limit.
+    if ($2 != "floor" && $3 != "ours" && $11 == "ok" && (!(($1, $2) in best) || $4 < best[$1, $2])) {
+      best[$1, $2] = $4; best_tool[$1, $2] = $3
+    }
+    if ($3 == "ours") { order[++n] = $1 SUBSEP $2; our_ssim[$1, $2] = $9 }
+    if ($3 != "ours" && $11 == "ok" && $9 > our_ssim[$1, $2]) better[$1, $2] = better[$1, $2] " " $3
+  }
+  END {
+    print ""
+    print "ours against the fastest peer that keeps to the limit:"
+    for (i = 1; i <= n; ++i) {
+      split(order[i], key, SUBSEP)
+      if (!(order[i] in best)) { printf "  %-34s %-8s no peer keeps to the limit\n", key[1], key[2]; continue }
+      printf "  %-34s %-8s %-12s %5.1fx faster%s\n", key[1], key[2], best_tool[order[i]], best[order[i]] / ours[order[i]],
+             (order[i] in better) ? ", scored higher by:" better[order[i]] : ", no peer scores higher"
+    }
   }' "$rows"

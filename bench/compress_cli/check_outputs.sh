@@ -5,6 +5,7 @@
 #
 #   bench/compress_cli/check_outputs.sh [--record] [build folder, default build]
 set -euo pipefail
+shopt -s nullglob
 here=$(cd "$(dirname "$0")" && pwd)
 record=0
 if [[ ${1:-} == --record ]]; then record=1; shift; fi
