@@ -10,6 +10,9 @@
 # peak resident memory of that run. Each output is scored against its source brought to the
 # output's pixel size (bench/peers/score.py: SSIM and PSNR on luma). "×ours" is the tool's time
 # over ours (above 1: ours is faster); "÷floor" is our time over the floor's.
+# ImageMagick's extent and jpegoptim's size only lower the quality, so on a large photo they end
+# over the limit ("OVER-LIMIT:keeps-full-size"); the summary compares ours with the fastest peer
+# whose file does keep to the limit, which is what a user gets for it.
 # A KB is 1,000 bytes here, as our maximum counts it; jpegoptim counts 1,024, so it is given the
 # largest whole number of its KB that stays under the same byte limit.
 set -euo pipefail
@@ -80,7 +83,11 @@ for photo in "$photos"/*.jpg "$photos"/*.png; do
       fi
       bytes=$(stat -c %s "$out")
       note=ok
-      ((bytes > limit)) && note=OVER-LIMIT
+      if ((bytes > limit)); then
+        note=OVER-LIMIT
+        # These two only lower the quality, never the pixel size, so a large photo cannot get there.
+        [[ $tool == imagemagick || $tool == jpegoptim ]] && note=OVER-LIMIT:keeps-full-size
+      fi
       [[ -n $min ]] && ((bytes < min * 1024)) && note=below-minimum
       read -r w h ssim psnr < <($python "$here/peers/score.py" "$photo" "$out")
       echo "$stem $name $tool $seconds $peak_kb $bytes $w $h $ssim $psnr $note" >>"$rows"
