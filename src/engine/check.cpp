@@ -18,11 +18,6 @@ namespace zorva {
 
 namespace {
 
-std::string with_system_error(std::string_view key, int code) {
-  return localized_message(
-      key, {{"error", system_error_text(std::error_code(code, std::system_category()))}});
-}
-
 // Up to `count` leading bytes of the file; interrupted reads are retried. On failure `error` names
 // the step: opening or reading.
 struct Head {
@@ -64,8 +59,8 @@ bool is_pdf(const std::filesystem::path& path) {
 // The format name the check reports, looked up again from the file's first bytes.
 Result<std::string> format_name(const std::filesystem::path& path) {
   const Head head = read_head(path, imaging::kDetectBytes);
-  if (!head.opened) return fail(with_system_error("engine.openFailed", head.error));
-  if (head.error != 0) return fail(with_system_error("engine.detectFailed", head.error));
+  if (!head.opened) return fail(system_error_message("engine.openFailed", head.error));
+  if (head.error != 0) return fail(system_error_message("engine.detectFailed", head.error));
   std::optional<imaging::ImageFormat> format = imaging::detect_format(
       std::span(reinterpret_cast<const std::uint8_t*>(head.bytes.data()), head.bytes.size()));
   if (!format) {
@@ -96,7 +91,7 @@ std::string count_verdict(std::uint64_t size, const Target& target) {
 
 Result<CheckReport> check_against_target(const std::filesystem::path& path, const Target& target) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return fail(with_system_error("engine.statFailed", errno));
+  if (::stat(path.c_str(), &info) != 0) return fail(system_error_message("engine.statFailed", errno));
   const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
 
   CheckReport report;

@@ -54,7 +54,7 @@ Result<std::vector<std::filesystem::path>> list_folder(const std::filesystem::pa
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
   if (error)
-    return fail(localized_message("folder.readFailed", {{"error", system_error_text(error)}}));
+    return fail(system_error_message("folder.readFailed", error));
   std::vector<std::filesystem::path> paths;
   while (std::optional<std::filesystem::path> path = next_listed_image(entries))
     paths.push_back(std::move(*path));

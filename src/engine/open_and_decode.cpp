@@ -19,10 +19,6 @@ std::string with_error(std::string_view key, const std::string& error) {
   return localized_message(key, {{"error", ErrorText{error}}});
 }
 
-std::string with_system_error(std::string_view key, int code) {
-  return localized_message(
-      key, {{"error", system_error_text(std::error_code(code, std::system_category()))}});
-}
 
 // Closes the descriptor however the read ends.
 struct FileDescriptor {
@@ -59,10 +55,10 @@ Result<imaging::Image> open_and_decode(const std::filesystem::path& path) {
   if (is_heic_path(path)) return decode_heic_wic(path);
 
   FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return fail(with_system_error("engine.openFailed", errno));
+  if (file.fd < 0) return fail(system_error_message("engine.openFailed", errno));
   std::vector<std::uint8_t> bytes;
   if (!read_some(file.fd, bytes, imaging::kDetectBytes)) {
-    return fail(with_system_error("engine.detectFailed", errno));
+    return fail(system_error_message("engine.detectFailed", errno));
   }
   // The rest: as much as the file holds now plus one byte (to meet its end) in one read, then in
   // doubling steps should it have grown meanwhile; never more than one allocation may hold.
@@ -83,7 +79,7 @@ Result<imaging::Image> open_and_decode(const std::filesystem::path& path) {
       chunk = std::min(chunk, imaging::kMaxAllocationBytes + 1 - bytes.size());
       const std::size_t before = bytes.size();
       if (!read_some(file.fd, bytes, chunk))
-        return fail(with_system_error("engine.decodeFailed", errno));
+        return fail(system_error_message("engine.decodeFailed", errno));
       if (bytes.size() > imaging::kMaxAllocationBytes) return too_large();
       if (bytes.size() < before + chunk) break;
       chunk = bytes.size();

@@ -19,7 +19,7 @@ Result<CompressRow> process_file(const std::string& path, const std::optional<st
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) {
     const std::error_code error(errno, std::system_category());
-    return fail(localized_message("engine.statFailed", {{"error", system_error_text(error)}}));
+    return fail(system_error_message("engine.statFailed", error));
   }
 
   Result<imaging::Image> image = open_and_decode(path);

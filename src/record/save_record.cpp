@@ -9,7 +9,7 @@ Result<void> save_record_file(const std::string& path, const RecordCells& cells)
   // or not at all: a failed save never leaves a half-written file where the old one stood.
   const std::string csv = write_record_csv(cells);
   if (const std::error_code error = replace_file_atomically(path, csv)) {
-    return fail(localized_message("record.saveFailed", {{"error", system_error_text(error)}}));
+    return fail(system_error_message("record.saveFailed", error));
   }
   return {};
 }

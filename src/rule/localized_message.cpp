@@ -49,6 +49,14 @@ ErrorText system_error_text(const std::error_code& error) {
   return ErrorText{error.message() + " (os error " + std::to_string(error.value()) + ")"};
 }
 
+std::string system_error_message(std::string_view key, const std::error_code& error) {
+  return localized_message(key, {{"error", system_error_text(error)}});
+}
+
+std::string system_error_message(std::string_view key, int errno_value) {
+  return system_error_message(key, std::error_code(errno_value, std::system_category()));
+}
+
 std::string format_double(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";

@@ -47,4 +47,9 @@ struct MessageArg {
 // Never fails.
 std::string localized_message(std::string_view key, const std::vector<MessageArg>& args = {});
 
+// The message for `key` whose one argument, error, is the system's text for `error`.
+std::string system_error_message(std::string_view key, const std::error_code& error);
+// The same for an errno value.
+std::string system_error_message(std::string_view key, int errno_value);
+
 }  // namespace zorva
