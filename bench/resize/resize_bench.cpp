@@ -1,6 +1,8 @@
 // The resampler against a plain one: separable, floating point, weights computed once per axis,
-// no fixed point and no row-at-a-time vertical pass. Both bring a real photo to the sizes a
-// compress run asks for.
+// no fixed point, no vectors and one thread. Both bring a real photo to the sizes a compress run
+// asks for; times are wall-clock, since ours shares its rows among threads, and max_diff and
+// mean_diff compare the samples of the two results (ours rounds to 8 bits between its passes and
+// runs the column pass first when shrinking, so they differ by a little at hard edges).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -86,6 +88,18 @@ void BM_Resize(benchmark::State& state) {
   const auto w = static_cast<std::uint32_t>(state.range(0));
   const auto h = static_cast<std::uint32_t>(std::lround(double(in.height) * w / in.width));
   for (auto _ : state) benchmark::DoNotOptimize(imaging::resize_exact(in, w, h, imaging::Filter::Lanczos3));
+  // Speed counts only if the pixels are right: the largest difference from the plain resampler.
+  const Image ours = *imaging::resize_exact(in, w, h, imaging::Filter::Lanczos3);
+  const Image reference = reference_resize(in, w, h);
+  int largest = 0;
+  double total = 0;
+  for (std::size_t i = 0; i < ours.data.size(); ++i) {
+    const int diff = std::abs(ours.data[i] - reference.data[i]);
+    largest = std::max(largest, diff);
+    total += diff;
+  }
+  state.counters["max_diff"] = largest;
+  state.counters["mean_diff"] = total / static_cast<double>(ours.data.size());
   state.SetLabel(std::to_string(in.width) + "x" + std::to_string(in.height) + " -> " + std::to_string(w) + "x" + std::to_string(h));
 }
 
@@ -100,6 +114,6 @@ void BM_ReferenceResize(benchmark::State& state) {
 }  // namespace
 }  // namespace zorva::bench
 
-BENCHMARK(zorva::bench::BM_Resize)->Arg(1600)->Arg(400)->Arg(3680)->Unit(benchmark::kMillisecond);
-BENCHMARK(zorva::bench::BM_ReferenceResize)->Arg(1600)->Arg(400)->Arg(3680)->Unit(benchmark::kMillisecond);
+BENCHMARK(zorva::bench::BM_Resize)->Arg(1600)->Arg(400)->Arg(3680)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(zorva::bench::BM_ReferenceResize)->Arg(1600)->Arg(400)->Arg(3680)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -62,7 +62,7 @@ void convert_samples(const Image& in, Image& out, int out_channels) {
 
 Image convert(const Image& image, int out_channels) {
   Image out{image.width, image.height, eight_bit_layout(out_channels), {}};
-  out.data.resize(static_cast<std::size_t>(image.width) * image.height * out_channels);
+  size_pixel_buffer(out.data, static_cast<std::size_t>(image.width) * image.height * out_channels);
   switch (bytes_per_sample(image.layout)) {
     case 1: convert_samples<std::uint8_t>(image, out, out_channels); break;
     case 2: convert_samples<std::uint16_t>(image, out, out_channels); break;

@@ -1,11 +1,29 @@
 #include "imaging/image.h"
 
-#include <sys/mman.h>
-
-#include <cstdint>
 #include <string>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace zorva::imaging {
+
+void size_pixel_buffer(std::vector<std::uint8_t>& data, std::size_t bytes) {
+  // A 48 MP picture is a few hundred MB of pixels written once; touched 4 KiB page by page, the
+  // page faults alone cost a third of a compress run. The allocation is made first, untouched, so
+  // that the kernel can be asked to back it with 2 MiB pages before the zero-fill touches it.
+  constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+  if (bytes >= 2 * kHugePage && data.capacity() < bytes) {
+    data.clear();
+    data.shrink_to_fit();
+    data.reserve(bytes);
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data.data()) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(data.data()) + bytes) / page * page;
+    // Only a hint: where the kernel declines, the buffer works the same with small pages.
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+  data.assign(bytes, 0);
+}
 
 int channel_count(PixelLayout layout) {
   switch (layout) {
@@ -48,19 +66,6 @@ int bytes_per_sample(PixelLayout layout) {
 
 bool has_alpha(PixelLayout layout) { return channel_count(layout) % 2 == 0; }
 
-namespace {
-
-// A picture's buffer is written once from end to end; on a virtual machine taking it in 4 KiB
-// pages can cost more than decoding into it, so large buffers ask for huge pages (a hint only).
-void advise_huge_pages(void* start, std::size_t size) {
-  constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-}  // namespace
-
 Result<Image> allocate_image(std::uint32_t width, std::uint32_t height, PixelLayout layout) {
   const std::uint64_t bytes = static_cast<std::uint64_t>(width) * height * bytes_per_pixel(layout);
   if (bytes > kMaxAllocationBytes) {
@@ -69,9 +74,7 @@ Result<Image> allocate_image(std::uint32_t width, std::uint32_t height, PixelLay
                 std::to_string(kMaxAllocationBytes));
   }
   Image image{width, height, layout, {}};
-  image.data.reserve(static_cast<std::size_t>(bytes));
-  advise_huge_pages(image.data.data(), image.data.capacity());
-  image.data.assign(static_cast<std::size_t>(bytes), 0);
+  size_pixel_buffer(image.data, static_cast<std::size_t>(bytes));
   return image;
 }
 

@@ -59,6 +59,10 @@ struct Image {
   }
 };
 
+// Makes data `bytes` zero bytes long. Large buffers are backed by huge pages where the system
+// allows it, which spares most of the page faults of their first touch.
+void size_pixel_buffer(std::vector<std::uint8_t>& data, std::size_t bytes);
+
 // A zero-filled image, or a failure when its buffer would pass kMaxAllocationBytes.
 Result<Image> allocate_image(std::uint32_t width, std::uint32_t height, PixelLayout layout);
 

@@ -1,23 +1,26 @@
 #include "imaging/resize.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
 #include <limits>
 #include <numbers>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "imaging/convert.h"
+#include "imaging/resample_columns.h"
 
 namespace zorva::imaging {
 namespace {
 
-// Weights are fixed-point with this many fraction bits: enough for exact 8-bit results, and small
-// enough that a sum of products of 8-bit samples and weights stays well inside 32 bits.
-constexpr int kWeightBits = 14;
+// Weights are fixed-point numbers with kWeightBits fraction bits.
+using detail::kRoundingBias;
+using detail::kWeightBits;
 constexpr std::int32_t kWeightOne = 1 << kWeightBits;
-constexpr std::int32_t kRoundingBias = 1 << (kWeightBits - 1);
 
 double sinc(double x) {
   if (x == 0.0) return 1.0;
@@ -104,16 +107,45 @@ __m128i weight_pair(const std::int16_t* w) {
   return _mm_set1_epi32(pair);
 }
 
-// Resamples every row to a new width; C channels per pixel. Colour pixels are summed with SSE2,
-// two taps per step: the channels of both source pixels interleaved as 16-bit pairs and
-// multiplied and added with both weights at once.
+// Rows of output are made in bands of this many; bands are shared out among a few threads. Each
+// output row depends only on the source, so the pixels are the same however the bands are run.
+constexpr std::uint32_t kBandRows = 16;
+constexpr unsigned kMostThreads = 4;
+
+// Calls band(first, end, scratch) for every band of output rows [first, end) in 0..rows, on up to
+// kMostThreads threads. Each thread has its own scratch buffer of scratch_bytes, allocated here,
+// on the calling thread, so that running out of memory is met where it can be handled.
+template <class Band>
+void for_each_band(std::uint32_t rows, std::size_t scratch_bytes, Band band) {
+  const std::uint32_t bands = (rows + kBandRows - 1) / kBandRows;
+  const unsigned threads = std::min({kMostThreads, std::max(1u, std::thread::hardware_concurrency()), bands});
+  std::vector<std::vector<std::uint8_t>> scratch(threads, std::vector<std::uint8_t>(scratch_bytes));
+  std::atomic<std::uint32_t> next{0};
+  auto work = [&](unsigned t) {
+    for (std::uint32_t b; (b = next.fetch_add(1)) < bands;) {
+      band(b * kBandRows, std::min(rows, (b + 1) * kBandRows), scratch[t].data());
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work, t);
+    } catch (const std::system_error&) {
+      break;  // fewer threads only means slower
+    }
+  }
+  work(0);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// Resamples `rows` rows to a new width; C channels per pixel. Four bytes are loaded per pixel even
+// when it has three, so the caller keeps four readable bytes after the last source row. Colour
+// pixels are summed with SSE2, two taps per step: the channels of both source pixels interleaved
+// as 16-bit pairs and multiplied and added with both weights at once.
 template <int C>
-void resample_rows(const Image& in, Image& out, const AxisWeights& axis) {
-  const std::size_t row = in.row_bytes();
-  // Four bytes are loaded per pixel even when it has three, so the last row is read from a copy
-  // with room to spare rather than past the end of the image.
-  std::vector<std::uint8_t> last_row(row + 4);
-  std::memcpy(last_row.data(), in.data.data() + (in.height - 1) * row, row);
+void resample_rows(const std::uint8_t* src, std::size_t src_row, std::uint32_t rows, std::uint8_t* dst,
+                   std::size_t dst_row, const AxisWeights& axis) {
+  const std::uint32_t width = static_cast<std::uint32_t>(axis.first.size());
   const __m128i zero = _mm_setzero_si128();
   const __m128i bias = _mm_set1_epi32(kRoundingBias);
   auto load_pixel = [](const std::uint8_t* p) {
@@ -121,10 +153,8 @@ void resample_rows(const Image& in, Image& out, const AxisWeights& axis) {
     std::memcpy(&v, p, 4);
     return _mm_cvtsi32_si128(v);
   };
-  for (std::uint32_t y = 0; y < in.height; ++y) {
-    const std::uint8_t* src = y + 1 < in.height ? in.data.data() + y * row : last_row.data();
-    std::uint8_t* dst = out.data.data() + y * out.row_bytes();
-    for (std::uint32_t x = 0; x < out.width; ++x) {
+  for (std::uint32_t y = 0; y < rows; ++y, src += src_row, dst += dst_row) {
+    for (std::uint32_t x = 0; x < width; ++x) {
       const std::int16_t* w = &axis.weights[static_cast<std::size_t>(x) * axis.taps];
       const std::uint8_t* s = src + static_cast<std::size_t>(axis.first[x]) * C;
       const std::uint32_t n = axis.count[x];
@@ -149,39 +179,30 @@ void resample_rows(const Image& in, Image& out, const AxisWeights& axis) {
   }
 }
 
-// Resamples every column to a new height. Each output row is a weighted sum of whole source
-// rows, so the work runs along rows, sixteen bytes at a time, two source rows per step: the SSE2
-// multiply-add takes interleaved 16-bit samples of both rows and the pair of weights at once.
-void resample_columns(const Image& in, Image& out, const AxisWeights& axis) {
+void resample_rows(int channels, const std::uint8_t* src, std::size_t src_row, std::uint32_t rows,
+                   std::uint8_t* dst, std::size_t dst_row, const AxisWeights& axis) {
+  switch (channels) {
+    case 1: return resample_rows<1>(src, src_row, rows, dst, dst_row, axis);
+    case 2: return resample_rows<2>(src, src_row, rows, dst, dst_row, axis);
+    case 3: return resample_rows<3>(src, src_row, rows, dst, dst_row, axis);
+    default: return resample_rows<4>(src, src_row, rows, dst, dst_row, axis);
+  }
+}
+
+// Resamples every column to a new height, for output rows first..end, written from dst on. Each
+// output row is a weighted sum of whole source rows, so the work runs along rows, a vector at a
+// time (resample_columns.h), with AVX2 where the processor has it.
+void resample_columns(const Image& in, const AxisWeights& axis, std::uint32_t first_row, std::uint32_t end_row,
+                      std::uint8_t* dst) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
   const std::size_t row = in.row_bytes();
-  const std::size_t vector_end = row / 16 * 16;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i bias = _mm_set1_epi32(kRoundingBias);
-  for (std::uint32_t y = 0; y < out.height; ++y) {
+  for (std::uint32_t y = first_row; y < end_row; ++y, dst += row) {
     const std::int16_t* w = &axis.weights[static_cast<std::size_t>(y) * axis.taps];
     const std::uint8_t* first = in.data.data() + axis.first[y] * row;
     const std::uint32_t n = axis.count[y];
-    std::uint8_t* dst = out.data.data() + y * row;
-    for (std::size_t i = 0; i < vector_end; i += 16) {
-      __m128i acc[4] = {bias, bias, bias, bias};
-      for (std::uint32_t t = 0; t < n; t += 2) {
-        const bool pair = t + 1 < n;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + t * row + i));
-        const __m128i b = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + (t + 1) * row + i)) : zero;
-        const __m128i weights = pair ? weight_pair(w + t) : _mm_set1_epi32(static_cast<std::uint16_t>(w[t]));
-        const __m128i a_lo = _mm_unpacklo_epi8(a, zero), a_hi = _mm_unpackhi_epi8(a, zero);
-        const __m128i b_lo = _mm_unpacklo_epi8(b, zero), b_hi = _mm_unpackhi_epi8(b, zero);
-        acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi16(a_lo, b_lo), weights));
-        acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi16(a_lo, b_lo), weights));
-        acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi16(a_hi, b_hi), weights));
-        acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi16(a_hi, b_hi), weights));
-      }
-      // Shift out the fraction, then saturate to 16 and to 8 bits: the clamp to 0..255.
-      for (__m128i& v : acc) v = _mm_srai_epi32(v, kWeightBits);
-      const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(acc[0], acc[1]), _mm_packs_epi32(acc[2], acc[3]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), packed);
-    }
-    for (std::size_t i = vector_end; i < row; ++i) {
+    std::size_t i = avx2 ? detail::column_row_avx2(first, row, w, n, dst) : 0;
+    i = detail::column_row<detail::Sse2>(first, row, w, n, dst, i);
+    for (; i < row; ++i) {
       std::int32_t acc = kRoundingBias;
       for (std::uint32_t t = 0; t < n; ++t) acc += w[t] * first[t * row + i];
       dst[i] = clamp_to_byte(acc);
@@ -193,19 +214,49 @@ Result<Image> resize_width(const Image& in, std::uint32_t width, Filter filter) 
   auto out = allocate_image(width, in.height, in.layout);
   if (!out) return out;
   const AxisWeights axis = axis_weights(in.width, width, filter);
-  switch (channel_count(in.layout)) {
-    case 1: resample_rows<1>(in, *out, axis); break;
-    case 2: resample_rows<2>(in, *out, axis); break;
-    case 3: resample_rows<3>(in, *out, axis); break;
-    default: resample_rows<4>(in, *out, axis); break;
-  }
+  const int channels = channel_count(in.layout);
+  const std::size_t row = in.row_bytes();
+  // The pixel loads read past the image's last row, so that row is read from a padded copy.
+  for_each_band(in.height, row + 4, [&](std::uint32_t first, std::uint32_t end, std::uint8_t* last_row) {
+    std::uint32_t direct = end;
+    if (end == in.height) {
+      --direct;
+      std::memcpy(last_row, in.data.data() + direct * row, row);
+      resample_rows(channels, last_row, row, 1, out->data.data() + direct * out->row_bytes(), 0, axis);
+    }
+    resample_rows(channels, in.data.data() + first * row, row, direct - first,
+                  out->data.data() + first * out->row_bytes(), out->row_bytes(), axis);
+  });
   return out;
 }
 
 Result<Image> resize_height(const Image& in, std::uint32_t height, Filter filter) {
   auto out = allocate_image(in.width, height, in.layout);
   if (!out) return out;
-  resample_columns(in, *out, axis_weights(in.height, height, filter));
+  const AxisWeights axis = axis_weights(in.height, height, filter);
+  for_each_band(height, 0, [&](std::uint32_t first, std::uint32_t end, std::uint8_t*) {
+    resample_columns(in, axis, first, end, out->data.data() + first * out->row_bytes());
+  });
+  return out;
+}
+
+// Shrinks the height, then resizes the width, a band of rows at a time: each band's columns are
+// resampled into a small buffer and its rows straight from there into the output, so the
+// full-width image between the two passes (a third of a large photo) is never made.
+Result<Image> shrink_height_then_width(const Image& in, std::uint32_t width, std::uint32_t height,
+                                       Filter filter) {
+  auto out = allocate_image(width, height, in.layout);
+  if (!out) return out;
+  const AxisWeights columns = axis_weights(in.height, height, filter);
+  const AxisWeights rows = axis_weights(in.width, width, filter);
+  const int channels = channel_count(in.layout);
+  const std::size_t row = in.row_bytes();
+  // Four bytes to spare after the band's last row, for the pixel loads of the row pass.
+  for_each_band(height, row * kBandRows + 4, [&](std::uint32_t first, std::uint32_t end, std::uint8_t* band) {
+    resample_columns(in, columns, first, end, band);
+    resample_rows(channels, band, row, end - first, out->data.data() + first * out->row_bytes(),
+                  out->row_bytes(), rows);
+  });
   return out;
 }
 
@@ -214,11 +265,7 @@ Result<Image> resize_8bit(const Image& image, std::uint32_t width, std::uint32_t
   if (width == image.width) return resize_height(image, height, filter);
   if (height == image.height) return resize_width(image, width, filter);
   // The row pass is the dearer one per sample, so it runs on whichever side has fewer rows.
-  if (height < image.height) {
-    auto columns = resize_height(image, height, filter);
-    if (!columns) return columns;
-    return resize_width(*columns, width, filter);
-  }
+  if (height < image.height) return shrink_height_then_width(image, width, height, filter);
   auto rows = resize_width(image, width, filter);
   if (!rows) return rows;
   return resize_height(*rows, height, filter);
@@ -305,7 +352,7 @@ Image crop(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t w
   Image out{width, height, image.layout, {}};
   const std::size_t pixel = bytes_per_pixel(image.layout);
   const std::size_t row = out.row_bytes();
-  out.data.resize(row * height);
+  size_pixel_buffer(out.data, row * height);
   if (out.data.empty()) return out;
   for (std::uint32_t r = 0; r < height; ++r) {
     std::memcpy(out.data.data() + r * row,

@@ -80,7 +80,7 @@ std::string output_name_from(std::string_view label) {
   for (std::size_t pos = 0; pos < lowered.size();) {
     const std::size_t start = pos;
     const char32_t c = unicode::decode_next(lowered, pos);
-    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                       (c >= 0xAA && (unicode::is_alphabetic(c) || unicode::is_numeric(c)));
     if (kept) {
       name.append(lowered, start, pos - start);

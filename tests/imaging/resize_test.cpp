@@ -50,6 +50,44 @@ double reference_sample(const Image& in, std::uint32_t ow, std::uint32_t oh, Fil
   return std::clamp(v, 0.0, 255.0);
 }
 
+// A shrink on both axes runs both passes band by band on several threads; it must give exactly
+// the pixels of one pass after the other over the whole image, for every band split.
+TEST(Resize, BandedShrinkEqualsOnePassAfterTheOther) {
+  struct Case { std::uint32_t w, h, ow, oh; PixelLayout layout; };
+  const Case cases[] = {
+      {301, 257, 97, 61, PixelLayout::Rgb8},    // many bands, more than the threads
+      {64, 50, 63, 17, PixelLayout::Rgba8},     // one full band and a short one
+      {90, 40, 30, 15, PixelLayout::Luma8},     // a single short band
+      {33, 200, 7, 199, PixelLayout::LumaA8},   // last band of one row
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " -> " << k.ow << "x" << k.oh);
+    const Image in = noise(k.w, k.h, k.layout, k.w * 7 + k.h);
+    auto banded = resize_exact(in, k.ow, k.oh, Filter::Lanczos3);
+    auto columns = resize_exact(in, k.w, k.oh, Filter::Lanczos3);
+    ASSERT_TRUE(banded && columns);
+    auto two_pass = resize_exact(*columns, k.ow, k.oh, Filter::Lanczos3);
+    ASSERT_TRUE(two_pass);
+    EXPECT_EQ(banded->data, two_pass->data);
+  }
+}
+
+// The column pass runs whole rows in 32-byte, then 16-byte vectors, then byte by byte. A column
+// cut out alone (3 bytes a row) takes the byte-by-byte road only; every column of the whole image
+// must come out the same as it does alone.
+TEST(Resize, ColumnPassGivesEachColumnWhatItGetsAlone) {
+  const Image in = noise(17, 90, PixelLayout::Rgb8, 5);  // 51 bytes a row: 32 + 16 + 3
+  for (std::uint32_t height : {31u, 90u * 2}) {
+    auto whole = resize_exact(in, in.width, height, Filter::Lanczos3);
+    ASSERT_TRUE(whole);
+    for (std::uint32_t x = 0; x < in.width; ++x) {
+      auto alone = resize_exact(crop(in, x, 0, 1, in.height), 1, height, Filter::Lanczos3);
+      ASSERT_TRUE(alone);
+      EXPECT_EQ(crop(*whole, x, 0, 1, height).data, alone->data) << "column " << x << ", height " << height;
+    }
+  }
+}
+
 TEST(Resize, MatchesAPlainDoublePrecisionResampler) {
   struct Case { std::uint32_t w, h, ow, oh; Filter f; PixelLayout layout; };
   const Case cases[] = {
