@@ -48,6 +48,15 @@ char32_t decode_next(std::string_view text, std::size_t& pos) {
   return c;
 }
 
+bool is_valid_utf8(std::string_view text) {
+  // A malformed sequence reads as U+FFFD from a single byte; a real U+FFFD takes three.
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    if (decode_next(text, pos) == 0xFFFD && pos - start == 1) return false;
+  }
+  return true;
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -15,6 +15,9 @@ char32_t decode_next(std::string_view text, std::size_t& pos);
 
 void append_utf8(std::string& out, char32_t c);
 
+// Whether `text` is well-formed UTF-8 (no stray bytes, overlong forms or surrogates).
+bool is_valid_utf8(std::string_view text);
+
 // Full (not simple) lower-case mapping: one character may become several ("İ" gives "i̇").
 std::string to_lower(std::string_view text);
 

@@ -1,7 +1,6 @@
 #include "engine/check.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/file_metadata.h"
 #include "engine/open_and_decode.h"
 #include "base/unicode.h"
 #include "imaging/decode.h"
@@ -90,9 +90,10 @@ std::string count_verdict(std::uint64_t size, const Target& target) {
 }  // namespace
 
 Result<CheckReport> check_against_target(const std::filesystem::path& path, const Target& target) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return fail(system_error_message("engine.statFailed", errno));
-  const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+  std::uint64_t size = 0;
+  if (const std::error_code error = file_length(path, size)) {
+    return fail(system_error_message("engine.statFailed", error));
+  }
 
   CheckReport report;
   report.file = path_text(path);

@@ -1,13 +1,11 @@
 #include "engine/folder_check.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <string_view>
 
 #include "base/unicode.h"
 #include "engine/check.h"
-#include "base/unicode.h"
+#include "engine/file_metadata.h"
 #include "imaging/decode.h"
 #include "rule/localized_message.h"
 
@@ -51,8 +49,9 @@ bool compare_file_names(const std::filesystem::path& a, const std::filesystem::p
 }
 
 Result<std::vector<std::filesystem::path>> list_folder(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
+  std::error_code error = path_error(folder);
+  std::filesystem::directory_iterator entries;
+  if (!error) entries = std::filesystem::directory_iterator(folder, error);
   if (error)
     return fail(system_error_message("folder.readFailed", error));
   std::vector<std::filesystem::path> paths;
@@ -69,8 +68,7 @@ Result<FolderReport> check_folder_walk(const std::filesystem::path& folder, cons
   report.folder = path_text(folder);
   for (const std::filesystem::path& path : *paths) {
     FolderRow row;
-    struct stat info;
-    row.bytes = ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    if (file_length(path, row.bytes)) row.bytes = 0;
     row.name = path_text(path.filename());
     Result<CheckReport> check = check_against_target(path, target);
     if (check) {

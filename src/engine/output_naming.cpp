@@ -14,16 +14,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxNameLength = 100;
 
-bool is_valid_utf8(std::string_view text) {
-  // decode_next reads a malformed byte as U+FFFD and consumes just that byte; a real U+FFFD is
-  // three bytes long.
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t start = pos;
-    if (unicode::decode_next(text, pos) == 0xFFFD && pos - start != 3) return false;
-  }
-  return true;
-}
-
 // Whether the path ends in a component that names a file; "", "/", "dir/", "." and ".." do not.
 bool has_file_name(const fs::path& path) {
   const fs::path name = path.filename();
@@ -34,7 +24,7 @@ bool has_file_name(const fs::path& path) {
 std::string source_stem(const fs::path& source) {
   if (!has_file_name(source)) return "image";
   std::string stem = source.stem().string();
-  if (!is_valid_utf8(stem)) return "image";
+  if (!unicode::is_valid_utf8(stem)) return "image";
   return stem;
 }
 

@@ -9,14 +9,15 @@
 #include <system_error>
 
 #include "base/file_write.h"
+#include "engine/file_metadata.h"
 #include "rule/localized_message.h"
 
 namespace zorva {
 
 Result<std::string> write_output(const OutputNames& names, std::span<const std::uint8_t> bytes) {
-  std::error_code error;
+  std::error_code error = path_error(names.folder());
   // An empty folder is the current one; create_directories accepts a folder that exists.
-  if (!names.folder().empty()) std::filesystem::create_directories(names.folder(), error);
+  if (!error && !names.folder().empty()) std::filesystem::create_directories(names.folder(), error);
   if (error) return fail("output folder: " + system_error_text(error).text);
 
   const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());

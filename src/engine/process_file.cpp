@@ -1,12 +1,10 @@
 #include "engine/process_file.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <system_error>
 #include <utility>
 
 #include "engine/compress.h"
+#include "engine/file_metadata.h"
 #include "engine/open_and_decode.h"
 #include "engine/output_write.h"
 #include "rule/localized_message.h"
@@ -16,9 +14,8 @@ namespace zorva {
 Result<CompressRow> process_file(const std::string& path, const std::optional<std::string>& outDir,
                                  const Options& options) {
   // The length comes from the file's metadata before anything reads it.
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) {
-    const std::error_code error(errno, std::system_category());
+  std::uint64_t in_bytes = 0;
+  if (const std::error_code error = file_length(path, in_bytes)) {
     return fail(system_error_message("engine.statFailed", error));
   }
 
@@ -34,7 +31,7 @@ Result<CompressRow> process_file(const std::string& path, const std::optional<st
   CompressRow row;
   row.input = path;
   row.output = *output;
-  row.inBytes = static_cast<std::uint64_t>(info.st_size);
+  row.inBytes = in_bytes;
   row.outBytes = outcome->bytes.size();
   row.quality = outcome->quality;
   row.width = outcome->width;

@@ -49,16 +49,10 @@ std::optional<std::string> lowercase_extension(std::string_view path) {
   const std::size_t dot = name.find_last_of('.');
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   const std::string_view extension = name.substr(dot + 1);
-  std::string lowered;
-  for (std::size_t pos = 0; pos < extension.size();) {
-    const std::size_t start = pos;
-    const char32_t c = unicode::decode_next(extension, pos);
-    // A malformed sequence reads as U+FFFD from a single byte; a real U+FFFD takes three.
-    if (c == 0xFFFD && pos - start == 1) return std::nullopt;
-    for (std::size_t i = start; i < pos; ++i) {
-      const char byte = extension[i];
-      lowered += (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
-    }
+  if (!unicode::is_valid_utf8(extension)) return std::nullopt;
+  std::string lowered(extension);
+  for (char& byte : lowered) {
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
   }
   return lowered;
 }

@@ -26,6 +26,16 @@ TEST(Unicode, DecodeWalksMalformedBytesOneAtATime) {
   EXPECT_EQ(out, "\xF0\x9F\x98\x80");
 }
 
+TEST(Unicode, ValidUtf8) {
+  EXPECT_TRUE(is_valid_utf8(""));
+  EXPECT_TRUE(is_valid_utf8("caf\xC3\xA9 \xEF\xBF\xBD \xF0\x9F\x98\x80"));  // U+FFFD itself is valid
+  // A stray byte, a cut sequence, an overlong form, a surrogate, a code point above U+10FFFF.
+  for (const char* bad :
+       {"\xFF", "a\xE2\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+  }
+}
+
 TEST(Unicode, Properties) {
   EXPECT_TRUE(is_white_space(U'\x00A0'));
   EXPECT_TRUE(is_white_space(U'\x3000'));

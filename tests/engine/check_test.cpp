@@ -209,6 +209,14 @@ TEST(CheckAgainstTarget, ErrorsEndTheCheck) {
       check_against_target(copy_fixture(folder, "damaged.jpg", "d.jpg"), Target{.maxKb = 10});
   ASSERT_FALSE(damaged);
   EXPECT_THAT(damaged.error(), testing::StartsWith(message("engine.decodeFailed", "")));
+
+  // A path that holds a NUL byte names no file, not the file named by its text before the NUL.
+  copy_fixture(folder, "quad.png", "a.png");
+  Result<CheckReport> nul =
+      check_against_target((folder.root() / "a.png").string() + std::string("\0.pdf", 5), Target{});
+  ASSERT_FALSE(nul);
+  EXPECT_EQ(nul.error(),
+            message("engine.statFailed", R"j({"error":"Invalid argument (os error 22)"})j"));
 }
 
 }  // namespace

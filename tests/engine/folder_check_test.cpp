@@ -85,6 +85,14 @@ TEST(ListFolder, MissingFolderFails) {
   ASSERT_FALSE(paths);
   EXPECT_EQ(paths.error(), message("folder.readFailed",
                                    R"j({"error":"No such file or directory (os error 2)"})j"));
+
+  // A folder path holding a NUL byte is not the folder named by the text before it.
+  write_file(folder, "a.png", "x");
+  Result<std::vector<std::filesystem::path>> nul =
+      list_folder(folder.root().string() + std::string("\0/sub", 5));
+  ASSERT_FALSE(nul);
+  EXPECT_EQ(nul.error(),
+            message("folder.readFailed", R"j({"error":"Invalid argument (os error 22)"})j"));
 }
 
 TEST(CheckFolderWalk, EmptyOrImagelessFolderGivesAnEmptyReport) {

@@ -109,6 +109,9 @@ TEST(ProcessFile, FailuresBeforeTheWriteCreateNothing) {
        localized_message("engine.statFailed",
                          {{"error", "No such file or directory (os error 2)"}})},
       {temp.path("notes.png"), Options{}, open_and_decode(temp.path("notes.png")).error()},
+      // The text before the NUL names photo.png; the whole path names no file.
+      {photo + std::string("\0.png", 5), Options{},
+       localized_message("engine.statFailed", {{"error", "Invalid argument (os error 22)"}})},
       {photo, lossless_tiny, compress_to_target(*open_and_decode(photo), lossless_tiny).error()},
   };
   for (const auto& c : cases) {
@@ -128,6 +131,13 @@ TEST(ProcessFile, OutputFolderFailure) {
   const Result<CompressRow> row = process_file(source, temp.path("file"), Options{});
   ASSERT_FALSE(row);
   EXPECT_EQ(row.error(), "output folder: Not a directory (os error 20)");
+  EXPECT_EQ(entries_in(temp.root()), 2u);
+
+  // An outDir holding a NUL byte is refused before any folder is made from the text before it.
+  const Result<CompressRow> nul =
+      process_file(source, temp.path("out") + std::string("\0/elsewhere", 11), Options{});
+  ASSERT_FALSE(nul);
+  EXPECT_EQ(nul.error(), "output folder: Invalid argument (os error 22)");
   EXPECT_EQ(entries_in(temp.root()), 2u);
 }
 
