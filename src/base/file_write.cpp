@@ -14,6 +14,13 @@ std::error_code last_error() { return std::error_code(errno, std::system_categor
 
 }  // namespace
 
+std::error_code path_error(const std::filesystem::path& path) {
+  if (path.native().find('\0') != std::string::npos) {
+    return std::error_code(EINVAL, std::system_category());
+  }
+  return {};
+}
+
 std::error_code write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -27,6 +34,7 @@ std::error_code write_all(int fd, std::string_view bytes) {
 }
 
 std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+  if (const std::error_code error = path_error(path)) return error;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return last_error();
   std::error_code error = write_all(fd, bytes);
@@ -37,6 +45,7 @@ std::error_code write_whole_file(const std::filesystem::path& path, std::string_
 
 std::error_code replace_file_atomically(const std::filesystem::path& target,
                                         std::string_view bytes) {
+  if (const std::error_code error = path_error(target)) return error;
   static std::atomic<unsigned> counter{0};
   std::filesystem::path temp;
   int fd = -1;

@@ -1,5 +1,5 @@
-// Writing bytes to files with the system's error code on failure, for the writers that report
-// "… failed: " followed by the system's text.
+// Paths from the page and writing bytes to files, with the system's error code on failure for the
+// writers that report "… failed: " followed by the system's text.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +7,10 @@
 #include <system_error>
 
 namespace zorva {
+
+// EINVAL when the path holds a NUL byte, otherwise no error. A path from the page may hold one;
+// the system would read it as the path's end and so reach another file, so here it names none.
+std::error_code path_error(const std::filesystem::path& path);
 
 // Writes every byte of `bytes` to the open descriptor `fd`, going on after short writes.
 std::error_code write_all(int fd, std::string_view bytes);

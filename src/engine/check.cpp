@@ -28,7 +28,8 @@ struct Head {
 
 Head read_head(const std::filesystem::path& path, std::size_t count) {
   Head head;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking for the same reason as the decoder's open: a named pipe must not hold the job.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     head.error = errno;
     return head;

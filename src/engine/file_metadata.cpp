@@ -6,13 +6,6 @@
 
 namespace zorva {
 
-std::error_code path_error(const std::filesystem::path& path) {
-  if (path.native().find('\0') != std::string::npos) {
-    return std::error_code(EINVAL, std::system_category());
-  }
-  return {};
-}
-
 std::error_code file_length(const std::filesystem::path& path, std::uint64_t& length) {
   if (std::error_code error = path_error(path)) return error;
   struct stat info;

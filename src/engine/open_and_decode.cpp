@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/file_write.h"
 #include "imaging/decode.h"
 #include "rule/localized_message.h"
 
@@ -52,9 +53,14 @@ bool is_heic_path(const std::filesystem::path& path) {
 }
 
 Result<imaging::Image> open_and_decode(const std::filesystem::path& path) {
+  if (const std::error_code error = path_error(path)) {
+    return fail(system_error_message("engine.openFailed", error));
+  }
   if (is_heic_path(path)) return decode_heic_wic(path);
 
-  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  // Non-blocking, so that a named pipe without a writer reads as empty instead of holding the job
+  // forever; regular files read the same either way.
+  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (file.fd < 0) return fail(system_error_message("engine.openFailed", errno));
   std::vector<std::uint8_t> bytes;
   if (!read_some(file.fd, bytes, imaging::kDetectBytes)) {

@@ -1,5 +1,7 @@
 #include "engine/open_and_decode.h"
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -69,12 +71,26 @@ TEST(OpenAndDecode, EachFailureHasItsKey) {
        message("engine.decodeFailed", R"j({"error":")j")},
       {copy_fixture(folder, "bomb.png", "bomb.png"),
        message("engine.decodeFailed", R"j({"error":"image of 100000x100000)j")},
+      // A NUL ends the path for the system, which would open "album.png" or "bomb.png" instead.
+      {std::string(copy_fixture(folder, "bomb.png", "bomb.png").string() + std::string("\0.jpg", 5)),
+       message("engine.openFailed", R"j({"error":"Invalid argument (os error 22)"})j")},
+      {std::string(copy_fixture(folder, "bomb.png", "bomb.png").string() + std::string("\0.heic", 6)),
+       message("engine.openFailed", R"j({"error":"Invalid argument (os error 22)"})j")},
   };
   for (const Case& c : cases) {
     Result<imaging::Image> image = open_and_decode(c.path);
     ASSERT_FALSE(image) << c.path;
     EXPECT_THAT(image.error(), testing::StartsWith(c.expected_prefix)) << c.path;
   }
+}
+
+TEST(OpenAndDecode, NamedPipeWithoutWriterFailsInsteadOfWaiting) {
+  TempFolder folder;
+  const std::filesystem::path pipe = folder.root() / "pipe.jpg";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  Result<imaging::Image> image = open_and_decode(pipe);
+  ASSERT_FALSE(image);
+  EXPECT_THAT(image.error(), testing::StartsWith(message("engine.decodeFailed", R"j({"error":")j")));
 }
 
 TEST(OpenAndDecode, FileLargerThanOneAllocationIsRefused) {

@@ -103,6 +103,8 @@ TEST(SaveRecordFile, FailuresAreLocalizedWithTheSystemText) {
       {temp.path("missing/record.csv"), "No such file or directory (os error 2)"},
       {temp.path("file/record.csv"), "Not a directory (os error 20)"},
       {temp.root().string(), "Is a directory (os error 21)"},
+      // The system would end the path at the NUL and write over "file".
+      {temp.path("file") + std::string("\0.csv", 5), "Invalid argument (os error 22)"},
   };
   for (const auto& c : cases) {
     const Result<void> saved = save_record_file(c.path, {{"a"}});
