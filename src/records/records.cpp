@@ -124,15 +124,7 @@ Result<std::string> read_string(const Json& value) {
 }
 
 Result<std::vector<std::string>> read_string_list(const Json& value) {
-  if (!value.is_array()) return invalid_type(value, "a sequence");
-  std::vector<std::string> list;
-  list.reserve(value.size());
-  for (const Json& element : value) {
-    Result<std::string> text = read_string(element);
-    if (!text) return fail(text.error());
-    list.push_back(std::move(*text));
-  }
-  return list;
+  return read_list(value, &read_string);
 }
 
 Result<std::optional<std::uint32_t>> read_optional_whole_number(const Json& value) {

@@ -55,6 +55,21 @@ Result<std::uint32_t> read_whole_number(const Json& value);
 Result<float> read_float(const Json& value);
 Result<bool> read_bool(const Json& value);
 Result<std::string> read_string(const Json& value);
+
+// A JSON array whose every element the reader accepts; the first element that fails ends the read.
+template <class T>
+Result<std::vector<T>> read_list(const Json& value, Result<T> (*reader)(const Json&)) {
+  if (!value.is_array()) return invalid_type(value, "a sequence");
+  std::vector<T> list;
+  list.reserve(value.size());
+  for (const Json& element : value) {
+    Result<T> read = reader(element);
+    if (!read) return fail(read.error());
+    list.push_back(std::move(*read));
+  }
+  return list;
+}
+
 Result<std::vector<std::string>> read_string_list(const Json& value);
 
 // null gives no value; anything else goes to the reader.
