@@ -195,6 +195,9 @@ Result<Json> parse_json(std::string_view text, RepeatedKeys repeated) {
     }
     return true;
   };
+  // The JSON library takes a NUL byte for the end of the text and would accept whatever follows
+  // it; JSON has no place for one, not even raw inside a string.
+  if (text.find('\0') != std::string_view::npos) return fail("invalid JSON: NUL byte in the text");
   try {
     if (repeated == RepeatedKeys::Reject) return Json::parse(text, mark_repeated_keys);
     return Json::parse(text);

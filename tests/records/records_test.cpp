@@ -215,7 +215,11 @@ TEST(Records, RepeatedKeysKeepTheLastValueOrAreRejected) {
 }
 
 TEST(Records, SyntaxErrorsAreFailures) {
-  for (const char* text : {"", "{", R"({"a":})", "[1,]", "nul", "{\"a\":1} x", "\"\xFF\""}) {
+  using namespace std::string_view_literals;
+  // A NUL byte is no JSON anywhere: not as the end of the text, nor raw inside a string.
+  for (std::string_view text : {""sv, "{"sv, R"({"a":})"sv, "[1,]"sv, "nul"sv, "{\"a\":1} x"sv,
+                                "\"\xFF\""sv, "{}\0"sv, "{}\0x"sv, "\0{}"sv, "[1\0]"sv,
+                                "\"a\0b\""sv}) {
     EXPECT_FALSE(parse_json(text)) << text;
     EXPECT_FALSE(parse_json(text, RepeatedKeys::Reject)) << text;
   }

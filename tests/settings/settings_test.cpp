@@ -118,6 +118,7 @@ TEST(LoadSettingsFile, ReadingRules) {
       {"byte-order mark", "\xEF\xBB\xBF{\"language\":\"ar\"}", std::nullopt},
       {"text after the value", "{\"language\":\"ar\"}x", std::nullopt},
       {"second value", "{} {}", std::nullopt},
+      {"NUL byte after the value", std::string("{\"language\":\"ar\"}\0x", 19), std::nullopt},
       {"not UTF-8 in a string", "{\"language\":\"a\xFF\"}", std::nullopt},
       {"not JSON", "useSourceFolder = false", std::nullopt},
   };
