@@ -137,15 +137,7 @@ Result<OutFormat> out_format_by_name(std::string_view name) {
 }
 
 Result<std::vector<std::vector<std::string>>> read_cells(const Json& value) {
-  if (!value.is_array()) return records::invalid_type(value, "a sequence");
-  std::vector<std::vector<std::string>> rows;
-  rows.reserve(value.size());
-  for (const Json& row : value) {
-    Result<std::vector<std::string>> cells = records::read_string_list(row);
-    if (!cells) return fail(cells.error());
-    rows.push_back(std::move(*cells));
-  }
-  return rows;
+  return records::read_list(value, &records::read_string_list);
 }
 
 }  // namespace zorva

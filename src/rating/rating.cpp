@@ -33,15 +33,7 @@ Result<std::int64_t> read_signed_whole_number(const Json& value) {
 }
 
 Result<std::vector<std::int64_t>> read_signed_whole_numbers(const Json& value) {
-  if (!value.is_array()) return records::invalid_type(value, "a sequence");
-  std::vector<std::int64_t> numbers;
-  numbers.reserve(value.size());
-  for (const Json& element : value) {
-    Result<std::int64_t> number = read_signed_whole_number(element);
-    if (!number) return fail(number.error());
-    numbers.push_back(*number);
-  }
-  return numbers;
+  return records::read_list(value, &read_signed_whole_number);
 }
 
 constexpr Field<RatingLog> kRatingLogFields[] = {

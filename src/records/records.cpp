@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
 
 namespace zorva::records {
 
@@ -58,6 +59,13 @@ Failure invalid_length(std::size_t length, std::string_view expected) {
 Failure missing_field(std::string_view key) {
   return fail("missing field `" + std::string(key) + "`");
 }
+
+Failure duplicate_field(std::string_view key) {
+  return fail("duplicate field `" + std::string(key) + "`");
+}
+
+// A binary value: JSON text has none, so nothing but parse_json makes one.
+bool is_repeated_key_value(const Json& value) { return value.is_binary(); }
 
 Failure unknown_variant(std::string_view name, std::span<const std::string_view> names) {
   std::string text = "unknown variant `" + std::string(name) + "`, expected ";
@@ -116,15 +124,7 @@ Result<std::string> read_string(const Json& value) {
 }
 
 Result<std::vector<std::string>> read_string_list(const Json& value) {
-  if (!value.is_array()) return invalid_type(value, "a sequence");
-  std::vector<std::string> list;
-  list.reserve(value.size());
-  for (const Json& element : value) {
-    Result<std::string> text = read_string(element);
-    if (!text) return fail(text.error());
-    list.push_back(std::move(*text));
-  }
-  return list;
+  return read_list(value, &read_string);
 }
 
 Result<std::optional<std::uint32_t>> read_optional_whole_number(const Json& value) {
@@ -159,41 +159,48 @@ std::string detail::with_elements(std::string_view word, std::size_t count) {
   return std::string(word) + " with " + std::to_string(count) + " elements";
 }
 
-namespace {
-
-// Thrown from inside the parser's callback only; caught before parse_json returns.
-struct RepeatedKey {
-  std::string key;
-};
-
-}  // namespace
-
 Result<Json> parse_json(std::string_view text, RepeatedKeys repeated) {
-  // The keys seen so far in each object that is still open, innermost last.
-  std::vector<std::set<std::string>> open_objects;
-  Json::parser_callback_t watch_keys = [&](int, Json::parse_event_t event, Json& parsed) {
+  // The containers still open, innermost last: the keys an object has had so far, whether its next
+  // value belongs to a key it already had, and whether the container itself is such a value.
+  struct Open {
+    std::set<std::string> keys;
+    bool next_value_repeats = false;
+    bool repeats = false;
+  };
+  std::vector<Open> open;
+  const auto value_repeats = [&] {
+    return !open.empty() && std::exchange(open.back().next_value_repeats, false);
+  };
+  Json::parser_callback_t mark_repeated_keys = [&](int, Json::parse_event_t event, Json& parsed) {
     switch (event) {
       case Json::parse_event_t::object_start:
-        open_objects.emplace_back();
+      case Json::parse_event_t::array_start: {
+        const bool repeats = value_repeats();
+        open.push_back(Open{{}, false, repeats});
         break;
+      }
       case Json::parse_event_t::object_end:
-        open_objects.pop_back();
+      case Json::parse_event_t::array_end:
+        if (open.back().repeats) parsed = Json::binary({});
+        open.pop_back();
         break;
       case Json::parse_event_t::key:
-        if (!open_objects.back().insert(parsed.get<std::string>()).second) {
-          throw RepeatedKey{parsed.get<std::string>()};
+        if (!open.back().keys.insert(parsed.get<std::string>()).second) {
+          open.back().next_value_repeats = true;
         }
         break;
-      default:
+      case Json::parse_event_t::value:
+        if (value_repeats()) parsed = Json::binary({});
         break;
     }
     return true;
   };
+  // The JSON library takes a NUL byte for the end of the text and would accept whatever follows
+  // it; JSON has no place for one, not even raw inside a string.
+  if (text.find('\0') != std::string_view::npos) return fail("invalid JSON: NUL byte in the text");
   try {
-    if (repeated == RepeatedKeys::Reject) return Json::parse(text, watch_keys);
+    if (repeated == RepeatedKeys::Reject) return Json::parse(text, mark_repeated_keys);
     return Json::parse(text);
-  } catch (const RepeatedKey& error) {
-    return fail("duplicate key `" + error.key + "`");
   } catch (const Json::exception& error) {
     return fail(error.what());
   }

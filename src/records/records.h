@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -42,7 +43,12 @@ Failure invalid_type(const Json& found, std::string_view expected);
 Failure invalid_value(const Json& found, std::string_view expected);
 Failure invalid_length(std::size_t length, std::string_view expected);
 Failure missing_field(std::string_view key);
+Failure duplicate_field(std::string_view key);
 Failure unknown_variant(std::string_view name, std::span<const std::string_view> names);
+
+// The value that parse_json puts in place of a key named twice when it reads a file (see
+// RepeatedKeys). JSON text cannot produce it, so no value reader accepts it.
+bool is_repeated_key_value(const Json& value);
 
 // --- Values ------------------------------------------------------------------------------------
 
@@ -50,6 +56,21 @@ Result<std::uint32_t> read_whole_number(const Json& value);
 Result<float> read_float(const Json& value);
 Result<bool> read_bool(const Json& value);
 Result<std::string> read_string(const Json& value);
+
+// A JSON array whose every element the reader accepts; the first element that fails ends the read.
+template <class T>
+Result<std::vector<T>> read_list(const Json& value, Result<T> (*reader)(const Json&)) {
+  if (!value.is_array()) return invalid_type(value, "a sequence");
+  std::vector<T> list;
+  list.reserve(value.size());
+  for (const Json& element : value) {
+    Result<T> read = reader(element);
+    if (!read) return fail(read.error());
+    list.push_back(std::move(*read));
+  }
+  return list;
+}
+
 Result<std::vector<std::string>> read_string_list(const Json& value);
 
 // null gives no value; anything else goes to the reader.
@@ -137,6 +158,7 @@ Result<R> read_record(const Json& value, const RecordShape<R>& shape, R record =
     for (const auto& [key, item] : value.items()) {
       const std::size_t i = detail::field_index(fields, key);
       if (i == fields.size()) continue;
+      if (is_repeated_key_value(item)) return duplicate_field(key);
       seen[i] = true;
       if (Result<void> read = fields[i].read(item, record); !read) return fail(read.error());
     }
@@ -165,10 +187,14 @@ Result<R> read_record(const Json& value, const RecordShape<R>& shape, R record =
 
 enum class RepeatedKeys {
   KeepLast,  // as command arguments arrive: a key named twice keeps its later value
-  Reject,    // as files are read: a key named twice in one object is an error
+  // As files are read: a field named twice in one object fails the record that reads it
+  // ("duplicate field `x`"). A repeated key that the record skips, or one inside a skipped value,
+  // changes nothing, since skipped keys are never looked at. The repeated key's value is replaced
+  // by the marker that is_repeated_key_value recognises.
+  Reject,
 };
 
-// Parses JSON text into a value; a syntax error or a rejected repeated key is the failure text.
+// Parses JSON text into a value; a syntax error is the failure text.
 Result<Json> parse_json(std::string_view text, RepeatedKeys repeated = RepeatedKeys::KeepLast);
 
 // Compact JSON text: no space or line break between tokens. Bytes that are not UTF-8 (a path can

@@ -13,15 +13,7 @@ using records::Presence;
 using records::RecordShape;
 
 Result<std::vector<UploadSet>> read_upload_set_list(const Json& value) {
-  if (!value.is_array()) return records::invalid_type(value, "a sequence");
-  std::vector<UploadSet> sets;
-  sets.reserve(value.size());
-  for (const Json& element : value) {
-    Result<UploadSet> set = read_upload_set(element);
-    if (!set) return fail(set.error());
-    sets.push_back(std::move(*set));
-  }
-  return sets;
+  return records::read_list(value, &read_upload_set);
 }
 
 constexpr Field<UploadSet> kUploadSetFields[] = {

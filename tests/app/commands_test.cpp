@@ -329,7 +329,7 @@ TEST(CompressSlotCommand, AnswersOneItemAndSendsNoEvent) {
   ASSERT_EQ(failed.kind, Answer::Kind::Json) << failed.text;
   const Json failed_item = Json::parse(failed.text);
   EXPECT_TRUE(failed_item["result"].is_null());
-  EXPECT_EQ(failed_item["error"].get<std::string>().rfind("" "engine.statFailed", 0), 0u);
+  EXPECT_EQ(failed_item["error"].get<std::string>().rfind("\x01" "engine.statFailed\x01", 0), 0u);
   EXPECT_FALSE(app.state<RatingPending>().take());
   EXPECT_TRUE(events.payloads().empty());
 }

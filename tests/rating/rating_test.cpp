@@ -86,6 +86,7 @@ TEST(ReadRatingFile, FormsAndUnreadableFiles) {
       {"no file", std::nullopt, RatingLog{}},
       {"empty file", "", RatingLog{}},
       {"landed twice", R"({"landed":1,"landed":2})", RatingLog{}},
+      {"an unknown key twice", R"({"x":1,"landed":4294967295,"x":{"y":1,"y":2}})", landed_only},
       {"five elements", R"([1,[],[],[],null])", RatingLog{}},
       {"landed too big", R"({"landed":4294967296})", RatingLog{}},
       {"landed with a fraction", R"({"landed":1.0})", RatingLog{}},

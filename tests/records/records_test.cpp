@@ -192,15 +192,34 @@ TEST(Records, RepeatedKeysKeepTheLastValueOrAreRejected) {
   ASSERT_TRUE(kept) << kept.error();
   EXPECT_EQ(read_record(*kept, kSample)->count, 2u);
 
-  EXPECT_EQ(parse_json(text, RepeatedKeys::Reject).error(), "duplicate key `count`");
-  EXPECT_EQ(parse_json(R"({"a":{"b":1,"b":2}})", RepeatedKeys::Reject).error(),
-            "duplicate key `b`");
-  // the same key in two different objects is no repetition
-  EXPECT_TRUE(parse_json(R"({"a":{"a":1},"b":[{"a":1},{"a":2}]})", RepeatedKeys::Reject));
+  // Read from a file, a field named twice fails the record, whatever the first value was; a key
+  // that the record skips may repeat, and so may a key inside a skipped value.
+  const struct {
+    std::string_view text;
+    std::string error;
+  } cases[] = {
+      {text, "duplicate field `count`"},
+      {R"({"name":"a","note":null,"note":"b"})", "duplicate field `note`"},
+      {R"({"name":"a","flag":{"x":1},"flag":true,"flag":false})", "duplicate field `flag`"},
+      {R"({"name":"a","extra":1,"extra":[2]})", "read"},
+      {R"({"name":"a","extra":{"b":1,"b":2},"more":[{"c":1,"c":2}]})", "read"},
+      // the same key in two different objects is no repetition
+      {R"({"name":"a","x":{"name":1},"y":[{"name":1},{"name":2}]})", "read"},
+  };
+  for (const auto& c : cases) {
+    Result<Json> parsed = parse_json(c.text, RepeatedKeys::Reject);
+    ASSERT_TRUE(parsed) << c.text << ": " << parsed.error();
+    Result<Sample> read = read_record(*parsed, kSample);
+    EXPECT_EQ(read ? "read" : read.error(), c.error) << c.text;
+  }
 }
 
 TEST(Records, SyntaxErrorsAreFailures) {
-  for (const char* text : {"", "{", R"({"a":})", "[1,]", "nul", "{\"a\":1} x", "\"\xFF\""}) {
+  using namespace std::string_view_literals;
+  // A NUL byte is no JSON anywhere: not as the end of the text, nor raw inside a string.
+  for (std::string_view text : {""sv, "{"sv, R"({"a":})"sv, "[1,]"sv, "nul"sv, "{\"a\":1} x"sv,
+                                "\"\xFF\""sv, "{}\0"sv, "{}\0x"sv, "\0{}"sv, "[1\0]"sv,
+                                "\"a\0b\""sv}) {
     EXPECT_FALSE(parse_json(text)) << text;
     EXPECT_FALSE(parse_json(text, RepeatedKeys::Reject)) << text;
   }

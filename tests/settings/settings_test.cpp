@@ -92,6 +92,10 @@ TEST(LoadSettingsFile, ReadingRules) {
        full},
       {"extra members of any kind", R"({"language":"ar","zoom":{"a":[1,{"b":null}]},"w":[1,2]})",
        language_only},
+      {"extra member named twice", R"({"zoom":1,"language":"ar","zoom":{"a":1}})",
+       language_only},
+      {"repeated key inside an extra member", R"({"zoom":{"a":1,"a":2},"language":"ar"})",
+       language_only},
       {"white space around", " \t\r\n{\"language\":\"ar\"}\n\r\t ", language_only},
       {"empty object", "{}", Settings{}},
       {"empty array", "[]", Settings{}},
@@ -114,6 +118,7 @@ TEST(LoadSettingsFile, ReadingRules) {
       {"byte-order mark", "\xEF\xBB\xBF{\"language\":\"ar\"}", std::nullopt},
       {"text after the value", "{\"language\":\"ar\"}x", std::nullopt},
       {"second value", "{} {}", std::nullopt},
+      {"NUL byte after the value", std::string("{\"language\":\"ar\"}\0x", 19), std::nullopt},
       {"not UTF-8 in a string", "{\"language\":\"a\xFF\"}", std::nullopt},
       {"not JSON", "useSourceFolder = false", std::nullopt},
   };
