@@ -43,6 +43,8 @@ bool write_png(const Image& image, PngState& state) {
     return false;
   }
   png_set_write_fn(png, &state, on_write, on_flush);
+  // libpng refuses sides over a million pixels by default; the format allows 2^31 - 1.
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_compression_level(png, 1);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
   const bool alpha = image.layout == PixelLayout::Rgba8;

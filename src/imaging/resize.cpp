@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -45,12 +46,25 @@ struct AxisWeights {
   std::uint32_t taps = 0;             // even, so pairs of weights can be read as one 32-bit value
 };
 
+// Weights per output position: enough for the filter's support, widened by the scale when
+// shrinking, and even.
+std::uint64_t axis_taps(std::uint32_t in, std::uint32_t out, Filter filter) {
+  const double support = filter_support(filter) * std::max(static_cast<double>(in) / out, 1.0);
+  return static_cast<std::uint64_t>(std::ceil(support)) * 2 + 2;
+}
+
+// What axis_weights allocates at most at once: the table, or one position's weights in double.
+std::uint64_t axis_weight_bytes(std::uint32_t in, std::uint32_t out, Filter filter) {
+  const std::uint64_t taps = axis_taps(in, out, filter);
+  return std::max(taps * out * sizeof(std::int16_t), taps * sizeof(double));
+}
+
 AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, Filter filter) {
   const double scale = static_cast<double>(in) / out;
   const double widen = std::max(scale, 1.0);
   const double support = filter_support(filter) * widen;
   AxisWeights axis;
-  axis.taps = static_cast<std::uint32_t>(std::ceil(support)) * 2 + 2;
+  axis.taps = static_cast<std::uint32_t>(axis_taps(in, out, filter));
   axis.first.resize(out);
   axis.count.resize(out);
   axis.weights.assign(static_cast<std::size_t>(out) * axis.taps, 0);
@@ -291,6 +305,15 @@ Result<Image> resize_exact(const Image& image, std::uint32_t width, std::uint32_
   if (bytes > kMaxAllocationBytes) {
     // Fails with the cap's own wording and allocates nothing.
     return allocate_image(width, height, to_8bit(Image{0, 0, image.layout, {}}).layout);
+  }
+  // The weight table grows with the source side, not the pixels: a very thin image shrunk a long
+  // way would need far more for it than for any image, so it is held to the same cap.
+  const std::uint64_t weights = std::max(axis_weight_bytes(image.width, width, filter),
+                                         axis_weight_bytes(image.height, height, filter));
+  if (weights > kMaxAllocationBytes) {
+    return fail("resampling " + std::to_string(image.width) + "x" + std::to_string(image.height) + " to " +
+                std::to_string(width) + "x" + std::to_string(height) + " pixels needs " + std::to_string(weights) +
+                " bytes, more than the limit of " + std::to_string(kMaxAllocationBytes));
   }
   if (bytes_per_sample(image.layout) == 1) {
     if (width == image.width && height == image.height) return image;

@@ -1,6 +1,7 @@
 #include "engine/encode.h"
 
 #include "imaging/convert.h"
+#include "imaging/decode.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,21 @@ TEST(Encode, FailuresCarryTheFormatsPrefix) {
     auto refused = encode_at_quality(probe::photo(2, 2), format, 80);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "a lossless format does not go through the quality path");
+  }
+}
+
+TEST(Encode, PngTakesEveryWidthAndHeightItsFormatAllows) {
+  // libpng's own writer stops at a million pixels a side unless told otherwise; a PNG may be far
+  // wider, and the decoder reads such files, so the encoder must write them too.
+  for (auto [w, h] : {std::pair{1'000'001u, 2u}, std::pair{2u, 1'000'001u}}) {
+    Image tall_or_wide = *imaging::allocate_image(w, h, PixelLayout::Rgb8);
+    tall_or_wide.data[4] = 200;
+    auto bytes = encode_in_format(tall_or_wide, OutFormat::Png, 0);
+    ASSERT_TRUE(bytes) << bytes.error();
+    auto decoded = imaging::decode_image(*bytes, std::nullopt);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ((std::pair{decoded->width, decoded->height}), (std::pair{w, h}));
+    EXPECT_EQ(imaging::to_rgb8(*decoded).data, tall_or_wide.data);
   }
 }
 

@@ -146,6 +146,13 @@ TEST(Resize, TooLargeATargetFailsBeforeAllocating) {
   auto out = resize_exact(in, 100000, 100000, Filter::Lanczos3);
   ASSERT_FALSE(out);
   EXPECT_NE(out.error().find("limit"), std::string::npos);
+  // A thin image shrunk a long way: small pixels, but a weight table past the cap.
+  const Image thin = *allocate_image(50'000'000, 1, PixelLayout::Luma8);
+  out = resize_exact(thin, 1, 1, Filter::Lanczos3);
+  ASSERT_FALSE(out);
+  EXPECT_NE(out.error().find("limit"), std::string::npos);
+  const Image shorter = *allocate_image(1'000'000, 1, PixelLayout::Luma8);
+  EXPECT_TRUE(resize_exact(shorter, 1, 1, Filter::Lanczos3));  // its table is small enough
   EXPECT_FALSE(resize_exact(in, 0, 5, Filter::Triangle));
   EXPECT_FALSE(fill_and_crop(in, {0, 5}, Filter::Triangle));
   EXPECT_FALSE(cover_and_crop(in, {5, 0}, 0.5, 0.5, Filter::Triangle));
