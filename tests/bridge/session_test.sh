@@ -11,5 +11,10 @@ trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
   XDG_CACHE_HOME="$home/cache"
 unset ZORVA_BRIDGE_PICKED_FOLDER
-"$bridge" <"$dir/session.jsonl" | LC_ALL=C sort >"$actual"
-LC_ALL=C sort "$dir/session.expected" | diff -u - "$actual"
+# A folder to check: two small pictures and a file that only pretends to be one.
+folder="$home/folder"
+mkdir "$folder"
+cp "$dir/../fixtures/images/palette.png" "$dir/../fixtures/images/orient6.png" "$folder/"
+echo junk >"$folder/notes.jpg"
+sed "s|@FOLDER@|$folder|g" "$dir/session.jsonl" | "$bridge" | LC_ALL=C sort >"$actual"
+sed "s|@FOLDER@|$folder|g" "$dir/session.expected" | LC_ALL=C sort | diff -u - "$actual"
