@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -55,6 +56,21 @@ bool is_system_format(ImageFormat format) {
   }
 }
 
+// A named pipe, socket or device: opening one to read it may wait for a writer for ever.
+bool is_pipe_or_device(const std::string& path) {
+  using std::filesystem::file_type;
+  std::error_code ignored;
+  switch (std::filesystem::status(path, ignored).type()) {
+    case file_type::fifo:
+    case file_type::socket:
+    case file_type::block:
+    case file_type::character:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A file that holds one of the system formats, or nothing when it holds something else.
 std::optional<std::vector<std::uint8_t>> read_system_format_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -85,6 +101,11 @@ std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
     error = {step, std::move(detail)};
     return std::nullopt;
   };
+  if (is_pipe_or_device(path)) {
+    return failed(HeicStep::Decoder,
+                  describe({heif_error_Unsupported_filetype, heif_suberror_Unspecified,
+                            "not a regular file"}));
+  }
   if (std::optional<std::vector<std::uint8_t>> other = read_system_format_file(path)) {
     Result<Image> image = decode_image(*other, std::nullopt, Orientation::Ignore);
     if (!image) return failed(HeicStep::Decoder, image.error());

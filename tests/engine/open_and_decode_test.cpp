@@ -86,11 +86,15 @@ TEST(OpenAndDecode, EachFailureHasItsKey) {
 
 TEST(OpenAndDecode, NamedPipeWithoutWriterFailsInsteadOfWaiting) {
   TempFolder folder;
-  const std::filesystem::path pipe = folder.root() / "pipe.jpg";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  Result<imaging::Image> image = open_and_decode(pipe);
-  ASSERT_FALSE(image);
-  EXPECT_THAT(image.error(), testing::StartsWith(message("engine.decodeFailed", R"j({"error":")j")));
+  const std::pair<const char*, const char*> cases[] = {{"pipe.jpg", "engine.decodeFailed"},
+                                                       {"pipe.heic", "heic.windows"}};
+  for (const auto& [name, key] : cases) {
+    const std::filesystem::path pipe = folder.root() / name;
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Result<imaging::Image> image = open_and_decode(pipe);
+    ASSERT_FALSE(image) << name;
+    EXPECT_THAT(image.error(), testing::StartsWith(message(key, R"j({"error":")j"))) << name;
+  }
 }
 
 TEST(OpenAndDecode, FileLargerThanOneAllocationIsRefused) {
