@@ -128,8 +128,10 @@ TEST(DecodeHeicWic, JpegNamedHeicDecodesByContentWithoutOrientation) {
 
 TEST(DecodeHeicWic, UnreadableFileIsTheLocalizedDecoderFailure) {
   TempFolder folder;
+  std::filesystem::create_directory(folder.root() / "album.heic");
   for (const std::filesystem::path& path :
-       {write_file(folder, "notes.heic", "not a picture at all"), folder.root() / "missing.heif"}) {
+       {write_file(folder, "notes.heic", "not a picture at all"), folder.root() / "missing.heif",
+        folder.root() / "album.heic"}) {
     Result<imaging::Image> image = open_and_decode(path);
     ASSERT_FALSE(image);
     // The component's text, a blank and its code as 0x and eight upper-case hex digits.
