@@ -56,19 +56,14 @@ bool is_system_format(ImageFormat format) {
   }
 }
 
-// A named pipe, socket or device: opening one to read it may wait for a writer for ever.
-bool is_pipe_or_device(const std::string& path) {
+// Something other than a regular file: a pipe waits for a writer for ever, and a folder reads as
+// a stream without end, in which the HEIF reader goes on looking for boxes.
+bool is_not_a_regular_file(const std::string& path) {
   using std::filesystem::file_type;
   std::error_code ignored;
-  switch (std::filesystem::status(path, ignored).type()) {
-    case file_type::fifo:
-    case file_type::socket:
-    case file_type::block:
-    case file_type::character:
-      return true;
-    default:
-      return false;
-  }
+  const file_type type = std::filesystem::status(path, ignored).type();
+  // A missing or unreachable path is left to the reader, which names the failure itself.
+  return type != file_type::regular && type != file_type::not_found && type != file_type::none;
 }
 
 // A file that holds one of the system formats, or nothing when it holds something else.
@@ -101,7 +96,7 @@ std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
     error = {step, std::move(detail)};
     return std::nullopt;
   };
-  if (is_pipe_or_device(path)) {
+  if (is_not_a_regular_file(path)) {
     return failed(HeicStep::Decoder,
                   describe({heif_error_Unsupported_filetype, heif_suberror_Unspecified,
                             "not a regular file"}));
