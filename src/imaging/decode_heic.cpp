@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -55,6 +56,16 @@ bool is_system_format(ImageFormat format) {
   }
 }
 
+// Something other than a regular file: a pipe waits for a writer for ever, and a folder reads as
+// a stream without end, in which the HEIF reader goes on looking for boxes.
+bool is_not_a_regular_file(const std::string& path) {
+  using std::filesystem::file_type;
+  std::error_code ignored;
+  const file_type type = std::filesystem::status(path, ignored).type();
+  // A missing or unreachable path is left to the reader, which names the failure itself.
+  return type != file_type::regular && type != file_type::not_found && type != file_type::none;
+}
+
 // A file that holds one of the system formats, or nothing when it holds something else.
 std::optional<std::vector<std::uint8_t>> read_system_format_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -85,6 +96,11 @@ std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
     error = {step, std::move(detail)};
     return std::nullopt;
   };
+  if (is_not_a_regular_file(path)) {
+    return failed(HeicStep::Decoder,
+                  describe({heif_error_Unsupported_filetype, heif_suberror_Unspecified,
+                            "not a regular file"}));
+  }
   if (std::optional<std::vector<std::uint8_t>> other = read_system_format_file(path)) {
     Result<Image> image = decode_image(*other, std::nullopt, Orientation::Ignore);
     if (!image) return failed(HeicStep::Decoder, image.error());

@@ -86,11 +86,15 @@ TEST(OpenAndDecode, EachFailureHasItsKey) {
 
 TEST(OpenAndDecode, NamedPipeWithoutWriterFailsInsteadOfWaiting) {
   TempFolder folder;
-  const std::filesystem::path pipe = folder.root() / "pipe.jpg";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  Result<imaging::Image> image = open_and_decode(pipe);
-  ASSERT_FALSE(image);
-  EXPECT_THAT(image.error(), testing::StartsWith(message("engine.decodeFailed", R"j({"error":")j")));
+  const std::pair<const char*, const char*> cases[] = {{"pipe.jpg", "engine.decodeFailed"},
+                                                       {"pipe.heic", "heic.windows"}};
+  for (const auto& [name, key] : cases) {
+    const std::filesystem::path pipe = folder.root() / name;
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Result<imaging::Image> image = open_and_decode(pipe);
+    ASSERT_FALSE(image) << name;
+    EXPECT_THAT(image.error(), testing::StartsWith(message(key, R"j({"error":")j"))) << name;
+  }
 }
 
 TEST(OpenAndDecode, FileLargerThanOneAllocationIsRefused) {
@@ -124,8 +128,10 @@ TEST(DecodeHeicWic, JpegNamedHeicDecodesByContentWithoutOrientation) {
 
 TEST(DecodeHeicWic, UnreadableFileIsTheLocalizedDecoderFailure) {
   TempFolder folder;
+  std::filesystem::create_directory(folder.root() / "album.heic");
   for (const std::filesystem::path& path :
-       {write_file(folder, "notes.heic", "not a picture at all"), folder.root() / "missing.heif"}) {
+       {write_file(folder, "notes.heic", "not a picture at all"), folder.root() / "missing.heif",
+        folder.root() / "album.heic"}) {
     Result<imaging::Image> image = open_and_decode(path);
     ASSERT_FALSE(image);
     // The component's text, a blank and its code as 0x and eight upper-case hex digits.

@@ -395,6 +395,33 @@ TEST(DecodeDamaged, SizeBombsFailQuicklyWithoutTakingTheMemory) {
   }
 }
 
+// A QOI stream whose chunks run out before the picture is full is cut short, even when it ends
+// in a proper end marker; the reference decoder alone would repeat the last pixel to the end.
+TEST(DecodeDamaged, QoiChunksMustCoverThePicture) {
+  auto qoi = [](std::uint8_t width, std::uint8_t height, Bytes chunks) {
+    Bytes file{'q', 'o', 'i', 'f', 0, 0, 0, width, 0, 0, 0, height, 3, 0};
+    file.insert(file.end(), chunks.begin(), chunks.end());
+    file.insert(file.end(), {0, 0, 0, 0, 0, 0, 0, 1});
+    return file;
+  };
+  const Bytes red{0xfe, 255, 0, 0};
+  struct Case {
+    Bytes file;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {qoi(4, 4, red), false},                                 // 1 pixel of 16
+      {qoi(4, 4, {0xfe, 255, 0, 0, 0xc0 | 13}), false},        // 15 of 16
+      {qoi(4, 4, {0xfe, 255, 0, 0, 0xc0 | 14}), true},         // 16
+      {qoi(250, 250, {0xfe, 255, 0, 0, 0xc0 | 61}), false},    // a small file claiming a large picture
+  };
+  for (const Case& c : cases) {
+    Result<Image> image = decode_image(c.file, std::nullopt);
+    EXPECT_EQ(static_cast<bool>(image), c.decodes) << c.file.size();
+    if (image) EXPECT_THAT(pixel_at(*image, 3, 3), Near(kRed, 0));
+  }
+}
+
 TEST(DecodeDamaged, ImagesWithoutPixelsFail) {
   const Bytes empty_farbfeld{'f', 'a', 'r', 'b', 'f', 'e', 'l', 'd', 0, 0, 0, 0, 0, 0, 0, 0};
   Result<Image> image = decode_image(empty_farbfeld, std::nullopt);
