@@ -49,10 +49,7 @@ bool allocate_rows(jpeg_decompress_struct& cinfo, JpegInput& input) {
     return false;
   }
   Image& out = input.decoded.image = std::move(*image);
-  input.rows.resize(out.height);
-  for (std::uint32_t y = 0; y < out.height; ++y) {
-    input.rows[y] = out.data.data() + y * out.row_bytes();
-  }
+  input.rows = row_pointers(out);
   if (cmyk) input.cmyk_row.resize(std::size_t{out.width} * 4);
   return true;
 }

@@ -52,10 +52,7 @@ bool allocate_rows(png_structp png, png_infop info, PngInput& input) {
     return false;
   }
   Image& out = input.decoded.image = std::move(*image);
-  input.rows.resize(out.height);
-  for (std::uint32_t y = 0; y < out.height; ++y) {
-    input.rows[y] = out.data.data() + y * out.row_bytes();
-  }
+  input.rows = row_pointers(out);
   return true;
 }
 

@@ -39,6 +39,9 @@ Result<Decoded> decode_farbfeld(Bytes bytes);
 // counts the colour image and its 1-bit transparency mask, which is applied as alpha.
 Result<Image> decode_dib(Bytes dib, Bytes file, bool in_icon);
 
+// The start of each row of `image`, top to bottom, for the libraries that decode into row pointers.
+std::vector<std::uint8_t*> row_pointers(Image& image);
+
 // The Orientation tag (1 to 8) of an EXIF block: a TIFF structure, optionally preceded by the
 // "Exif\0\0" header that JPEG and some WebP files carry. 1 when absent or unreadable.
 int exif_orientation(Bytes exif);
