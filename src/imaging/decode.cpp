@@ -60,9 +60,11 @@ Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<Im
   return detail::apply_orientation(std::move(decoded->image), decoded->orientation);
 }
 
-std::vector<std::uint8_t*> row_pointers(Image& image) {
+std::vector<std::uint8_t*> detail::row_pointers(Image& image) {
   std::vector<std::uint8_t*> rows(image.height);
-  for (std::uint32_t y = 0; y < image.height; ++y) rows[y] = image.data.data() + y * image.row_bytes();
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    rows[y] = image.data.data() + y * image.row_bytes();
+  }
   return rows;
 }
 
