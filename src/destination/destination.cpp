@@ -95,7 +95,7 @@ Result<std::string> apply_picked_folder(OutputGrant& shared, const fs::path& fol
 std::string destination_state_json(const DestinationState& state) {
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
   object["besideAllowed"] = state.besideAllowed;
-  object["folder"] = state.folder ? nlohmann::ordered_json(*state.folder) : nullptr;
+  object["folder"] = records::or_null(state.folder);
   object["note"] = state.note;
   return records::write_compact(object);
 }

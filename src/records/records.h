@@ -202,4 +202,10 @@ Result<Json> parse_json(std::string_view text, RepeatedKeys repeated = RepeatedK
 std::string write_compact(const OrderedJson& value);
 std::string write_compact(const Json& value);
 
+// A field that may be absent: its value, or null, so that every key of a record stays present.
+template <class T>
+OrderedJson or_null(const std::optional<T>& value) {
+  return value ? OrderedJson(*value) : OrderedJson(nullptr);
+}
+
 }  // namespace zorva::records

@@ -1,6 +1,6 @@
 #include "rule/presets.h"
 
-#include "rule/json_fields.h"
+#include "records/records.h"
 
 namespace zorva {
 namespace {
@@ -63,10 +63,10 @@ nlohmann::ordered_json serialize_preset(const Preset& preset) {
   out["id"] = preset.id;
   out["label"] = preset.label;
   out["group"] = preset.group;
-  out["maxKb"] = number_or_null(preset.maxKb);
-  out["minKb"] = number_or_null(preset.minKb);
-  out["width"] = number_or_null(preset.width);
-  out["height"] = number_or_null(preset.height);
+  out["maxKb"] = records::or_null(preset.maxKb);
+  out["minKb"] = records::or_null(preset.minKb);
+  out["width"] = records::or_null(preset.width);
+  out["height"] = records::or_null(preset.height);
   out["fit"] = serialize_fit(preset.fit);
   out["format"] = out_format_name(preset.format);
   out["verified"] = preset.verified;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rule/json_fields.h"
+#include "records/records.h"
 #include "rule/localized_message.h"
 #include "rule/rule_words.h"
 
@@ -300,13 +300,13 @@ ordered_json serialize_rule_length(const RuleLength& length) {
 
 ordered_json serialize_rule(const Rule& rule) {
   ordered_json out = ordered_json::object();
-  out["minKb"] = number_or_null(rule.minKb);
-  out["maxKb"] = number_or_null(rule.maxKb);
-  out["width"] = number_or_null(rule.width);
-  out["height"] = number_or_null(rule.height);
+  out["minKb"] = records::or_null(rule.minKb);
+  out["maxKb"] = records::or_null(rule.maxKb);
+  out["width"] = records::or_null(rule.width);
+  out["height"] = records::or_null(rule.height);
   out["format"] = rule.format ? ordered_json(out_format_name(*rule.format)) : ordered_json(nullptr);
   out["notes"] = rule.notes;
-  out["dpi"] = number_or_null(rule.dpi);
+  out["dpi"] = records::or_null(rule.dpi);
   out["length"] = rule.length ? serialize_rule_length(*rule.length) : ordered_json(nullptr);
   return out;
 }

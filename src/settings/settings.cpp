@@ -31,10 +31,6 @@ std::optional<Settings> settings_from_text(std::string_view text) {
   return std::move(*settings);
 }
 
-nlohmann::json optional_text(const std::optional<std::string>& text) {
-  return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
-}
-
 }  // namespace
 
 std::optional<nlohmann::json> parse_json_file(std::string_view text) {
@@ -60,10 +56,10 @@ nlohmann::ordered_json upload_sets_json(const std::vector<UploadSet>& sets) {
 nlohmann::ordered_json settings_json(const Settings& settings) {
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
   object["useSourceFolder"] = settings.useSourceFolder;
-  object["lastOutDir"] = optional_text(settings.lastOutDir);
-  object["presetId"] = optional_text(settings.presetId);
-  object["outDirBookmark"] = optional_text(settings.outDirBookmark);
-  object["language"] = optional_text(settings.language);
+  object["lastOutDir"] = records::or_null(settings.lastOutDir);
+  object["presetId"] = records::or_null(settings.presetId);
+  object["outDirBookmark"] = records::or_null(settings.outDirBookmark);
+  object["language"] = records::or_null(settings.language);
   object["uploadSets"] = upload_sets_json(settings.uploadSets);
   return object;
 }
