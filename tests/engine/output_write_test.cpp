@@ -1,15 +1,14 @@
 #include "engine/output_write.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../support/file_size_limit.h"
 #include "../support/temp_folder.h"
 
 namespace zorva {
@@ -95,15 +94,12 @@ TEST(WriteOutput, FailedWriteLeavesNothingBehind) {
   const OutputNames names = OutputNames::by_default(temp.path("photo.png"), std::nullopt,
                                                     OutFormat::Jpeg);
   // A file size limit makes the write stop part way, as a full disk would.
-  rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Result<std::string> written = write_output(names, std::vector<std::uint8_t>(5000, 7));
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, saved_handler);
+  Result<std::string> written = fail("not written");
+  {
+    testing::FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.active());
+    written = write_output(names, std::vector<std::uint8_t>(5000, 7));
+  }
 
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "write failed: File too large (os error 27)");

@@ -1,13 +1,12 @@
 #include "record/record.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../support/file_size_limit.h"
 #include "../support/temp_folder.h"
 #include "rule/localized_message.h"
 
@@ -118,15 +117,12 @@ TEST(SaveRecordFile, FailuresAreLocalizedWithTheSystemText) {
 TEST(SaveRecordFile, FailedWriteIsReportedAndKeepsTheOldRecord) {
   TempFolder temp;
   temp.write("big.csv", "old record");
-  rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Result<void> result = save_record_file(temp.path("big.csv"), {{std::string(500, 'a')}});
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, saved_handler);
+  Result<void> result;
+  {
+    testing::FileSizeLimit limit(100);
+    ASSERT_TRUE(limit.active());
+    result = save_record_file(temp.path("big.csv"), {{std::string(500, 'a')}});
+  }
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), localized_message("record.saveFailed",

@@ -1,16 +1,16 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <thread>
 
+#include "../support/file_size_limit.h"
 #include "../support/temp_home.h"
 
 namespace zorva {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::read_file;
 using testing::TempHome;
 using testing::write_file;
@@ -242,15 +242,12 @@ TEST(SaveSettingsFile, FailedWriteKeepsTheOldFile) {
   const std::optional<std::string> before = read_file(home.settings_file());
 
   Settings bigger = with_sets({{"set", std::string(4096, 'n'), {}}});
-  rlimit saved_limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
-  auto* saved_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved_limit;
-  small.rlim_cur = 512;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  Result<void> written = save_settings_file(home.config(), bigger);
-  setrlimit(RLIMIT_FSIZE, &saved_limit);
-  signal(SIGXFSZ, saved_handler);
+  Result<void> written;
+  {
+    FileSizeLimit limit(512);
+    ASSERT_TRUE(limit.active());
+    written = save_settings_file(home.config(), bigger);
+  }
 
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "settings write: File too large (os error 27)");
