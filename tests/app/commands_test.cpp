@@ -9,6 +9,7 @@
 #include <set>
 
 #include "../engine/probe.h"
+#include "../support/scripted_printer.h"
 #include "../support/temp_folder.h"
 #include "../support/temp_home.h"
 #include "app/dispatch.h"
@@ -187,19 +188,7 @@ TEST(StageSampleCommand, AnswersThePathOfTheStagedSample) {
   EXPECT_EQ(blocked.text.rfind("sample folder: ", 0), 0u) << blocked.text;
 }
 
-// The shell's side of printing, answered from the test.
-class ScriptedPrinter : public PrintService {
- public:
-  Result<std::string> window = std::string("main");
-  Result<void> printed;
-  std::vector<std::string> pages;
-
-  Result<std::string> calling_window() override { return window; }
-  Result<void> print_page(const std::string& of) override {
-    pages.push_back(of);
-    return printed;
-  }
-};
+using testing::ScriptedPrinter;
 
 TEST(PrintRecordCommand, HandsThePageToTheCallingWindow) {
   NoEvents events;
@@ -210,7 +199,7 @@ TEST(PrintRecordCommand, HandsThePageToTheCallingWindow) {
   EXPECT_EQ(printed.text, "null");
   EXPECT_EQ(printer.pages, std::vector<std::string>{"main"});
 
-  printer.printed = fail("the print operation could not start");
+  printer.answer = fail("the print operation could not start");
   EXPECT_EQ(send(app, "print_record", "{}", &printer).text, "the print operation could not start");
   printer.window = fail("not a window");
   EXPECT_EQ(send(app, "print_record", "{}", &printer).text, "not a window");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../support/file_size_limit.h"
+#include "../support/scripted_printer.h"
 #include "../support/temp_folder.h"
 #include "rule/localized_message.h"
 
@@ -131,40 +132,28 @@ TEST(SaveRecordFile, FailedWriteIsReportedAndKeepsTheOldRecord) {
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.root()), fs::directory_iterator()), 1);
 }
 
-// Stands in for the shell: remembers what it was asked to print.
-class RecordingShell : public PrintService {
- public:
-  Result<std::string> window = std::string("main");
-  Result<void> print_answer;
-  std::vector<std::string> printed;
-
-  Result<std::string> calling_window() override { return window; }
-  Result<void> print_page(const std::string& w) override {
-    printed.push_back(w);
-    return print_answer;
-  }
-};
+using testing::ScriptedPrinter;
 
 TEST(PrintRecord, PrintsTheCallingWindowsPage) {
-  RecordingShell shell;
+  ScriptedPrinter shell;
   EXPECT_TRUE(print_record(shell));
-  EXPECT_EQ(shell.printed, std::vector<std::string>{"main"});
+  EXPECT_EQ(shell.pages, std::vector<std::string>{"main"});
 }
 
 TEST(PrintRecord, ShellFailuresPassUnchanged) {
-  RecordingShell outside;
+  ScriptedPrinter outside;
   outside.window = fail("the call did not come from a window");
   const Result<void> refused = print_record(outside);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "the call did not come from a window");
-  EXPECT_TRUE(outside.printed.empty());
+  EXPECT_TRUE(outside.pages.empty());
 
-  RecordingShell failing;
-  failing.print_answer = fail("print operation failed");
+  ScriptedPrinter failing;
+  failing.answer = fail("print operation failed");
   const Result<void> failed = print_record(failing);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "print operation failed");
-  EXPECT_EQ(failing.printed, std::vector<std::string>{"main"});
+  EXPECT_EQ(failing.pages, std::vector<std::string>{"main"});
 }
 
 }  // namespace
