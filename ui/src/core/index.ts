@@ -1,0 +1,141 @@
+// The page's only road to the program: command calls, events, the native pickers and message box,
+// and the system opener. Everything else on the page goes through these functions.
+//
+// A call is a POST to ipc://localhost/<name> whose body is the JSON arguments (or raw bytes). The
+// answer is JSON, or raw bytes for the image commands; a rejection comes back with status 400 and
+// its one string as the body, and the promise rejects with that string.
+
+const IPC_ORIGIN = 'ipc://localhost';
+
+export type Args = Record<string, unknown> | Uint8Array;
+
+async function call(name: string, args: Args): Promise<unknown> {
+  const raw = args instanceof Uint8Array;
+  let response: Response;
+  try {
+    response = await fetch(`${IPC_ORIGIN}/${encodeURIComponent(name)}`, {
+      method: 'POST',
+      headers: { 'Content-Type': raw ? 'application/octet-stream' : 'application/json' },
+      body: raw ? (args as Uint8Array<ArrayBuffer>) : JSON.stringify(args),
+    });
+  } catch (error) {
+    throw `the call ${name} could not reach the program: ${String(error)}`;
+  }
+  return readAnswer(response);
+}
+
+// Turns the channel's answer into a value, or throws the rejection's text.
+export async function readAnswer(response: Response): Promise<unknown> {
+  if (!response.ok) throw await response.text();
+  const type = response.headers.get('Content-Type') ?? '';
+  if (type.startsWith('application/json')) return response.json();
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+// Calls one of the program's commands. Image commands answer with a Uint8Array.
+export function invoke<T = unknown>(command: string, args: Args = {}): Promise<T> {
+  return call(command, args) as Promise<T>;
+}
+
+// --- Events ---------------------------------------------------------------------------------------
+
+type Handler = (payload: unknown) => void;
+const handlers = new Map<string, Map<number, Handler>>();
+let nextHandler = 0;
+
+// The shell delivers every event through this one function, in the order the events were sent.
+function deliver(event: string, payload: unknown): void {
+  for (const handler of [...(handlers.get(event)?.values() ?? [])]) {
+    try {
+      handler(payload);
+    } catch (error) {
+      console.error(error);
+    }
+  }
+}
+Object.defineProperty(window, '__zorvaDeliver', { value: deliver });
+
+// Starts delivering `event` to `handler`; the promise gives the function that stops it.
+export async function listen<T>(event: string, handler: (payload: T) => void): Promise<() => void> {
+  const id = ++nextHandler;
+  let byId = handlers.get(event);
+  if (!byId) handlers.set(event, (byId = new Map()));
+  byId.set(id, handler as Handler);
+  await call('event|listen', { event, handler: id });
+  return () => {
+    handlers.get(event)?.delete(id);
+    void call('event|unlisten', { event, handler: id });
+  };
+}
+
+export interface Position {
+  x: number;
+  y: number;
+}
+
+// Files dragged over the window. Positions are physical pixels from the page's top-left corner.
+export type DragDrop =
+  | { type: 'enter'; paths: string[]; position: Position }
+  | { type: 'over'; position: Position }
+  | { type: 'drop'; paths: string[]; position: Position }
+  | { type: 'leave' };
+
+export const DRAG_EVENT = 'zorva://drag-drop';
+
+export function onDragDrop(handler: (event: DragDrop) => void): Promise<() => void> {
+  return listen<DragDrop>(DRAG_EVENT, handler);
+}
+
+// --- Native dialogs -----------------------------------------------------------------------------
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface OpenOptions {
+  title?: string;
+  multiple?: boolean;
+  directory?: boolean;
+  defaultPath?: string;
+  filters?: FileFilter[];
+}
+
+// One path, several paths when `multiple`, or null when the user cancelled.
+export function open(options: OpenOptions = {}): Promise<string | string[] | null> {
+  return invoke('dialog|open', { ...options });
+}
+
+export interface SaveOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: FileFilter[];
+}
+
+// The chosen path, or null when the user cancelled.
+export function save(options: SaveOptions = {}): Promise<string | null> {
+  return invoke('dialog|save', { ...options });
+}
+
+export interface MessageOptions {
+  title?: string;
+  kind?: 'info' | 'warning' | 'error';
+  buttons?: 'Ok' | 'OkCancel';
+}
+
+// Shows the message box; answers with the button the user chose ("Ok" or "Cancel").
+export function message(text: string, options: MessageOptions = {}): Promise<'Ok' | 'Cancel'> {
+  return invoke('dialog|message', { message: text, ...options });
+}
+
+// --- The system opener -----------------------------------------------------------------------------
+
+// Opens an http(s), mailto: or tel: address with the system's handler; other addresses are refused.
+export function openUrl(url: string): Promise<void> {
+  return invoke('opener|open_url', { url });
+}
+
+// Shows the file selected in its folder.
+export function revealItemInDir(path: string): Promise<void> {
+  return invoke('opener|reveal_item_in_dir', { path });
+}
