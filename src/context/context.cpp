@@ -1,0 +1,84 @@
+#include "context/context.h"
+
+#include <charconv>
+
+namespace zorva {
+
+namespace {
+
+// The page's own calls and the shell services it uses: event subscriptions (progress,
+// quick-action and drag events), the open and save pickers with the message box, and the opener.
+constexpr const char* kGrantedServices[] = {
+    "event|listen",  "event|unlisten",  "dialog|open", "dialog|save", "dialog|message",
+    "opener|open_url", "opener|reveal_item_in_dir",
+};
+
+std::string content_security_policy() {
+  return "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; "
+         "script-src 'self'; connect-src 'self' ipc: " +
+         std::string(kIpcOrigin) + "; object-src 'none'; base-uri 'none'; form-action 'none'";
+}
+
+}  // namespace
+
+Result<SemanticVersion> parse_semantic_version(std::string_view text) {
+  SemanticVersion version;
+  unsigned* parts[] = {&version.major, &version.minor, &version.patch};
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (i > 0) {
+      if (at == end || *at != '.') return fail("invalid version " + std::string(text));
+      ++at;
+    }
+    // No leading zeros, as semantic versions require.
+    if (at != end && *at == '0' && at + 1 != end && *(at + 1) >= '0' && *(at + 1) <= '9') {
+      return fail("invalid version " + std::string(text));
+    }
+    const auto [next, error] = std::from_chars(at, end, *parts[i]);
+    if (error != std::errc()) return fail("invalid version " + std::string(text));
+    at = next;
+  }
+  if (at != end) return fail("invalid version " + std::string(text));
+  return version;
+}
+
+Result<AppContext> build_app_context(AssetTable assets) {
+  const std::string version_text = "0.5.0";
+  Result<SemanticVersion> version = parse_semantic_version(version_text);
+  if (!version) return fail(version.error());
+  AppContext context{
+      .identity = {.product_name = "Zorva",
+                   .version_text = version_text,
+                   .version = *version,
+                   .identifier = "com.pellwickworks.zorva",
+                   .authors = "Pellwick Works",
+                   .description =
+                       "Zorva - compress images to a target size, offline, in bulk, with form presets",
+                   .package_name = "zorva"},
+      .window = {.label = "main",
+                 .page = "index.html",
+                 .title = "Zorva",
+                 .width = 960,
+                 .height = 720,
+                 .min_width = 700,
+                 .min_height = 520,
+                 .resizable = true},
+      .content_security_policy = content_security_policy(),
+      .granted_services = {std::begin(kGrantedServices), std::end(kGrantedServices)},
+      .assets = std::move(assets),
+  };
+  return context;
+}
+
+bool opener_allows(std::string_view url) {
+  const std::size_t colon = url.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string scheme(url.substr(0, colon));
+  for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string_view rest = url.substr(colon + 1);
+  if (scheme == "mailto" || scheme == "tel") return true;
+  return (scheme == "http" || scheme == "https") && rest.starts_with("//");
+}
+
+}  // namespace zorva

@@ -1,0 +1,575 @@
+#include "shell/shell.h"
+
+#include <libsoup/soup.h>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <unistd.h>
+
+#include "destination/destination.h"
+#include "platform/platform.h"
+#include "rating/rating.h"
+#include "records/records.h"
+
+namespace zorva::shell {
+
+using records::Json;
+
+namespace {
+
+// Work handed to the UI thread from any thread, run in the order it was handed over.
+class UiQueue {
+ public:
+  void post(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    const bool was_empty = pending_.empty();
+    pending_.push_back(std::move(work));
+    if (was_empty) g_idle_add_full(G_PRIORITY_DEFAULT, &UiQueue::drain, this, nullptr);
+  }
+
+ private:
+  static gboolean drain(gpointer self_pointer) {
+    auto* self = static_cast<UiQueue*>(self_pointer);
+    std::deque<std::function<void()>> batch;
+    {
+      std::lock_guard lock(self->mutex_);
+      batch.swap(self->pending_);
+    }
+    for (auto& work : batch) work();
+    return G_SOURCE_REMOVE;
+  }
+
+  std::mutex mutex_;
+  std::deque<std::function<void()>> pending_;
+};
+
+std::string json_text(const std::string& text) { return records::write_compact(Json(text)); }
+
+// Reads the whole body of a request; empty when it has none.
+std::string read_body(WebKitURISchemeRequest* request) {
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return {};
+  std::string body;
+  char chunk[65536];
+  for (;;) {
+    gsize read = 0;
+    if (!g_input_stream_read_all(stream, chunk, sizeof chunk, &read, nullptr, nullptr)) break;
+    body.append(chunk, read);
+    if (read < sizeof chunk) break;
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+void respond(WebKitURISchemeRequest* request, int status, const char* content_type,
+             std::string body, const std::map<std::string, std::string>& headers) {
+  auto* copy = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(copy->data(), copy->size(),
+                                             [](gpointer data) { delete static_cast<std::string*>(data); },
+                                             copy);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, content_type);
+  SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : headers) soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+  // The header list replaces what the response had, so it carries the content type as well.
+  soup_message_headers_set_content_type(soup_headers, content_type, nullptr);
+  webkit_uri_scheme_response_set_http_headers(response, soup_headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// Calls may come from the page only: the same origin rule that every answer states.
+const std::map<std::string, std::string>& cors_headers() {
+  static const std::map<std::string, std::string> headers{
+      {"Access-Control-Allow-Origin", std::string(kPageOrigin)},
+      {"Access-Control-Allow-Methods", "POST"},
+      {"Access-Control-Allow-Headers", "Content-Type"},
+  };
+  return headers;
+}
+
+void send_answer(WebKitURISchemeRequest* request, const Answer& answer) {
+  switch (answer.kind) {
+    case Answer::Kind::Json:
+      respond(request, 200, "application/json", answer.text, cors_headers());
+      return;
+    case Answer::Kind::Bytes:
+      respond(request, 200, "application/octet-stream",
+              std::string(answer.bytes.begin(), answer.bytes.end()), cors_headers());
+      return;
+    case Answer::Kind::Rejection:
+      respond(request, 400, "text/plain; charset=utf-8", answer.text, cors_headers());
+      return;
+  }
+}
+
+// --- Reading the arguments of the shell's own services ---------------------------------------
+
+std::optional<std::string> optional_string(const Json& args, const char* key) {
+  const auto found = args.find(key);
+  if (found == args.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+bool flag(const Json& args, const char* key) {
+  const auto found = args.find(key);
+  return found != args.end() && found->is_boolean() && found->get<bool>();
+}
+
+std::vector<FileFilter> filters(const Json& args) {
+  std::vector<FileFilter> out;
+  const auto found = args.find("filters");
+  if (found == args.end() || !found->is_array()) return out;
+  for (const Json& entry : *found) {
+    if (!entry.is_object()) continue;
+    FileFilter filter{optional_string(entry, "name").value_or(""), {}};
+    if (const auto extensions = entry.find("extensions"); extensions != entry.end() && extensions->is_array()) {
+      for (const Json& extension : *extensions) {
+        if (extension.is_string()) filter.extensions.push_back(extension.get<std::string>());
+      }
+    }
+    out.push_back(std::move(filter));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string drag_event_json(const DragEvent& event) {
+  records::OrderedJson json = records::OrderedJson::object();
+  static constexpr const char* kTypes[] = {"enter", "over", "drop", "leave"};
+  json["type"] = kTypes[static_cast<int>(event.type)];
+  if (event.type == DragEvent::Type::Enter || event.type == DragEvent::Type::Drop) json["paths"] = event.paths;
+  if (event.type != DragEvent::Type::Leave) json["position"] = {{"x", event.x}, {"y", event.y}};
+  return records::write_compact(json);
+}
+
+// --- The running shell -----------------------------------------------------------------------
+
+class Shell final : public EventSink, public FolderPicker, public UriOpener, public PrintService {
+ public:
+  Shell(ShellBuilder builder, AppContext context)
+      : builder_(std::move(builder)), context_(std::move(context)), app_(*this) {
+    app_.manage<FolderPicker*>(this);
+    app_.manage<UriOpener*>(this);
+  }
+
+  Result<void> run();
+  void deliver_drag(const DragEvent& event);
+
+  // EventSink: any thread.
+  void emit(std::string_view event, const std::string& payload) override {
+    ui_.post([this, event = std::string(event), payload] { deliver(event, payload); });
+  }
+
+  // FolderPicker: called from a runtime worker; the picker itself runs on the UI thread.
+  void pick_folder(const std::string& title, const std::optional<std::filesystem::path>& start,
+                   std::function<void(PickerAnswer)> answer) override {
+    OpenRequest request{title, false, true, std::nullopt, {}};
+    if (start) request.default_path = start->string();
+    ui_.post([this, request, answer = std::move(answer)]() mutable {
+      builder_.dialogs->open(window_, request, [answer = std::move(answer)](auto chosen) {
+        if (!chosen || chosen->empty()) return answer(std::nullopt);
+        const std::string& folder = chosen->front();
+        if (folder.starts_with("/")) return answer(PickedLocation(LocalFolder{folder}));
+        answer(PickedLocation(OtherLocation{folder}));
+      });
+    });
+  }
+
+  // UriOpener: the review page of the store (UI thread).
+  Result<void> open_uri(const std::string& uri) override { return open_url(uri); }
+
+  // PrintService: print_record runs on the UI thread.
+  Result<std::string> calling_window() override { return context_.window.label; }
+  Result<void> print_page(const std::string& window) override {
+    if (window != context_.window.label) return fail("window not found: " + window);
+    // The dialog runs after the call has been answered, so that the page is not held up by it.
+    ui_.post([this] { builder_.desktop->print(window_, web_view_); });
+    return {};
+  }
+
+ private:
+  Result<void> open_url(const std::string& url) {
+    if (!opener_allows(url)) return fail("the opener may not open " + url);
+    return builder_.desktop->open_url(url);
+  }
+
+  static void on_page_request(WebKitURISchemeRequest* request, gpointer self) {
+    static_cast<Shell*>(self)->serve_page(request);
+  }
+  static void on_ipc_request(WebKitURISchemeRequest* request, gpointer self) {
+    static_cast<Shell*>(self)->serve_call(request);
+  }
+
+  void serve_page(WebKitURISchemeRequest* request) {
+    const std::map<std::string, std::string> origin{{"Access-Control-Allow-Origin", std::string(kPageOrigin)}};
+    Result<ServedFile> served = serve_asset(context_.assets, kPageOrigin, webkit_uri_scheme_request_get_uri(request),
+                                            context_.content_security_policy);
+    if (!served) return respond(request, 500, "text/plain", served.error(), origin);
+    std::map<std::string, std::string> headers = origin;
+    if (served->content_security_policy) headers["Content-Security-Policy"] = *served->content_security_policy;
+    respond(request, 200, served->content_type.c_str(), std::move(served->body), headers);
+  }
+
+  void serve_call(WebKitURISchemeRequest* request);
+  Answer run_service(const std::string& name, const Json& args, WebKitURISchemeRequest* request, bool& deferred);
+  void deliver(const std::string& event, const std::string& payload);
+  void attach_drag_routing();
+
+  ShellBuilder builder_;
+  AppContext context_;
+  UiQueue ui_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;
+  std::map<std::string, std::set<long long>, std::less<>> listeners_;  // UI thread only
+  App app_;  // last: its tasks end before the shell's parts they use
+};
+
+Shell* running_shell = nullptr;
+
+void Shell::serve_call(WebKitURISchemeRequest* request) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method != nullptr && g_ascii_strcasecmp(method, "OPTIONS") == 0) {
+    return respond(request, 204, "text/plain", {}, cors_headers());
+  }
+  // The command's name is the path after the origin, percent-decoded.
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  std::string path = uri.starts_with(kIpcOrigin) ? uri.substr(kIpcOrigin.size()) : std::string();
+  path = path.substr(0, path.find_first_of("?#"));
+  if (path.starts_with("/")) path.erase(0, 1);
+  gchar* unescaped = g_uri_unescape_string(path.c_str(), nullptr);
+  const std::string name = unescaped ? unescaped : "";
+  g_free(unescaped);
+
+  std::string body = read_body(request);
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
+  Payload payload;
+  if (type != nullptr && g_ascii_strcasecmp(type, "application/octet-stream") == 0) {
+    payload = Bytes(body.begin(), body.end());
+  } else {
+    Result<Json> parsed = records::parse_json(body.empty() ? std::string_view("{}") : std::string_view(body));
+    if (!parsed) return send_answer(request, Answer::rejection("the call's arguments are not JSON: " + parsed.error()));
+    payload = std::move(*parsed);
+  }
+
+  // The shell's own services have names with a "|"; everything else goes to the command handler.
+  if (name.find('|') != std::string::npos) {
+    const Json* args = std::get_if<Json>(&payload);
+    if (!args || !args->is_object()) {
+      return send_answer(request, Answer::rejection("the arguments of " + name + " must be a JSON object"));
+    }
+    bool deferred = false;
+    Answer answer = run_service(name, *args, request, deferred);
+    if (!deferred) send_answer(request, answer);
+    return;
+  }
+
+  g_object_ref(request);
+  Call call{name, std::move(payload), nullptr, this};
+  call.answer = [this, request](Answer answer) {
+    ui_.post([request, answer = std::move(answer)] {
+      send_answer(request, answer);
+      g_object_unref(request);
+    });
+  };
+  if (!builder_.command_handler(app_, std::move(call))) {
+    send_answer(request, Answer::rejection(command_not_found(name)));
+    g_object_unref(request);
+  }
+}
+
+// The shell's own services. A dialog answers later: `deferred` is set and the request is kept
+// until the user has answered.
+Answer Shell::run_service(const std::string& name, const Json& args, WebKitURISchemeRequest* request,
+                          bool& deferred) {
+  if (name == builder_.extra_service_name && builder_.extra_service) return builder_.extra_service(args);
+  if (!context_.granted_services.contains(name)) return Answer::rejection(name + " is not allowed");
+
+  const auto later = [&](auto start) {
+    deferred = true;
+    g_object_ref(request);
+    start([request](Answer answer) {
+      send_answer(request, answer);
+      g_object_unref(request);
+    });
+    return Answer::json("null");
+  };
+
+  if (name == "event|listen" || name == "event|unlisten") {
+    const std::optional<std::string> event = optional_string(args, "event");
+    const auto handler = args.find("handler");
+    if (!event || handler == args.end() || !handler->is_number_integer()) {
+      return Answer::rejection("invalid args for " + name + ": expected event and handler");
+    }
+    if (name == "event|listen") {
+      listeners_[*event].insert(handler->get<long long>());
+    } else if (const auto found = listeners_.find(*event); found != listeners_.end()) {
+      found->second.erase(handler->get<long long>());
+    }
+    return Answer::json("null");
+  }
+  if (name == "dialog|open") {
+    OpenRequest open{optional_string(args, "title").value_or(""), flag(args, "multiple"), flag(args, "directory"),
+                     optional_string(args, "defaultPath"), filters(args)};
+    return later([&](auto answer) {
+      builder_.dialogs->open(window_, open, [answer, multiple = open.multiple](auto chosen) {
+        if (!chosen || chosen->empty()) return answer(Answer::json("null"));
+        answer(Answer::json(multiple ? records::write_compact(Json(*chosen)) : json_text(chosen->front())));
+      });
+    });
+  }
+  if (name == "dialog|save") {
+    SaveRequest save{optional_string(args, "title").value_or(""), optional_string(args, "defaultPath"), filters(args)};
+    return later([&](auto answer) {
+      builder_.dialogs->save(window_, save, [answer](auto chosen) {
+        answer(Answer::json(chosen ? json_text(*chosen) : "null"));
+      });
+    });
+  }
+  if (name == "dialog|message") {
+    MessageRequest message{optional_string(args, "title").value_or(context_.identity.product_name),
+                           optional_string(args, "message").value_or(""),
+                           optional_string(args, "kind").value_or("info"),
+                           optional_string(args, "buttons") == "OkCancel"};
+    return later([&](auto answer) {
+      builder_.dialogs->message(window_, message, [answer](bool ok) {
+        answer(Answer::json(ok ? "\"Ok\"" : "\"Cancel\""));
+      });
+    });
+  }
+  if (name == "opener|open_url") {
+    const std::optional<std::string> url = optional_string(args, "url");
+    if (!url) return Answer::rejection("invalid args for " + name + ": expected url");
+    Result<void> opened = open_url(*url);
+    return opened ? Answer::json("null") : Answer::rejection(opened.error());
+  }
+  if (name == "opener|reveal_item_in_dir") {
+    const std::optional<std::string> path = optional_string(args, "path");
+    if (!path) return Answer::rejection("invalid args for " + name + ": expected path");
+    Result<void> revealed = builder_.desktop->reveal(*path);
+    return revealed ? Answer::json("null") : Answer::rejection(revealed.error());
+  }
+  return Answer::rejection(name + " is not allowed");
+}
+
+void Shell::deliver(const std::string& event, const std::string& payload) {
+  const auto found = listeners_.find(event);
+  if (web_view_ == nullptr || found == listeners_.end() || found->second.empty()) return;
+  const std::string script = "window.__zorvaDeliver(" + json_text(event) + "," + payload + ")";
+  webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+void Shell::deliver_drag(const DragEvent& event) { deliver(std::string(kDragEvent), drag_event_json(event)); }
+
+// --- Dragging files onto the window ----------------------------------------------------------
+//
+// The web view itself takes no drops (it would navigate to a dropped file); the window does, and
+// hands the page enter (with the paths), over, drop (with the paths) and leave.
+
+namespace {
+
+struct DragState {
+  Shell* shell = nullptr;
+  GtkWidget* view = nullptr;
+  bool inside = false;        // an enter was delivered and no leave yet
+  bool fetching = false;      // the paths of the drag are being asked for
+  bool dropping = false;      // the data asked for is the drop's
+  guint pending_leave = 0;    // GTK sends a leave just before a drop: hold it back a moment
+  double x = 0, y = 0;
+};
+
+std::vector<std::string> dropped_paths(GtkSelectionData* data) {
+  std::vector<std::string> paths;
+  gchar** uris = gtk_selection_data_get_uris(data);
+  if (uris == nullptr) return paths;
+  for (gchar** uri = uris; *uri != nullptr; ++uri) {
+    gchar* file = g_filename_from_uri(*uri, nullptr, nullptr);  // only file: addresses give a path
+    if (file != nullptr) paths.emplace_back(file);
+    g_free(file);
+  }
+  g_strfreev(uris);
+  return paths;
+}
+
+void page_position(DragState& state, GtkWidget* widget, gint x, gint y) {
+  gint view_x = x, view_y = y;
+  gtk_widget_translate_coordinates(widget, state.view, x, y, &view_x, &view_y);
+  const int scale = gtk_widget_get_scale_factor(state.view);
+  state.x = static_cast<double>(view_x) * scale;
+  state.y = static_cast<double>(view_y) * scale;
+}
+
+}  // namespace
+
+void Shell::attach_drag_routing() {
+  static const GtkTargetEntry kUriList = {const_cast<gchar*>("text/uri-list"), 0, 0};
+  auto* state = new DragState{this, GTK_WIDGET(web_view_)};  // lives as long as the window
+  gtk_drag_dest_unset(GTK_WIDGET(web_view_));
+  gtk_drag_dest_set(GTK_WIDGET(window_), GtkDestDefaults(0), &kUriList, 1, GDK_ACTION_COPY);
+
+  g_signal_connect(window_, "drag-motion",
+                   G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* drag, gint x, gint y, guint time, DragState* s) {
+                     if (s->pending_leave) {
+                       g_source_remove(s->pending_leave);
+                       s->pending_leave = 0;
+                     }
+                     page_position(*s, widget, x, y);
+                     if (!s->inside && !s->fetching) {
+                       s->fetching = true;
+                       s->dropping = false;
+                       gtk_drag_get_data(widget, drag, gdk_atom_intern_static_string("text/uri-list"), time);
+                     } else if (s->inside) {
+                       s->shell->deliver_drag({DragEvent::Type::Over, {}, s->x, s->y});
+                     }
+                     gdk_drag_status(drag, GDK_ACTION_COPY, time);
+                     return TRUE;
+                   }),
+                   state);
+  g_signal_connect(window_, "drag-leave", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, guint, DragState* s) {
+                     if (!s->inside || s->pending_leave) return;
+                     s->pending_leave = g_timeout_add(50, +[](gpointer data) -> gboolean {
+                       auto* s = static_cast<DragState*>(data);
+                       s->pending_leave = 0;
+                       s->inside = false;
+                       s->fetching = false;
+                       s->shell->deliver_drag({DragEvent::Type::Leave, {}, 0, 0});
+                       return G_SOURCE_REMOVE;
+                     }, s);
+                   }),
+                   state);
+  g_signal_connect(window_, "drag-drop",
+                   G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* drag, gint x, gint y, guint time, DragState* s) {
+                     if (s->pending_leave) {
+                       g_source_remove(s->pending_leave);
+                       s->pending_leave = 0;
+                     }
+                     page_position(*s, widget, x, y);
+                     s->dropping = true;
+                     gtk_drag_get_data(widget, drag, gdk_atom_intern_static_string("text/uri-list"), time);
+                     return TRUE;
+                   }),
+                   state);
+  g_signal_connect(window_, "drag-data-received",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint,
+                                  guint time, DragState* s) {
+                     std::vector<std::string> paths = dropped_paths(data);
+                     if (s->dropping) {
+                       if (!s->inside) s->shell->deliver_drag({DragEvent::Type::Enter, paths, s->x, s->y});
+                       s->shell->deliver_drag({DragEvent::Type::Drop, std::move(paths), s->x, s->y});
+                       s->inside = s->fetching = s->dropping = false;
+                       gtk_drag_finish(drag, TRUE, FALSE, time);
+                       return;
+                     }
+                     if (s->fetching && !s->inside) {
+                       s->inside = true;
+                       s->fetching = false;
+                       s->shell->deliver_drag({DragEvent::Type::Enter, std::move(paths), s->x, s->y});
+                     }
+                   }),
+                   state);
+}
+
+// --- Building the window ---------------------------------------------------------------------
+
+Result<void> Shell::run() {
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display (no desktop session, or DISPLAY unset)");
+
+  // The web view keeps its profile, caches and storage in the program's local folder.
+  Result<std::filesystem::path> local = platform::local_folder();
+  if (!local) return fail("the local folder could not be found: " + local.error());
+  const std::string data_dir = (*local / "webview" / "data").string();
+  const std::string cache_dir = (*local / "webview" / "cache").string();
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  const std::string page_scheme(kPageScheme), ipc_scheme(kIpcScheme);
+  webkit_web_context_register_uri_scheme(web, page_scheme.c_str(), &Shell::on_page_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(web, ipc_scheme.c_str(), &Shell::on_ipc_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+  for (const std::string& scheme : {page_scheme, ipc_scheme}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  }
+  if (!builder_.languages.empty()) {
+    std::vector<const gchar*> languages;
+    for (const std::string& language : builder_.languages) languages.push_back(language.c_str());
+    languages.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(web, languages.data());
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const std::string& source : builder_.init_scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+
+  web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
+                                           "is-controlled-by-automation", builder_.automation, nullptr));
+  g_object_unref(content);
+  if (builder_.automation) {
+    // WebDriver drives this window's own web view rather than a new one.
+    webkit_web_context_set_automation_allowed(web, TRUE);
+    g_signal_connect(web, "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, Shell* self) {
+                       g_signal_connect(session, "create-web-view",
+                                        G_CALLBACK(+[](WebKitAutomationSession*, Shell* self) {
+                                          return GTK_WIDGET(self->web_view_);
+                                        }),
+                                        self);
+                     }),
+                     this);
+  }
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, context_.window.title.c_str());
+  gtk_window_set_default_size(window_, context_.window.width, context_.window.height);
+  gtk_window_set_resizable(window_, context_.window.resizable);
+  gtk_widget_set_size_request(GTK_WIDGET(web_view_), context_.window.min_width, context_.window.min_height);
+  if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource("/com/pellwickworks/zorva/icons/32x32.png", nullptr)) {
+    gtk_window_set_icon(window_, icon);
+    g_object_unref(icon);
+  }
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+  g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  attach_drag_routing();
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+
+  builder_.setup(app_);
+  const std::string page = std::string(kPageOrigin) + "/" + context_.window.page;
+  webkit_web_view_load_uri(web_view_, page.c_str());
+  running_shell = this;
+  gtk_main();
+
+  // The window is closed: end here, without waiting for work still running on the workers.
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+Result<void> run_shell(ShellBuilder builder, AppContext context) {
+  static Shell* shell = nullptr;  // lives until the process ends
+  shell = new Shell(std::move(builder), std::move(context));
+  return shell->run();
+}
+
+void deliver_drag(const DragEvent& event) {
+  if (running_shell != nullptr) running_shell->deliver_drag(event);
+}
+
+}  // namespace zorva::shell
