@@ -43,6 +43,12 @@ type Handler = (payload: unknown) => void;
 const handlers = new Map<string, Map<number, Handler>>();
 let nextHandler = 0;
 
+declare global {
+  interface Window {
+    __zorvaDeliver: (event: string, payload: unknown) => void;
+  }
+}
+
 // The shell delivers every event through this one function, in the order the events were sent.
 function deliver(event: string, payload: unknown): void {
   for (const handler of [...(handlers.get(event)?.values() ?? [])]) {
@@ -53,7 +59,7 @@ function deliver(event: string, payload: unknown): void {
     }
   }
 }
-Object.defineProperty(window, '__zorvaDeliver', { value: deliver });
+window.__zorvaDeliver = deliver;
 
 // Starts delivering `event` to `handler`; the promise gives the function that stops it.
 export async function listen<T>(event: string, handler: (payload: T) => void): Promise<() => void> {

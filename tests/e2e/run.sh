@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Runs the end-to-end suite against the test window named as the first argument, in a virtual
+# display of its own.
+set -euo pipefail
+cd "$(dirname "$0")"
+export ZORVA_E2E_BINARY="$1"
+exec xvfb-run -a -s "-screen 0 1280x1024x24" node --test --test-concurrency="$(nproc)" ./*.test.mjs

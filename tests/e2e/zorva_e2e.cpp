@@ -1,0 +1,177 @@
+// The test window: the real shell and core, with the native dialogs, the opener and printing
+// answered from a script, so that WebDriver can drive a whole session. Never installed.
+//
+//   zorva_e2e [--automation] [--dialog-script=FILE] [--languages=fr-CA,en]
+//
+// The script is a JSON object of answer queues, read afresh at each request, its first answer
+// taken and the rest written back:
+//   {"open": [["/a.jpg", "/b.png"], null], "save": ["/tmp/record.csv"], "message": [true],
+//    "print": [{"file": "/tmp/page.pdf"}]}
+// A missing or empty queue answers as a cancel (a message box as Cancel). Every request is also
+// appended to FILE.log as one JSON line, and so is every address opened and file revealed,
+// which are never handed to the desktop. The extra service "e2e|drop" {paths, x, y} delivers a
+// drag of files onto the window as enter, over and drop, exactly as a desktop drag does.
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "records/records.h"
+#include "startup/run.h"
+
+namespace zorva::e2e {
+namespace {
+
+using records::Json;
+
+class Script {
+ public:
+  explicit Script(std::string path) : path_(std::move(path)) {}
+
+  // The next answer of a queue; null when there is none (or no script at all).
+  Json take(const std::string& queue) {
+    if (path_.empty()) return nullptr;
+    std::ifstream in(path_);
+    std::stringstream text;
+    text << in.rdbuf();
+    Result<Json> script = records::parse_json(text.str());
+    if (!script || !script->is_object()) return nullptr;
+    auto found = script->find(queue);
+    if (found == script->end() || !found->is_array() || found->empty()) return nullptr;
+    Json answer = found->front();
+    found->erase(found->begin());
+    std::ofstream(path_) << records::write_compact(*script);
+    return answer;
+  }
+
+  void log(Json entry) {
+    if (!path_.empty()) std::ofstream(path_ + ".log", std::ios::app) << records::write_compact(entry) << '\n';
+  }
+
+ private:
+  std::string path_;
+};
+
+Json filters_json(const std::vector<shell::FileFilter>& filters) {
+  Json list = Json::array();
+  for (const auto& filter : filters) list.push_back({{"name", filter.name}, {"extensions", filter.extensions}});
+  return list;
+}
+
+class ScriptedDialogs final : public shell::Dialogs {
+ public:
+  explicit ScriptedDialogs(Script& script) : script_(script) {}
+
+  void open(GtkWindow*, const shell::OpenRequest& request,
+            std::function<void(std::optional<std::vector<std::string>>)> answer) override {
+    script_.log({{"dialog", "open"}, {"title", request.title}, {"multiple", request.multiple},
+                 {"directory", request.directory}, {"defaultPath", request.default_path.value_or("")},
+                 {"filters", filters_json(request.filters)}});
+    const Json chosen = script_.take("open");
+    if (chosen.is_string()) return answer(std::vector<std::string>{chosen.get<std::string>()});
+    if (!chosen.is_array()) return answer(std::nullopt);
+    std::vector<std::string> paths;
+    for (const Json& path : chosen) paths.push_back(path.get<std::string>());
+    answer(std::move(paths));
+  }
+
+  void save(GtkWindow*, const shell::SaveRequest& request,
+            std::function<void(std::optional<std::string>)> answer) override {
+    script_.log({{"dialog", "save"}, {"title", request.title}, {"defaultPath", request.default_path.value_or("")},
+                 {"filters", filters_json(request.filters)}});
+    const Json chosen = script_.take("save");
+    answer(chosen.is_string() ? std::optional(chosen.get<std::string>()) : std::nullopt);
+  }
+
+  void message(GtkWindow*, const shell::MessageRequest& request, std::function<void(bool)> answer) override {
+    script_.log({{"dialog", "message"}, {"title", request.title}, {"text", request.text},
+                 {"kind", request.kind}, {"okCancel", request.ok_cancel}});
+    const Json ok = script_.take("message");
+    answer(ok.is_boolean() && ok.get<bool>());
+  }
+
+ private:
+  Script& script_;
+};
+
+class ScriptedDesktop final : public shell::Desktop {
+ public:
+  explicit ScriptedDesktop(Script& script) : script_(script) {}
+
+  Result<void> open_url(const std::string& url) override {
+    script_.log({{"opened", url}});
+    return {};
+  }
+
+  Result<void> reveal(const std::filesystem::path& file) override {
+    script_.log({{"revealed", file.string()}});
+    return {};
+  }
+
+  // Prints to the PDF file the script names, without a dialog; no answer cancels.
+  void print(GtkWindow*, WebKitWebView* view) override {
+    const Json answer = script_.take("print");
+    const std::string file = answer.is_object() ? answer.value("file", "") : "";
+    script_.log({{"print", file}});
+    if (file.empty()) return;
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    WebKitPrintOperation* operation = webkit_print_operation_new(view);
+    webkit_print_operation_set_print_settings(operation, settings);
+    webkit_print_operation_print(operation);
+    g_object_unref(operation);
+    g_object_unref(settings);
+  }
+
+ private:
+  Script& script_;
+};
+
+// "e2e|drop" {paths, x, y}: a drag of files that ends in a drop at (x, y).
+Answer scripted_drop(const Json& args) {
+  shell::DragEvent event{shell::DragEvent::Type::Enter, {}, args.value("x", 0.0), args.value("y", 0.0)};
+  if (const auto paths = args.find("paths"); paths != args.end() && paths->is_array()) {
+    for (const Json& path : *paths) {
+      if (path.is_string()) event.paths.push_back(path.get<std::string>());
+    }
+  }
+  shell::deliver_drag(event);
+  shell::deliver_drag({shell::DragEvent::Type::Over, {}, event.x, event.y});
+  event.type = shell::DragEvent::Type::Drop;
+  shell::deliver_drag(event);
+  return Answer::json("null");
+}
+
+std::vector<std::string> split_commas(std::string_view text) {
+  std::vector<std::string> parts;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    parts.emplace_back(text.substr(0, comma));
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+  }
+  return parts;
+}
+
+}  // namespace
+}  // namespace zorva::e2e
+
+int main(int argc, char** argv) {
+  using namespace zorva;
+  shell::ShellBuilder builder;
+  std::string script_path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--automation") builder.automation = true;
+    if (arg.starts_with("--dialog-script=")) script_path = arg.substr(std::strlen("--dialog-script="));
+    if (arg.starts_with("--languages=")) builder.languages = e2e::split_commas(arg.substr(std::strlen("--languages=")));
+  }
+  static e2e::Script script(script_path);
+  builder.extra_service_name = "e2e|drop";
+  builder.extra_service = e2e::scripted_drop;
+  run_app_with(std::move(builder), std::make_unique<e2e::ScriptedDialogs>(script),
+               std::make_unique<e2e::ScriptedDesktop>(script));
+}
