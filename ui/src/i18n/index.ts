@@ -2,7 +2,15 @@
 // and its menu.
 
 export { LANGUAGES, type Choice, type Language } from './languages';
-export { decodeMessage, formatCount, pluralText, pseudoLocalize, translate, type Args } from './translate';
+export {
+  decodeMessage,
+  formatCount,
+  pluralText,
+  pseudoLocalize,
+  translate,
+  translateOr,
+  type Args,
+} from './translate';
 export {
   applyLanguage,
   currentChoice,

@@ -28,6 +28,12 @@ export function translate(key: string, args?: Args): string {
   return fill(lookup(key), args);
 }
 
+// For keys built from the core's data (a preset id, a group name): the core's own text where no
+// table has the key.
+export function translateOr(key: string, fallback: string): string {
+  return key in currentTable() || key in ENGLISH ? translate(key) : fallback;
+}
+
 // Counts follow the system's locale, not the page's language: one formatter for the page's life.
 const counts = new Intl.NumberFormat(undefined, { maximumFractionDigits: 0 });
 
