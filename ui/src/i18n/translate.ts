@@ -38,7 +38,7 @@ export function translateOr(key: string, fallback: string): string {
 const counts = new Intl.NumberFormat(undefined, { maximumFractionDigits: 0 });
 
 export function formatCount(value: number): string {
-  return counts.format(Math.round(value));
+  return counts.format(value);
 }
 
 const pluralRules = new Map<string, Intl.PluralRules>();
