@@ -13,7 +13,7 @@ import { askDestination, destination } from './saveTo';
 import { loadSettings, saveSettings } from './settings';
 import { loadUpdatePanel } from './updateSlot';
 
-export const VERSION = 'v0.5.0';
+const VERSION = 'v0.5.0';
 const PROGRESS_EVENT = 'zorva://progress';
 const QUICK_ACTION_EVENT = 'zorva://quick-action';
 
@@ -41,7 +41,7 @@ function applySettings(settings: Settings): void {
 
 // Each step waits for the one before. Outside the program every call fails: the page then keeps
 // its defaults and stays usable as a document.
-export async function startUpSequence(): Promise<void> {
+async function startUpSequence(): Promise<void> {
   keepPresets(await invoke<Preset[]>('list_presets').catch(() => []));
   void loadUpdatePanel();
   applySettings(await loadSettings());
