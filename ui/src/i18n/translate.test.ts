@@ -1,0 +1,142 @@
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import { pinDefaultLocale } from '../testing/locale';
+import { setLanguage } from './language';
+import { decodeMessage, pluralText, pseudoLocalize, translate } from './translate';
+
+const message = (key: string, json?: string) => `\u0001${key}\u0001${json ?? ''}`.replace(/\u0001$/, '');
+
+afterEach(() => setLanguage('en'));
+
+describe('translate', () => {
+  test.each([
+    ['a key of the language', 'fr', 'globe.label', undefined, 'Langue'],
+    ['placeholders filled by name', 'en', 'kb', { n: '12' }, '12 KB'],
+    ['a placeholder without an argument stays', 'en', 'crop.title', { w: 3 }, 'Place the 3 × {h} frame on {name}'],
+    ['no arguments: the text as it is', 'en', 'crop.title', undefined, 'Place the {w} × {h} frame on {name}'],
+    ['an argument is filled once, its braces kept', 'en', 'kb', { n: '{n}' }, '{n} KB'],
+    ['an unknown key is shown as the key', 'ar', 'no.such.key', undefined, 'no.such.key'],
+  ])('%s', (_, language, key, args, expected) => {
+    setLanguage(language);
+    expect(translate(key, args)).toBe(expected);
+  });
+
+  test('a key missing from a language falls back to English', async () => {
+    const { TABLES } = await import('./languages');
+    const french = TABLES.fr as Record<string, string>;
+    const saved = french['globe.label']!;
+    delete french['globe.label'];
+    setLanguage('fr');
+    try {
+      expect(translate('globe.label')).toBe('Language');
+    } finally {
+      french['globe.label'] = saved;
+    }
+  });
+});
+
+describe('pluralText', () => {
+  test.each([
+    ['ar', 0, '0 صورة في القائمة'],
+    ['ar', 2, '2 صورتان في القائمة'],
+    ['ar', 3, '3 صور في القائمة'],
+    ['ar', 11, '11 صورة في القائمة'],
+    ['ar', 100, '100 صورة في القائمة'],
+    ['fr', 1, '1 image dans la liste'],
+    ['fr', 1_000_000, '1,000,000 images dans la liste'],
+    ['en', 1, '1 image in the list'],
+    ['en', 1234, '1,234 images in the list'],
+  ])('results.count in %s for %d', (language, count, expected) => {
+    setLanguage(language);
+    expect(pluralText('results.count', count)).toBe(expected);
+  });
+
+  test('the chosen form: two in Arabic, many in French, one in English', async () => {
+    const { TABLES } = await import('./languages');
+    setLanguage('ar');
+    expect(pluralText('results.count', 2)).toBe(TABLES.ar['results.count.two']!.replace('{n}', '2'));
+    expect(pluralText('results.count', 11)).toBe(TABLES.ar['results.count.many']!.replace('{n}', '11'));
+    setLanguage('fr');
+    expect(pluralText('set.heading', 1_000_000)).toBe(TABLES.fr['set.heading.many']!.replace('{n}', '1,000,000'));
+  });
+
+  test('extra arguments fill the text too, and an extra n replaces the count', () => {
+    expect(pluralText('rule.setFound', 2, { n: 'two' })).toMatch(/^That notice names two files/);
+  });
+
+  test('a form that the tables lack falls back to other', () => {
+    setLanguage('qps');
+    expect(pluralText('results.count', 0)).toBe(pseudoLocalize('{n} images in the list').replace('{n}', '0'));
+  });
+});
+
+test('French writes kilobytes as Ko', () => {
+  setLanguage('fr');
+  expect(translate('kb', { n: 12 })).toBe('12 Ko');
+});
+
+describe('decodeMessage', () => {
+  test.each([
+    ['a plain error text is shown unchanged', 'write failed: disk full', 'write failed: disk full'],
+    ['an error argument fills its placeholder', message('engine.openFailed', '{"error":"No such file or directory (os error 2)"}'),
+      'open failed: No such file or directory (os error 2)'],
+    ['a message without arguments', message('count.both', '{}'), 'Inside the size limit whether the form counts 1,000 or 1,024 bytes per KB.'],
+    ['a message without its argument piece', message('rule.nothing'), 'No size, dimensions or format found in that text, so nothing was changed.'],
+    ['seven digits are grouped', message('check.bytes', '{"bytes":"1234567"}'), 'Exact size: 1,234,567 bytes'],
+    ['digits followed by a letter stay as they are', message('check.bytes', '{"bytes":"1234567a"}'), 'Exact size: 1234567a bytes'],
+    ['a fraction stays as the core wrote it', message('rule.lengthNeedsDpi', '{"h":"4.5","unit":"cm","w":"3.5"}'),
+      'The form gives 3.5 × 4.5 cm. Pixels depend on a resolution, so type the DPI the form asks for and choose Convert to pixels.'],
+    ['arguments that are not JSON leave the placeholders', message('engine.openFailed', '{error:'), 'open failed: {error}'],
+    ['arguments that are not an object leave the placeholders', message('engine.openFailed', 'null'), 'open failed: {error}'],
+    ['an unknown key shows the key', message('engine.noSuchThing', '{}'), 'engine.noSuchThing'],
+    ['a message inside an argument is translated too', message('batch.stopped', JSON.stringify({ error: message('engine.decodeFailed', '{"error":"bad"}') })),
+      'The batch stopped: decode failed: bad'],
+    ['markup in an argument stays text', message('engine.openFailed', '{"error":"<b>x</b>"}'), 'open failed: <b>x</b>'],
+  ])('%s', (_, text, expected) => {
+    expect(decodeMessage(text)).toBe(expected);
+  });
+
+  test('counts follow the web view, not the page language', () => {
+    setLanguage('fr');
+    expect(decodeMessage(message('check.bytes', '{"bytes":"1234567"}'))).toBe('Taille exacte\u00a0: 1,234,567 octets');
+  });
+});
+
+describe('pseudoLocalize', () => {
+  test.each([
+    ['Language', '[Láñgüágé~~~]'],
+    ['', '[]'],
+    ['Compare {name}', '[Çömpáré {name}~~~~~]'],
+    ['Yes, NO', '[Ýés, ÑØ~~~]'],
+  ])('%j', (text, expected) => {
+    expect(pseudoLocalize(text)).toBe(expected);
+  });
+
+  test('the pseudo-locale shows the English text accented, placeholders filled', () => {
+    setLanguage('qps');
+    expect(translate('globe.label')).toBe('[Láñgüágé~~~]');
+    expect(translate('kb', { n: '5' })).toBe('[5 KB~~]');
+  });
+});
+
+describe('formatCount', () => {
+  // The page's one formatter is made when its module loads, in the web view's default locale.
+  async function loadedIn(locale: string) {
+    vi.resetModules();
+    pinDefaultLocale(locale);
+    try {
+      return await import('./translate');
+    } finally {
+      pinDefaultLocale('en-US');
+    }
+  }
+
+  test.each([
+    ['en-US', 1234567, '1,234,567'],
+    ['de-DE', 1234567, '1.234.567'],
+    ['en-US', 2.6, '3'],
+    ['en-US', 0, '0'],
+  ])('in %s, %d reads %s', async (locale, value, expected) => {
+    const { formatCount } = await loadedIn(locale);
+    expect(formatCount(value)).toBe(expected);
+  });
+});

@@ -1,0 +1,29 @@
+// The page's note lines keep the function that writes their text, not the text, so that a change
+// of language writes them again.
+
+import { el } from './dom';
+
+export type Producer = () => string;
+
+const producers = new Map<HTMLElement, Producer>();
+
+function paint(line: HTMLElement): void {
+  const producer = producers.get(line);
+  line.hidden = !producer;
+  line.textContent = producer ? producer() : '';
+}
+
+// Shows the line with the producer's text, or hides it when there is none.
+export function setNote(line: HTMLElement, producer: Producer | null): void {
+  if (producer) producers.set(line, producer);
+  else producers.delete(line);
+  paint(line);
+}
+
+export function setBanner(producer: Producer | null): void {
+  setNote(el.banner, producer);
+}
+
+export function renderNotes(): void {
+  for (const line of [el.banner, el.ruleNote, el.setNote, el.setsNote]) paint(line);
+}

@@ -1,0 +1,62 @@
+// The core's records as the page reads them.
+
+export type Fit = 'within' | 'exact';
+export type OutFormat = 'jpeg' | 'png' | 'webp' | 'bmp' | 'tiff' | 'pdf';
+
+export interface Preset {
+  id: string;
+  label: string;
+  group: string;
+  maxKb: number | null;
+  minKb: number | null;
+  width: number | null;
+  height: number | null;
+  fit: Fit;
+  format: OutFormat;
+  verified: boolean;
+  note: string;
+}
+
+export interface UploadSet {
+  name: string;
+  notice: string;
+  outputNames: string[];
+}
+
+export interface Settings {
+  useSourceFolder: boolean;
+  lastOutDir: string | null;
+  presetId: string | null;
+  outDirBookmark: string | null;
+  language: string | null;
+  uploadSets: UploadSet[];
+}
+
+export interface DestinationState {
+  besideAllowed: boolean;
+  folder: string | null;
+  note: string;
+}
+
+export interface CompressRow {
+  input: string;
+  output: string;
+  inBytes: number;
+  outBytes: number;
+  quality: number | null;
+  width: number;
+  height: number;
+  notes: string[];
+  sizeCounts: string;
+  warning: string | null;
+  verdict: string | null;
+  floorMissed: boolean;
+}
+
+export interface CompressItem {
+  index: number;
+  total: number;
+  file: string;
+  result: CompressRow | null;
+  error: string | null;
+}

@@ -1,0 +1,24 @@
+// After every change of language: every text that the page code wrote itself, written again.
+
+import { translate, type LanguageMenu } from '../i18n';
+import { el } from './dom';
+import { refreshTable, renderRows } from './files';
+import { renderNotes } from './notes';
+import { buildPresetMenu } from './presets';
+import { renderSaveTo } from './saveTo';
+import { paintUpdate } from './updateSlot';
+
+export function renderer(menu: LanguageMenu): () => void {
+  return () => {
+    el.privacyLine.textContent = ` ${translate('privacy.sentence')}`;
+    paintUpdate();
+    el.pick.textContent = translate('drop.pick');
+    el.go.textContent = translate('go');
+    buildPresetMenu();
+    renderSaveTo();
+    renderRows();
+    refreshTable();
+    renderNotes();
+    menu.render();
+  };
+}

@@ -1,0 +1,3 @@
+import { pinDefaultLocale } from './locale';
+
+pinDefaultLocale('en-US');
