@@ -145,7 +145,8 @@ export class Window {
     }
     this.driver.kill();
     await new Promise((resolve) => (this.driver.exitCode !== null ? resolve() : this.driver.once('exit', resolve)));
-    if (!keepHome) rmSync(this.home.root, { recursive: true, force: true });
+    // The window's processes may still be writing their caches for a moment after the session ends.
+    if (!keepHome) rmSync(this.home.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 
