@@ -1,0 +1,58 @@
+#include "context/context.h"
+
+#include <gtest/gtest.h>
+
+namespace zorva {
+namespace {
+
+AssetTable empty_table() { return AssetTable({}, {}, {}); }
+
+TEST(BuildAppContext, FillsTheProgramsIdentityWindowAndPolicy) {
+  Result<AppContext> context = build_app_context(empty_table());
+  ASSERT_TRUE(context);
+  EXPECT_EQ(context->identity.product_name, "Zorva");
+  EXPECT_EQ(context->identity.identifier, "com.pellwickworks.zorva");
+  EXPECT_EQ(context->identity.version.minor, 5u);
+  EXPECT_EQ(context->window.label, "main");
+  EXPECT_EQ(context->window.title, "Zorva");
+  EXPECT_EQ(context->window.width * 10000 + context->window.height, 960 * 10000 + 720);
+  EXPECT_EQ(context->window.min_width * 10000 + context->window.min_height, 700 * 10000 + 520);
+  EXPECT_EQ(context->content_security_policy,
+            "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; "
+            "script-src 'self'; connect-src 'self' ipc: ipc://localhost; object-src 'none'; base-uri 'none'; "
+            "form-action 'none'");
+}
+
+TEST(BuildAppContext, GrantsTheServicesThePageUsesAndNothingElse) {
+  Result<AppContext> context = build_app_context(empty_table());
+  ASSERT_TRUE(context);
+  for (const char* granted : {"event|listen", "event|unlisten", "dialog|open", "dialog|save", "dialog|message",
+                              "opener|open_url", "opener|reveal_item_in_dir"}) {
+    EXPECT_TRUE(context->granted_services.contains(granted)) << granted;
+  }
+  for (const char* refused : {"window|set_size", "event|emit", "shell|execute", "parse_rule", "Event|Listen"}) {
+    EXPECT_FALSE(context->granted_services.contains(refused)) << refused;
+  }
+}
+
+TEST(SemanticVersion, ParsesOnlyThreeWholeNumbers) {
+  Result<SemanticVersion> version = parse_semantic_version("0.5.0");
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->major * 100 + version->minor * 10 + version->patch, 50u);
+  for (const char* bad : {"", "0.5", "0.5.0.1", "0.05.0", "a.b.c", "0.5.-1", "0.5.0 "}) {
+    EXPECT_FALSE(parse_semantic_version(bad)) << bad;
+  }
+}
+
+TEST(OpenerAllows, OnlyMailTelephoneAndWebAddresses) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"https://example.com/", true}, {"http://example.com", true},  {"HTTPS://EXAMPLE.COM", true},
+      {"mailto:help@example.com", true}, {"tel:+15550100", true},     {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},  {"https:example.com", false},   {"ftp://example.com", false},
+      {"", false},                     {"example.com", false},        {"zorva://localhost/", false},
+  };
+  for (const auto& [url, allowed] : cases) EXPECT_EQ(opener_allows(url), allowed) << url;
+}
+
+}  // namespace
+}  // namespace zorva
