@@ -107,9 +107,22 @@ TEST(RuleParser, BoundsAndNegation) {
       // A negation counts only within the three tokens before "less".
       {"not a b c less than 50 KB", {.maxKb = 50}},
       {"not a b less than 50 KB", {.minKb = 50}},
-      // The typographic apostrophe reads like the ASCII one, so "less" is negated.
+  });
+}
+
+// A typographic apostrophe between two letters is a contraction's and reads like the ASCII one;
+// anywhere else it is a quotation mark standing apart from the words and numbers it quotes.
+TEST(RuleParser, TypographicApostrophes) {
+  expect_rules({
       {"mustn\u2019t be less than 50 KB", {.minKb = 50}},
       {"shouldn\u2019t exceed 2 MB", {.maxKb = 2048}},
+      {"It shouldn\u2019t be less than 20 KB", {.minKb = 20}},
+      {"MUSTN\u2019T BE LESS THAN 50 KB", {.minKb = 50}},
+      {"l\u2019image ne doit pas d\u00e9passer 100 Ko", {.maxKb = 100}},
+      {"\u2018JPG\u2019 or \u2018PNG\u2019 only, max \u2018100 KB\u2019",
+       {.maxKb = 100, .format = OutFormat::Jpeg}},
+      {"max \u2019100 KB\u2019", {.maxKb = 100}},
+      {"\u2019PNG\u2019, less than \u201950KB\u2019", {.maxKb = 50, .format = OutFormat::Png}},
   });
 }
 
