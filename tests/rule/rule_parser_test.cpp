@@ -5,6 +5,7 @@
 #include <chrono>
 #include <limits>
 
+#include "records/records.h"
 #include "rule/localized_message.h"
 
 namespace zorva {
@@ -185,6 +186,17 @@ TEST(RuleParser, PixelsAndLengths) {
       {"JPG 5 cm", {.format = OutFormat::Jpeg, .notes = {note("rule.lengthNotPixels")}}},
   });
   expect_failures({{"size 5 cm", note("rule.nothing")}});
+}
+
+// The written length has the digits the text gave, as the note does.
+TEST(RuleParser, LengthsAreWrittenAsRead) {
+  const Result<Rule> rule = parse_rule_text("1.00988x1cm");
+  ASSERT_TRUE(rule) << rule.error();
+  EXPECT_EQ(rule->notes, std::vector<std::string>{note(
+                             "rule.lengthNeedsDpi", {{"h", 1.0}, {"unit", "cm"}, {"w", 1.00988}})});
+  EXPECT_NE(rule->notes[0].find(R"("w":"1.00988")"), std::string::npos);
+  EXPECT_EQ(records::write_compact(serialize_rule(*rule)["length"]),
+            R"({"width":1.00988,"height":1.0,"unit":"cm"})");
 }
 
 TEST(RuleParser, NumbersBeyondADoubleClamp) {
