@@ -46,11 +46,18 @@ Result<detail::Decoded> decode_as(ImageFormat format, detail::Bytes bytes) {
 
 Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<ImageFormat> hint,
                            Orientation orientation) {
-  std::optional<ImageFormat> format =
+  const std::optional<ImageFormat> detected =
       detect_format(bytes.first(std::min(bytes.size(), kDetectBytes)));
-  if (!format) format = hint;
-  if (!format) return fail("the image format could not be determined");
-  Result<detail::Decoded> decoded = decode_as(*format, bytes);
+  if (!detected && !hint) return fail("the image format could not be determined");
+  // Every format but TGA opens with a signature, and the content showed none. Several decoders
+  // would still read on past the difference (a GIF88a header, a bare WebP chunk, a cursor), so a
+  // file merely named .gif is refused rather than decoded as a GIF it is not.
+  if (!detected && *hint != ImageFormat::Tga) {
+    return fail("the file does not start with the " + std::string(format_display_name(*hint)) +
+                " signature");
+  }
+  const ImageFormat format = detected ? *detected : *hint;
+  Result<detail::Decoded> decoded = decode_as(format, bytes);
   if (!decoded) return fail(decoded.error());
   // Later steps divide by the sides; an image without pixels is as unusable as a broken one.
   if (decoded->image.width == 0 || decoded->image.height == 0) {

@@ -54,9 +54,10 @@ std::optional<ImageFormat> detect_format(std::span<const std::uint8_t> head);
 enum class Orientation : std::uint8_t { Apply, Ignore };
 
 // Decodes a whole file held in memory. The content's signature decides the format; `hint` (from
-// the extension) is used only when the content matches none. The first frame of an animation,
-// the first page of a TIFF, the largest image of an icon. With Orientation::Apply, width and
-// height are those of the upright picture. Errors are the codec's own text.
+// the extension) is used only when the content matches none, and then only for TGA, the one
+// format without a signature: under any other hint such a file fails. The first frame of an
+// animation, the first page of a TIFF, the largest image of an icon. With Orientation::Apply,
+// width and height are those of the upright picture. Errors are the codec's own text.
 Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<ImageFormat> hint,
                            Orientation orientation = Orientation::Apply);
 

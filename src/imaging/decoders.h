@@ -1,6 +1,7 @@
 // The per-format decoders behind decode_image, and the small helpers they share. Every decoder
 // takes the whole file in memory and returns the image as stored plus the orientation the file
-// records (1, upright, when it records none); decode_image applies it.
+// records (1, upright, when it records none); decode_image applies it. decode_image hands a
+// decoder only a file that starts with its format's signature (TGA has none).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "records/records.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -11,13 +12,92 @@ namespace {
 
 constexpr auto kReplaceInvalidUtf8 = Json::error_handler_t::replace;
 
-template <class J>
-std::string compact(const J& value) {
-  return value.dump(-1, ' ', false, kReplaceInvalidUtf8);
+// A float JSON number as text: the fewest digits that read back as the same double, laid out as
+// the JSON library lays out its own ("50.0", "0.0001", "1e-05", "1e+15"). Its own digits are
+// not always the fewest (1.0098800000000001 for 1.00988), so they are not used. Not finite: null.
+std::string float_text(double number) {
+  if (!std::isfinite(number)) return "null";
+  char buffer[32];
+  const char* end =
+      std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific).ptr;
+  std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));  // "-d.ddde+XX"
+  std::string out;
+  if (scientific.front() == '-') {
+    out += '-';
+    scientific.remove_prefix(1);
+  }
+  const std::size_t e = scientific.find('e');
+  std::string digits(1, scientific[0]);
+  if (e > 1) digits.append(scientific.substr(2, e - 2));
+  int exponent = 0;
+  std::from_chars(scientific.data() + e + 2, scientific.data() + scientific.size(), exponent);
+  if (scientific[e + 1] == '-') exponent = -exponent;
+
+  const int count = static_cast<int>(digits.size());
+  const int point = exponent + 1;  // digits before the decimal point
+  constexpr int kMostIntegerDigits = 15;
+  constexpr int kMostLeadingZeros = 3;  // 0.0001 is written out, 0.00001 is 1e-05
+  if (count <= point && point <= kMostIntegerDigits) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - count), '0');
+    out += ".0";
+  } else if (point > 0 && point <= kMostIntegerDigits) {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(point));
+  } else if (point <= 0 && -point <= kMostLeadingZeros) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (count > 1) out += '.' + digits.substr(1);
+    const std::string magnitude = std::to_string(std::abs(exponent));
+    out += exponent < 0 ? "e-" : "e+";
+    if (magnitude.size() < 2) out += '0';
+    out += magnitude;
+  }
+  return out;
 }
 
-// A float JSON number as text: the shortest form that reads back the same, "50.0" for 50.
-std::string float_text(double number) { return compact(Json(number)); }
+// Compact text as the JSON library writes it, except for floats, whose digits are its own.
+template <class J>
+void append_compact(const J& value, std::string& out) {
+  switch (value.type()) {
+    case J::value_t::number_float:
+      out += float_text(value.template get<double>());
+      break;
+    case J::value_t::array: {
+      out += '[';
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (it != value.begin()) out += ',';
+        append_compact(*it, out);
+      }
+      out += ']';
+      break;
+    }
+    case J::value_t::object: {
+      out += '{';
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (it != value.begin()) out += ',';
+        out += J(it.key()).dump(-1, ' ', false, kReplaceInvalidUtf8);
+        out += ':';
+        append_compact(it.value(), out);
+      }
+      out += '}';
+      break;
+    }
+    default:
+      out += value.dump(-1, ' ', false, kReplaceInvalidUtf8);
+  }
+}
+
+template <class J>
+std::string compact(const J& value) {
+  std::string out;
+  append_compact(value, out);
+  return out;
+}
 
 }  // namespace
 

@@ -197,7 +197,8 @@ enum class RepeatedKeys {
 // Parses JSON text into a value; a syntax error is the failure text.
 Result<Json> parse_json(std::string_view text, RepeatedKeys repeated = RepeatedKeys::KeepLast);
 
-// Compact JSON text: no space or line break between tokens. Bytes that are not UTF-8 (a path can
+// Compact JSON text: no space or line break between tokens, and every float in the fewest digits
+// that read back as the same double ("35.0", "1.00988"). Bytes that are not UTF-8 (a path can
 // hold them) are written as U+FFFD so that writing never fails.
 std::string write_compact(const OrderedJson& value);
 std::string write_compact(const Json& value);

@@ -128,6 +128,27 @@ char32_t char_at(std::string_view text, std::size_t pos) {
   return pos < text.size() ? unicode::decode_next(text, pos) : 0;
 }
 
+// Pasted form text often writes contractions with the typographic apostrophe: "mustn’t" must read
+// as "mustn't" so that the negation is kept and the bound does not flip. Only a U+2019 between two
+// letters is such an apostrophe; any other is a closing quote ("max ’100 KB’") and stays a
+// character of its own, so that it does not glue onto the word it follows.
+std::string fold_contraction_apostrophes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  char32_t before = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t c = unicode::decode_next(text, pos);
+    if (c == U'\u2019' && is_letter(before) && is_letter(char_at(text, pos))) {
+      out += '\'';
+    } else {
+      out.append(text, start, pos - start);
+    }
+    before = c;
+  }
+  return out;
+}
+
 // The value of a run of digits with "," or "." between them. One separator with other than
 // three digits after it is a decimal point ("3,5"); three digits after it, or several
 // separators, mark thousands ("1,200", "1.234,5" -> 12345).
@@ -189,10 +210,7 @@ std::string normalize_digits(std::string_view text) {
 }
 
 std::string normalize_rule_text(std::string_view text) {
-  std::string out = normalize_digits(unicode::to_lower(text));
-  // Pasted form text often carries the typographic apostrophe; read "mustn’t" as "mustn't" so the
-  // negation is not lost and the bound does not flip.
-  out = replace_all(out, "\u2019", "'");
+  std::string out = fold_contraction_apostrophes(normalize_digits(unicode::to_lower(text)));
   out = replace_all(out, "ك.ب", " kb ");
   out = replace_all(out, "م.ب", " mb ");
   out = replace_all(out, "k.b.", " kb ");

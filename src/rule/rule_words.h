@@ -50,8 +50,9 @@ WordClass classify_word(std::string_view word);
 // a ".", the Arabic thousands separator a ","; everything else is copied.
 std::string normalize_digits(std::string_view text);
 
-// Lower-cases the text, folds digits and rewrites the few spellings that the tokenizer would
-// otherwise split wrongly ("ك.ب", "k.b.", "mustn't", "up to", ...).
+// Lower-cases the text, folds digits, reads a typographic apostrophe between two letters as the
+// ASCII one ("mustn’t"), and rewrites the few spellings that the tokenizer would otherwise split
+// wrongly ("ك.ب", "k.b.", "mustn't", "up to", ...).
 std::string normalize_rule_text(std::string_view text);
 
 // The tokens of a rule text, in text order. Never fails; a blank text gives no tokens.

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -50,6 +52,14 @@ TEST(OpenAndDecode, TurnsThePictureUprightByItsExif) {
   EXPECT_EQ(image->height, 16u);
 }
 
+// The file with its first bytes overwritten by `head`.
+std::filesystem::path with_head(const std::filesystem::path& file, const std::string& head) {
+  std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+  stream.write(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_TRUE(stream) << file;
+  return file;
+}
+
 TEST(OpenAndDecode, EachFailureHasItsKey) {
   TempFolder folder;
   std::filesystem::create_directory(folder.root() / "album.png");
@@ -67,6 +77,11 @@ TEST(OpenAndDecode, EachFailureHasItsKey) {
       {write_file(folder, "empty.png", ""), message("engine.decodeFailed", R"j({"error":")j")},
       {copy_fixture(folder, "header.avif", "photo.avif"),
        message("engine.decodeFailed", R"j({"error":"AVIF)j")},
+      // Whole pictures named for their format, but without its signature.
+      {with_head(copy_fixture(folder, "gif.gif", "old.gif"), "GIF88a"),
+       message("engine.decodeFailed", R"j({"error":"the file does not start with the GIF)j")},
+      {with_head(copy_fixture(folder, "quad.ff", "deep.ff"), "farbfelt"),
+       message("engine.decodeFailed", R"j({"error":"the file does not start with the FARBFELD)j")},
       {copy_fixture(folder, "damaged.jpg", "damaged.jpg"),
        message("engine.decodeFailed", R"j({"error":")j")},
       {copy_fixture(folder, "bomb.png", "bomb.png"),

@@ -313,6 +313,46 @@ TEST(DecodeFormatChoice, TgaDecodesOnlyWhenNamedSo) {
   EXPECT_FALSE(decode_image(tga, ImageFormat::Png));
 }
 
+// Every format but TGA starts with a signature. A file whose extension names the format but
+// whose first bytes lack its signature is refused, even where the format's own decoder would
+// read past the difference (a GIF88a header, a bare WebP bitstream, a cursor, a BigTIFF mark).
+TEST(DecodeFormatChoice, TheNameNeverStandsInForAMissingSignature) {
+  struct Case {
+    const char* fixture;
+    std::size_t at;       // where the edit starts
+    std::size_t removed;  // bytes taken out there
+    std::string put;      // bytes put in their place
+  };
+  const Case cases[] = {
+      {"quad.png", 1, 3, "PNX"},
+      {"quad.jpg", 2, 0, std::string(1, '\0')},  // a stray byte between the SOI and its marker
+      {"gif.gif", 0, 6, "GIF88a"},
+      {"lossless.webp", 0, 12, ""},  // the bare bitstream chunk without its RIFF container
+      {"p6.ppm", 2, 1, "\v"},
+      {"le.tif", 2, 1, "+"},
+      {"dxt1.dds", 3, 1, "X"},
+      {"core.bmp", 0, 2, "BA"},
+      {"bmp.ico", 2, 1, "\2"},  // a cursor
+      {"quad.hdr", 1, 1, "!"},
+      {"quad.exr", 0, 1, "w"},
+      {"quad.ff", 0, 8, "FARBFELD"},
+      {"quad.qoi", 3, 1, "g"},
+      {"header.avif", 4, 4, "free"},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = read_fixture(c.fixture);
+    bytes.erase(bytes.begin() + c.at, bytes.begin() + c.at + c.removed);
+    bytes.insert(bytes.begin() + c.at, c.put.begin(), c.put.end());
+    ASSERT_EQ(detect_format(bytes), std::nullopt) << c.fixture;
+    Result<Image> image = decode_image(bytes, hint_for(c.fixture));
+    if (image) {
+      ADD_FAILURE() << c.fixture << " decoded without its signature";
+      continue;
+    }
+    EXPECT_THAT(image.error(), testing::HasSubstr("signature")) << c.fixture;
+  }
+}
+
 TEST(DecodeFormatChoice, AvifIsRecognisedAndRefused) {
   const Bytes avif = read_fixture("header.avif");
   EXPECT_EQ(detect_format(avif), ImageFormat::Avif);

@@ -235,5 +235,44 @@ TEST(Records, CompactWritingKeepsOrderAndNeverFails) {
   EXPECT_EQ(write_compact(Json("a\xFF" "b")), "\"a\xEF\xBF\xBD" "b\"");
 }
 
+// Each float is written with the fewest digits that read back as the same double, laid out as
+// before: a fraction or ".0", an exponent of at least two digits beyond 15 integer digits or
+// below 0.0001. The first rows once came out one digit string too long (1.0098800000000001).
+TEST(Records, FloatsAreWrittenInTheirShortestForm) {
+  const std::pair<double, const char*> cases[] = {
+      {1.00988, "1.00988"},
+      {0.10218, "0.10218"},
+      {0.27001, "0.27001"},
+      {2.00383, "2.00383"},
+      {8.01471, "8.01471"},
+      {1.1094e-5, "1.1094e-05"},
+      {1.2504e-7, "1.2504e-07"},
+      {1.002e22, "1.002e+22"},
+      {1.0599e300, "1.0599e+300"},
+      {35.0, "35.0"},
+      {3.5, "3.5"},
+      {-2.5, "-2.5"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {0.1, "0.1"},
+      {12345.678, "12345.678"},
+      {1e14, "100000000000000.0"},
+      {1e15, "1e+15"},
+      {123456789012345678.0, "1.2345678901234568e+17"},
+      {0.0001, "0.0001"},
+      {0.00001, "1e-05"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(write_compact(Json(value)), text) << text;
+  OrderedJson nested;
+  nested["list"] = {1.00988, 2, "x"};
+  nested["inner"]["w"] = 0.27001;
+  EXPECT_EQ(write_compact(nested), R"({"list":[1.00988,2,"x"],"inner":{"w":0.27001}})");
+  EXPECT_EQ(describe(Json(1.00988)), "floating point `1.00988`");
+}
+
 }  // namespace
 }  // namespace zorva::records

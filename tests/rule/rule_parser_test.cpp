@@ -5,6 +5,7 @@
 #include <chrono>
 #include <limits>
 
+#include "records/records.h"
 #include "rule/localized_message.h"
 
 namespace zorva {
@@ -107,9 +108,22 @@ TEST(RuleParser, BoundsAndNegation) {
       // A negation counts only within the three tokens before "less".
       {"not a b c less than 50 KB", {.maxKb = 50}},
       {"not a b less than 50 KB", {.minKb = 50}},
-      // The typographic apostrophe reads like the ASCII one, so "less" is negated.
+  });
+}
+
+// A typographic apostrophe between two letters is a contraction's and reads like the ASCII one;
+// anywhere else it is a quotation mark standing apart from the words and numbers it quotes.
+TEST(RuleParser, TypographicApostrophes) {
+  expect_rules({
       {"mustn\u2019t be less than 50 KB", {.minKb = 50}},
       {"shouldn\u2019t exceed 2 MB", {.maxKb = 2048}},
+      {"It shouldn\u2019t be less than 20 KB", {.minKb = 20}},
+      {"MUSTN\u2019T BE LESS THAN 50 KB", {.minKb = 50}},
+      {"l\u2019image ne doit pas d\u00e9passer 100 Ko", {.maxKb = 100}},
+      {"\u2018JPG\u2019 or \u2018PNG\u2019 only, max \u2018100 KB\u2019",
+       {.maxKb = 100, .format = OutFormat::Jpeg}},
+      {"max \u2019100 KB\u2019", {.maxKb = 100}},
+      {"\u2019PNG\u2019, less than \u201950KB\u2019", {.maxKb = 50, .format = OutFormat::Png}},
   });
 }
 
@@ -172,6 +186,17 @@ TEST(RuleParser, PixelsAndLengths) {
       {"JPG 5 cm", {.format = OutFormat::Jpeg, .notes = {note("rule.lengthNotPixels")}}},
   });
   expect_failures({{"size 5 cm", note("rule.nothing")}});
+}
+
+// The written length has the digits the text gave, as the note does.
+TEST(RuleParser, LengthsAreWrittenAsRead) {
+  const Result<Rule> rule = parse_rule_text("1.00988x1cm");
+  ASSERT_TRUE(rule) << rule.error();
+  EXPECT_EQ(rule->notes, std::vector<std::string>{note(
+                             "rule.lengthNeedsDpi", {{"h", 1.0}, {"unit", "cm"}, {"w", 1.00988}})});
+  EXPECT_NE(rule->notes[0].find(R"("w":"1.00988")"), std::string::npos);
+  EXPECT_EQ(records::write_compact(serialize_rule(*rule)["length"]),
+            R"({"width":1.00988,"height":1.0,"unit":"cm"})");
 }
 
 TEST(RuleParser, NumbersBeyondADoubleClamp) {

@@ -118,8 +118,14 @@ TEST(RuleWords, Tokens) {
       {"mustn't exceed", "Unknown Negation Exceed"},
       {"shouldn't", "Unknown Negation"},
       {"don't", "Unknown"},
-      // A typographic apostrophe reads as the ASCII one.
+      // A typographic apostrophe between letters reads as the ASCII one; elsewhere it is a
+      // one-character token.
       {"mustn\u2019t exceed", "Unknown Negation Exceed"},
+      {"\u00e9\u2019\u00e9", "Unknown"},
+      {"\u2018jpg\u2019", "Unknown Format/0 Unknown"},
+      {"\u2019t", "Unknown Unknown"},
+      {"20\u2019kb\u2019", "20 Unknown SizeUnit/0 Unknown"},
+      {"kb\u2019\u2019s", "SizeUnit/0 Unknown Unknown Unknown"},
       {"max.", "UpperBound Unknown"},
       {"k.b", "Unknown"},  // one word: a "." followed by a letter stays inside
       {"والأقصى", "RangeTo UpperBound"},
