@@ -13,7 +13,17 @@ packages=(
   # image codecs
   libjpeg62-turbo-dev libpng-dev libwebp-dev libtiff-dev libgif-dev libopenexr-dev
   libqoi-dev libstb-dev libheif-dev libjpeg-turbo-progs
+  # the window
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
+  # window tests: a virtual display with a window manager, WebKit's WebDriver, screenshots, fonts
+  xvfb xauth openbox wmctrl xdotool webkit2gtk-driver imagemagick fonts-dejavu-core fonts-noto-core
 )
+
+# The page is built with Node.js 20.19 or later (Vite), which this machine kind provides.
+if ! command -v npm >/dev/null 2>&1; then
+  echo "install-deps: Node.js 20.19+ with npm is needed to build the page" >&2
+  exit 1
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -276,10 +276,15 @@ void Shell::serve_call(WebKitURISchemeRequest* request) {
 
   g_object_ref(request);
   Call call{name, std::move(payload), nullptr, this};
-  call.answer = [this, request](Answer answer) {
-    ui_.post([request, answer = std::move(answer)] {
+  const bool quit_after = name == builder_.quit_after_answer;
+  call.answer = [this, request, quit_after](Answer answer) {
+    ui_.post([request, answer = std::move(answer), quit_after] {
       send_answer(request, answer);
       g_object_unref(request);
+      if (quit_after) {
+        std::fflush(nullptr);
+        _exit(0);
+      }
     });
   };
   if (!builder_.command_handler(app_, std::move(call))) {

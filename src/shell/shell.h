@@ -85,8 +85,10 @@ struct ShellBuilder {
   std::function<bool(App&, Call)> command_handler;
 
   // For test windows only (the shipped program sets none of these): let WebDriver drive the
-  // window, set the web view's preferred languages, and take calls of one extra service.
+  // window, set the web view's preferred languages, take calls of one extra service, and end the
+  // process once the first call of a command has been answered (to time start-up).
   bool automation = false;
+  std::string quit_after_answer;
   std::vector<std::string> languages;
   std::string extra_service_name;
   std::function<Answer(const records::Json& args)> extra_service;

@@ -1,8 +1,10 @@
 // The test window: the real shell and core, with the native dialogs, the opener and printing
 // answered from a script, so that WebDriver can drive a whole session. Never installed.
 //
-//   zorva_e2e [--automation] [--dialog-script=FILE] [--languages=fr-CA,en]
+//   zorva_e2e [--automation] [--dialog-script=FILE] [--languages=fr-CA,en] [--quit-after=COMMAND]
 //
+// --quit-after ends the process as soon as the first call of COMMAND has been answered; the
+// start-up benchmark uses it.
 // The script is a JSON object of answer queues, read afresh at each request, its first answer
 // taken and the rest written back:
 //   {"open": [["/a.jpg", "/b.png"], null], "save": ["/tmp/record.csv"], "message": [true],
@@ -168,6 +170,7 @@ int main(int argc, char** argv) {
     if (arg == "--automation") builder.automation = true;
     if (arg.starts_with("--dialog-script=")) script_path = arg.substr(std::strlen("--dialog-script="));
     if (arg.starts_with("--languages=")) builder.languages = e2e::split_commas(arg.substr(std::strlen("--languages=")));
+    if (arg.starts_with("--quit-after=")) builder.quit_after_answer = arg.substr(std::strlen("--quit-after="));
   }
   static e2e::Script script(script_path);
   builder.extra_service_name = "e2e|drop";
