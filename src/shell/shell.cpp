@@ -407,7 +407,12 @@ std::vector<std::string> dropped_paths(GtkSelectionData* data) {
   return paths;
 }
 
-void page_position(DragState& state, GtkWidget* widget, gint x, gint y) {
+// The pointer is over the window: a leave held back was not a real one, and the position is new.
+void pointer_at(DragState& state, GtkWidget* widget, gint x, gint y) {
+  if (state.pending_leave) {
+    g_source_remove(state.pending_leave);
+    state.pending_leave = 0;
+  }
   gint view_x = x, view_y = y;
   gtk_widget_translate_coordinates(widget, state.view, x, y, &view_x, &view_y);
   const int scale = gtk_widget_get_scale_factor(state.view);
@@ -425,11 +430,7 @@ void Shell::attach_drag_routing() {
 
   g_signal_connect(window_, "drag-motion",
                    G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* drag, gint x, gint y, guint time, DragState* s) {
-                     if (s->pending_leave) {
-                       g_source_remove(s->pending_leave);
-                       s->pending_leave = 0;
-                     }
-                     page_position(*s, widget, x, y);
+                     pointer_at(*s, widget, x, y);
                      if (!s->inside && !s->fetching) {
                        s->fetching = true;
                        s->dropping = false;
@@ -455,11 +456,7 @@ void Shell::attach_drag_routing() {
                    state);
   g_signal_connect(window_, "drag-drop",
                    G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* drag, gint x, gint y, guint time, DragState* s) {
-                     if (s->pending_leave) {
-                       g_source_remove(s->pending_leave);
-                       s->pending_leave = 0;
-                     }
-                     page_position(*s, widget, x, y);
+                     pointer_at(*s, widget, x, y);
                      s->dropping = true;
                      gtk_drag_get_data(widget, drag, gdk_atom_intern_static_string("text/uri-list"), time);
                      return TRUE;
