@@ -536,6 +536,11 @@ Result<void> Shell::run() {
                                         self);
                      }),
                      this);
+    // Ending the session closes the web view, and with it the test window.
+    g_signal_connect_swapped(web_view_, "close", G_CALLBACK(+[](Shell* self) {
+                               gtk_widget_destroy(GTK_WIDGET(self->window_));
+                             }),
+                             this);
   }
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
