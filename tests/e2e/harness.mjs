@@ -145,8 +145,15 @@ export class Window {
     }
     this.driver.kill();
     await new Promise((resolve) => (this.driver.exitCode !== null ? resolve() : this.driver.once('exit', resolve)));
-    // The window's processes may still be writing their caches for a moment after the session ends.
-    if (!keepHome) rmSync(this.home.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    // The window's web processes may still be ending; a home left behind in the temporary folder
+    // is no failure of the test.
+    if (!keepHome) {
+      try {
+        rmSync(this.home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+      } catch (error) {
+        console.warn(`left ${this.home.root}: ${error.message}`);
+      }
+    }
   }
 }
 
@@ -166,6 +173,8 @@ export async function openWindow({ home = makeHome(), dialogs = {}, languages, s
     XDG_CONFIG_HOME: home.config,
     XDG_DATA_HOME: home.data,
     XDG_CACHE_HOME: home.cache,
+    // Software rendering under Xvfb gains nothing from a shader cache in a home that is thrown away.
+    MESA_SHADER_CACHE_DISABLE: 'true',
   };
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
   const base = `http://127.0.0.1:${port}`;
