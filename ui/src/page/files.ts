@@ -1,33 +1,25 @@
-// The list of images to compress: adding files (dropped on the window or handed over by a quick
-// action), the results table with one row per file, and the drop zone's look.
+// The list of images to compress: adding files (picker, sample, drops, quick actions), the results
+// table with one row per file, the drop zone's look and the routing of drags over the window.
 
-import { invoke, revealItemInDir, type DragDrop } from '../core';
+import { invoke, open, revealItemInDir, type DragDrop, type Position } from '../core';
 import { decodeMessage, formatCount, pluralText, translate } from '../i18n';
 import { button, el, span } from './dom';
-import { setBanner } from './notes';
-import type { CompressItem, CompressRow } from './records';
+import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage } from './imageFiles';
+import { setBanner, setNote } from './notes';
+import type { CompressItem, CompressRow, Focus } from './records';
+import { placeInSlot } from './uploadSet';
 
-export const IMAGE_EXTENSIONS = [
-  'jpg', 'jpeg', 'jfif', 'png', 'webp', 'heic', 'heif', 'bmp', 'tif', 'tiff', 'gif', 'ico', 'tga',
-  'qoi', 'pnm', 'pgm', 'ppm', 'pbm', 'dds', 'ff', 'hdr', 'exr',
-];
-
-export function isAcceptedImage(path: string): boolean {
-  return IMAGE_EXTENSIONS.includes(path.slice(path.lastIndexOf('.') + 1).toLowerCase());
-}
-
-export function fileName(path: string): string {
-  return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
-}
-
-export function formatKb(bytes: number): string {
-  return translate('kb', { n: formatCount(Math.max(1, Math.floor(bytes / 1024))) });
-}
-
-const files: string[] = [];
+// The listed files in the order added, no path twice (exact text, so letter case counts).
+export const files: string[] = [];
+// Crops placed on listed files: kept when the table is rebuilt, forgotten only by Clear list.
+export const placedCrops = new Map<string, Focus>();
+let busy = false;
 // The outcome of each file in the current run: its row, or its error text.
 const results = new Map<string, CompressRow | string>();
 let done = 0;
+
+// Each event finds its row by path; long lists would make a search per event add up.
+let rowsByFile = new Map<string, HTMLTableRowElement>();
 
 const body = () => el.results.querySelector('tbody')!;
 const rows = () => [...body().querySelectorAll<HTMLTableRowElement>(':scope > tr')];
@@ -49,7 +41,9 @@ export function addFiles(paths: string[]): void {
 export function buildTable(): void {
   done = 0;
   results.clear();
-  body().replaceChildren(...files.map(emptyRow));
+  const built = files.map(emptyRow);
+  body().replaceChildren(...built);
+  rowsByFile = new Map(built.map((row) => [row.dataset.file!, row]));
   refreshTable();
 }
 
@@ -68,12 +62,22 @@ function emptyRow(path: string): HTMLTableRowElement {
 
 // The controls and counts that follow the list, without rebuilding its rows.
 export function refreshTable(): void {
-  el.go.disabled = files.length === 0;
-  el.clear.disabled = files.length === 0;
-  el.resultsSection.hidden = files.length === 0;
+  refreshControls();
   el.resultsCount.textContent = pluralText('results.count', files.length);
-  el.resultsHint.textContent = done ? translate('results.done', { done: formatCount(done), total: formatCount(files.length) }) : '';
+  if (done) showDoneCount();
+  else el.resultsHint.textContent = '';
   showDropIdle();
+}
+
+function refreshControls(): void {
+  el.go.disabled = busy || files.length === 0;
+  el.clear.disabled = busy || files.length === 0;
+  el.go.textContent = translate(busy ? 'going' : 'go');
+  el.resultsSection.hidden = files.length === 0;
+}
+
+function showDoneCount(): void {
+  el.resultsHint.textContent = translate('results.done', { done: formatCount(done), total: formatCount(files.length) });
 }
 
 function showDropIdle(): void {
@@ -89,8 +93,36 @@ function showDropHover(count: number): void {
   el.dropTitle.textContent = count ? pluralText('drop.release', count) : translate('drop.releaseEmpty');
 }
 
-// Files dragged anywhere over the window light up the drop zone; a drop adds them.
+// The upload-set slot under a drag, by its number; none while no set is shown.
+function slotUnder(position: Position | undefined): HTMLElement | null {
+  if (!position || el.setSection.hidden) return null;
+  const ratio = window.devicePixelRatio || 1;
+  const target = document.elementFromPoint(position.x / ratio, position.y / ratio);
+  return target?.closest<HTMLElement>('.slot[data-slot]') ?? null;
+}
+
+function highlightSlot(slot: HTMLElement | null): void {
+  for (const other of el.setSlots.querySelectorAll('.slot.hover')) if (other !== slot) other.classList.remove('hover');
+  slot?.classList.add('hover');
+}
+
+// Files dragged anywhere over the window light up the drop zone, or the upload-set slot under the
+// pointer; a drop adds them to the list, or gives the slot its file.
 export function onDragDrop(event: DragDrop): void {
+  const slot = slotUnder('position' in event ? event.position : undefined);
+  if (event.type === 'drop' && slot) {
+    highlightSlot(null);
+    showDropIdle();
+    const image = event.paths.find(isAcceptedImage);
+    if (image) placeInSlot(Number(slot.dataset.slot), image);
+    else setNote(el.setNote, () => translate('add.noneImages'));
+    return;
+  }
+  highlightSlot(event.type === 'enter' || event.type === 'over' ? slot : null);
+  if (slot) {
+    showDropIdle();
+    return;
+  }
   switch (event.type) {
     case 'enter':
       showDropHover(event.paths.filter(isAcceptedImage).length);
@@ -109,6 +141,42 @@ export function onDragDrop(event: DragDrop): void {
   }
 }
 
+// A rejected call shows its text in the banner; nothing is added.
+async function addFrom(take: () => Promise<string[]>): Promise<void> {
+  let paths: string[];
+  try {
+    paths = await take();
+  } catch (error) {
+    setBanner(() => decodeMessage(String(error)));
+    return;
+  }
+  addFiles(paths);
+}
+
+const URI = /^[a-z]+:\/\//i;
+
+export async function pickFiles(): Promise<void> {
+  const filters = [{ name: translate('drop.filterName'), extensions: IMAGE_EXTENSIONS }];
+  await addFrom(async () => {
+    const answer = await open({ multiple: true, filters });
+    if (answer === null) return [];
+    const entries = Array.isArray(answer) ? answer : [answer];
+    // Addresses rather than paths must be copied to files first, which only the core can do.
+    return entries.some((entry) => URI.test(entry)) ? invoke<string[]>('stage_picked', { uris: entries }) : entries;
+  });
+}
+
+export function addSample(): Promise<void> {
+  return addFrom(async () => [await invoke<string>('stage_sample')]);
+}
+
+export function clearList(): void {
+  files.length = 0;
+  placedCrops.clear();
+  setBanner(null);
+  buildTable();
+}
+
 // Quick actions hand files over from outside the window; nothing does so on this system yet.
 export async function takeQuickActions(): Promise<void> {
   let paths: string[] = [];
@@ -120,17 +188,40 @@ export async function takeQuickActions(): Promise<void> {
   if (paths.length) addFiles(paths);
 }
 
+// A run starts: every row waits again, keeping its old sizes until its new result arrives.
+export function startRun(): void {
+  busy = true;
+  done = 0;
+  results.clear();
+  setBanner(null);
+  for (const row of rows()) {
+    cell(row, 4).textContent = translate('row.queued');
+    cell(row, 5).replaceChildren();
+  }
+  refreshControls();
+}
+
+export function endRun(): void {
+  busy = false;
+  refreshControls();
+  showDoneCount();
+}
+
+export function isBusy(): boolean {
+  return busy;
+}
+
 export function onProgress(item: CompressItem): void {
   const row = rowOf(item.file);
   if (!row) return;
   done += 1;
-  el.resultsHint.textContent = translate('results.done', { done: formatCount(done), total: formatCount(files.length) });
+  showDoneCount();
   results.set(item.file, item.result ?? item.error ?? '');
   showRow(row, results.get(item.file)!);
 }
 
 function rowOf(path: string): HTMLTableRowElement | undefined {
-  return rows().find((row) => row.dataset.file === path);
+  return rowsByFile.get(path);
 }
 
 function showRow(row: HTMLTableRowElement, outcome: CompressRow | string): void {

@@ -2,7 +2,11 @@
 
 import { translate, translateOr } from '../i18n';
 import { el, option } from './dom';
+import { dropDpi, refreshDpiRow } from './dpi';
+import { setNote } from './notes';
 import type { Preset } from './records';
+import { saveSettings } from './settings';
+import { boxText } from './target';
 
 let presets: Preset[] = [];
 let noteShown = false;
@@ -45,8 +49,6 @@ export function hidePresetNote(): void {
   showPresetNote();
 }
 
-const boxText = (value: number | null) => (value === null ? '' : String(value));
-
 // Custom changes no box; a preset fills the boxes, and says where an unverified one comes from.
 export function applyPreset(): void {
   noteShown = false;
@@ -61,4 +63,13 @@ export function applyPreset(): void {
     noteShown = !preset.verified;
   }
   showPresetNote();
+}
+
+// A preset is a whole target of its own: a DPI or a size from an earlier rule no longer holds.
+export function choosePreset(): void {
+  dropDpi();
+  refreshDpiRow();
+  applyPreset();
+  setNote(el.ruleNote, null);
+  saveSettings();
 }

@@ -17,6 +17,34 @@ export interface Preset {
   note: string;
 }
 
+export interface RuleLength {
+  width: number;
+  height: number;
+  unit: string;
+}
+
+export interface Rule {
+  minKb: number | null;
+  maxKb: number | null;
+  width: number | null;
+  height: number | null;
+  format: OutFormat | null;
+  notes: string[];
+  dpi: number | null;
+  length: RuleLength | null;
+}
+
+export interface NoticeSlot {
+  label: string;
+  rule: Rule;
+  outputName: string;
+}
+
+export interface Focus {
+  x: number;
+  y: number;
+}
+
 export interface UploadSet {
   name: string;
   notice: string;

@@ -2,6 +2,7 @@
 
 import { translate, type LanguageMenu } from '../i18n';
 import { el } from './dom';
+import { refreshDpiRow } from './dpi';
 import { refreshTable, renderRows } from './files';
 import { renderNotes } from './notes';
 import { buildPresetMenu } from './presets';
@@ -13,8 +14,8 @@ export function renderer(menu: LanguageMenu): () => void {
     el.privacyLine.textContent = ` ${translate('privacy.sentence')}`;
     paintUpdate();
     el.pick.textContent = translate('drop.pick');
-    el.go.textContent = translate('go');
     buildPresetMenu();
+    refreshDpiRow();
     renderSaveTo();
     renderRows();
     refreshTable();

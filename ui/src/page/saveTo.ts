@@ -3,6 +3,7 @@
 import { invoke } from '../core';
 import { decodeMessage, translate } from '../i18n';
 import { el } from './dom';
+import { setBanner } from './notes';
 import type { DestinationState } from './records';
 
 export const destination = {
@@ -10,6 +11,11 @@ export const destination = {
   chosenFolder: null as string | null,
   note: '',
 };
+
+// What a run sends as its folder: null means beside the sources, also when none was chosen.
+export function outputFolder(): string | null {
+  return el.sameFolder.checked ? null : destination.chosenFolder;
+}
 
 export function renderSaveTo(): void {
   el.sameFolder.closest('label')!.hidden = !destination.besideAllowed;
@@ -37,4 +43,18 @@ export async function askDestination(): Promise<void> {
     // The row stays as it was.
   }
   renderSaveTo();
+}
+
+// The core stores the picked folder itself, with useSourceFolder false.
+export async function chooseFolder(): Promise<void> {
+  let folder: string | null;
+  try {
+    folder = await invoke<string | null>('choose_output_folder');
+  } catch (error) {
+    setBanner(() => translate('saveTo.failed', { error: decodeMessage(String(error)) }));
+    return;
+  }
+  if (folder === null) return;
+  destination.chosenFolder = folder;
+  await askDestination();
 }

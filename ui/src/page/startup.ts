@@ -10,6 +10,7 @@ import type { Preset, Settings } from './records';
 import { renderer } from './render';
 import { showSavedSets } from './savedSets';
 import { askDestination, destination } from './saveTo';
+import { attachHandlers } from './handlers';
 import { loadSettings, saveSettings } from './settings';
 import { loadUpdatePanel } from './updateSlot';
 
@@ -18,6 +19,7 @@ const PROGRESS_EVENT = 'zorva://progress';
 const QUICK_ACTION_EVENT = 'zorva://quick-action';
 
 export function startPage(): void {
+  attachHandlers();
   const menu = mountLanguageMenu(el.globe, el.globeMenu, saveSettings);
   el.version.textContent = VERSION;
   onLanguageChange(renderer(menu));
