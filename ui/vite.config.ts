@@ -13,7 +13,6 @@ export default defineConfig({
   },
   test: {
     include: ['src/**/*.test.ts'],
-    environment: 'happy-dom',
     setupFiles: ['src/testing/setup.ts'],
   },
 });

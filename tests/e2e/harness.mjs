@@ -38,6 +38,43 @@ export function makeHome() {
   return home;
 }
 
+// Ends a process and waits until it has ended. One whose parent is gone may stay a zombie, which
+// counts as ended.
+async function endProcess(pid) {
+  const stat = `/proc/${pid}/stat`;
+  const running = () => {
+    try {
+      return !/^\d+ \(.*\) Z/.test(readFileSync(stat, 'utf8'));
+    } catch {
+      return false;
+    }
+  };
+  for (let waited = 0; running(); waited += 50) {
+    if (waited === 0 || waited === 5_000) {
+      try {
+        process.kill(pid, waited ? 'SIGKILL' : 'SIGTERM');
+      } catch {
+        // it has just ended
+      }
+    }
+    await sleep(50);
+  }
+}
+
+// The window's web processes may still be writing their caches for a moment after the session
+// ends, so a removal that meets a new file starts over.
+async function removeHome(home) {
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      rmSync(home.root, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (attempt === 50) throw error;
+      await sleep(100);
+    }
+  }
+}
+
 export class Window {
   constructor(driver, base, session, home, scriptPath) {
     this.driver = driver;
@@ -116,6 +153,8 @@ export class Window {
   }
 
   async screenshot(file) {
+    // Two frames, so that the picture shows the page as it is now rather than its last painting.
+    await this.exec('return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));');
     const png = await this.command('GET', '/screenshot');
     writeFileSync(file, Buffer.from(png, 'base64'));
   }
@@ -132,12 +171,34 @@ export class Window {
     return readFileSync(log, 'utf8').trim().split('\n').filter(Boolean).map((line) => JSON.parse(line));
   }
 
-  // Files dropped on the window at (x, y) through the same road a desktop drop takes.
+  // Drag events ({type: enter|over|drop|leave, paths, x, y}) delivered through the same road a
+  // desktop drag takes, in order.
+  drag(...events) {
+    return this.call('e2e|drag', { events });
+  }
+
+  // Files dropped on the window at (x, y): a drag that enters, moves and drops.
   drop(paths, x = 100, y = 100) {
-    return this.call('e2e|drop', { paths, x, y });
+    return this.drag({ type: 'enter', paths, x, y }, { type: 'over', x, y }, { type: 'drop', paths, x, y });
+  }
+
+  // Waits until the page's start-up has run its last step: the subscription to drag events.
+  waitForStartUp() {
+    return this.waitFor(
+      "return window.__e2eCalls.some((c) => c.args?.event === 'zorva://drag-drop' && c.settled);",
+      { message: 'the page to finish its start-up' },
+    );
+  }
+
+  // Every command the page has called since it loaded, oldest first: {name, args, started,
+  // settled}, where started and settled are steps of one counter shared by all calls.
+  calls() {
+    return this.exec('return window.__e2eCalls;');
   }
 
   async close({ keepHome = false } = {}) {
+    if (this.closed) return;
+    this.closed = true;
     try {
       await this.command('DELETE', '');
     } catch {
@@ -145,22 +206,19 @@ export class Window {
     }
     this.driver.kill();
     await new Promise((resolve) => (this.driver.exitCode !== null ? resolve() : this.driver.once('exit', resolve)));
-    // The window's web processes may still be ending; a home left behind in the temporary folder
-    // is no failure of the test.
-    if (!keepHome) {
-      try {
-        rmSync(this.home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
-      } catch (error) {
-        console.warn(`left ${this.home.root}: ${error.message}`);
-      }
-    }
+    const pid = `${this.scriptPath}.pid`;
+    if (existsSync(pid)) await endProcess(Number(readFileSync(pid, 'utf8')));
+    if (!keepHome) await removeHome(this.home);
   }
 }
 
 // Starts a test window and waits until its page has loaded.
 // options: home (from makeHome, to reuse one across windows), dialogs (the first dialog script),
-// languages (the web view's preferred languages), settings (a settings.json text to start with).
-export async function openWindow({ home = makeHome(), dialogs = {}, languages, settings } = {}) {
+// languages (the web view's preferred languages), settings (a settings.json text to start with),
+// env (further environment variables of the window, e.g. GTK_THEME), refuse (names of commands
+// whose calls the window rejects before they reach the program), hold (names of commands whose
+// calls wait until the test runs window.__e2eRelease() in the page).
+export async function openWindow({ home = makeHome(), dialogs = {}, languages, settings, env = {}, refuse, hold } = {}) {
   if (settings !== undefined) {
     mkdirSync(join(home.config, 'com.pellwickworks.zorva'), { recursive: true });
     writeFileSync(home.settingsFile, settings);
@@ -168,18 +226,21 @@ export async function openWindow({ home = makeHome(), dialogs = {}, languages, s
   const scriptPath = join(home.root, 'dialogs.json');
   writeFileSync(scriptPath, JSON.stringify(dialogs));
   const port = await freePort();
-  const env = {
+  const environment = {
     ...process.env,
+    ...env,
     XDG_CONFIG_HOME: home.config,
     XDG_DATA_HOME: home.data,
     XDG_CACHE_HOME: home.cache,
     // Software rendering under Xvfb gains nothing from a shader cache in a home that is thrown away.
     MESA_SHADER_CACHE_DISABLE: 'true',
   };
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: environment, stdio: ['ignore', 'ignore', 'inherit'] });
   const base = `http://127.0.0.1:${port}`;
   const args = ['--automation', `--dialog-script=${scriptPath}`];
   if (languages) args.push(`--languages=${languages.join(',')}`);
+  if (refuse) args.push(`--refuse=${refuse.join(',')}`);
+  if (hold) args.push(`--hold=${hold.join(',')}`);
   let session;
   for (let attempt = 0; ; ++attempt) {
     try {
@@ -207,4 +268,22 @@ export async function openWindow({ home = makeHome(), dialogs = {}, languages, s
   const window = new Window(driver, base, session, home, scriptPath);
   await window.waitFor("return document.readyState === 'complete' && !!window.__zorvaDeliver");
   return window;
+}
+
+// Windows for a test file, one at a time: opening the next closes the one before, and close()
+// closes the last. open waits for the page's start-up unless told not to.
+export function oneWindowAtATime(defaults = {}) {
+  let current;
+  return {
+    async open(options = {}, { startUp = true } = {}) {
+      await current?.close();
+      current = await openWindow({ ...defaults, ...options });
+      if (startUp) await current.waitForStartUp();
+      return current;
+    },
+    async close() {
+      await current?.close();
+      current = undefined;
+    },
+  };
 }

@@ -170,13 +170,15 @@ test('the page is served with its security policy, and the policy is in force', 
   }
 });
 
-test('files dropped on the window reach the page as enter, over and drop', async () => {
+test('files dragged over the window reach the page as enter, over, drop and leave', async () => {
   const events = await window.exec(`
     const seen = [];
     const deliver = window.__zorvaDeliver;
     window.__zorvaDeliver = (name, payload) => { seen.push([name, payload]); deliver(name, payload); };
     return fetch('ipc://localhost/event%7Clisten', { method: 'POST', body: JSON.stringify({ event: 'zorva://drag-drop', handler: 9999 }) })
-      .then(() => fetch('ipc://localhost/e2e%7Cdrop', { method: 'POST', body: JSON.stringify({ paths: arguments[0], x: 120, y: 80 }) }))
+      .then(() => fetch('ipc://localhost/e2e%7Cdrag', { method: 'POST', body: JSON.stringify({ events: [
+        { type: 'enter', paths: arguments[0], x: 120, y: 80 }, { type: 'over', x: 120, y: 80 },
+        { type: 'drop', paths: arguments[0], x: 120, y: 80 }, { type: 'leave' }] }) }))
       .then(() => new Promise((resolve) => setTimeout(resolve, 200)))
       .then(() => { window.__zorvaDeliver = deliver; return seen; });`,
     ['/photos/a.jpg', '/photos/b c.png'],
@@ -185,5 +187,6 @@ test('files dropped on the window reach the page as enter, over and drop', async
     ['zorva://drag-drop', { type: 'enter', paths: ['/photos/a.jpg', '/photos/b c.png'], position: { x: 120, y: 80 } }],
     ['zorva://drag-drop', { type: 'over', position: { x: 120, y: 80 } }],
     ['zorva://drag-drop', { type: 'drop', paths: ['/photos/a.jpg', '/photos/b c.png'], position: { x: 120, y: 80 } }],
+    ['zorva://drag-drop', { type: 'leave' }],
   ]);
 });

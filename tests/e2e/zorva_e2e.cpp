@@ -1,7 +1,8 @@
 // The test window: the real shell and core, with the native dialogs, the opener and printing
 // answered from a script, so that WebDriver can drive a whole session. Never installed.
 //
-//   zorva_e2e [--automation] [--dialog-script=FILE] [--languages=fr-CA,en] [--quit-after=COMMAND]
+//   zorva_e2e [--automation] [--dialog-script=FILE] [--languages=fr-CA,en] [--refuse=a,b] [--hold=c]
+//             [--quit-after=COMMAND]
 //
 // --quit-after ends the process as soon as the first call of COMMAND has been answered; the
 // start-up benchmark uses it.
@@ -11,8 +12,20 @@
 //    "print": [{"file": "/tmp/page.pdf"}]}
 // A missing or empty queue answers as a cancel (a message box as Cancel). Every request is also
 // appended to FILE.log as one JSON line, and so is every address opened and file revealed,
-// which are never handed to the desktop. The extra service "e2e|drop" {paths, x, y} delivers a
-// drag of files onto the window as enter, over and drop, exactly as a desktop drag does.
+// which are never handed to the desktop. The window writes its process id to FILE.pid, so that
+// the test can see it end. The extra service "e2e|drag" {events: [{type, paths, x,
+// y}]} delivers drag events (enter, over, drop, leave) to the window, exactly as a desktop drag
+// does.
+//
+// The page's every command call is noted in window.__e2eCalls, so that tests can see which calls
+// it made and in what order; the commands named by --refuse are rejected there, before they reach
+// the program, as the channel rejects a failed call, and those named by --hold wait there until
+// the test calls window.__e2eRelease().
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -133,19 +146,57 @@ class ScriptedDesktop final : public shell::Desktop {
   Script& script_;
 };
 
-// "e2e|drop" {paths, x, y}: a drag of files that ends in a drop at (x, y).
-Answer scripted_drop(const Json& args) {
-  shell::DragEvent event{shell::DragEvent::Type::Enter, {}, args.value("x", 0.0), args.value("y", 0.0)};
-  if (const auto paths = args.find("paths"); paths != args.end() && paths->is_array()) {
-    for (const Json& path : *paths) {
+// "e2e|drag" {events: [{type, paths, x, y}]}: drag events, delivered in order.
+Answer scripted_drag(const Json& args) {
+  static const std::pair<std::string_view, shell::DragEvent::Type> kTypes[] = {
+      {"enter", shell::DragEvent::Type::Enter},
+      {"over", shell::DragEvent::Type::Over},
+      {"drop", shell::DragEvent::Type::Drop},
+      {"leave", shell::DragEvent::Type::Leave},
+  };
+  const auto events = args.find("events");
+  if (events == args.end() || !events->is_array()) return Answer::rejection("e2e|drag takes a list of events");
+  for (const Json& entry : *events) {
+    const std::string type = entry.is_object() ? entry.value("type", "") : "";
+    const auto known = std::ranges::find(kTypes, type, &std::pair<std::string_view, shell::DragEvent::Type>::first);
+    if (known == std::end(kTypes)) return Answer::rejection("e2e|drag: no drag event is called " + type);
+    shell::DragEvent event{known->second, {}, entry.value("x", 0.0), entry.value("y", 0.0)};
+    for (const Json& path : entry.value("paths", Json::array())) {
       if (path.is_string()) event.paths.push_back(path.get<std::string>());
     }
+    shell::deliver_drag(event);
   }
-  shell::deliver_drag(event);
-  shell::deliver_drag({shell::DragEvent::Type::Over, {}, event.x, event.y});
-  event.type = shell::DragEvent::Type::Drop;
-  shell::deliver_drag(event);
   return Answer::json("null");
+}
+
+// Runs before the page's own script: notes each command call with the steps at which it started
+// and settled, answers the refused ones with the channel's rejection, and keeps the held ones
+// back until released.
+std::string call_recorder(const std::vector<std::string>& refused, const std::vector<std::string>& held) {
+  return R"((() => {
+  const refused = new Set()" + records::write_compact(Json(refused)) + R"();
+  const held = new Set()" + records::write_compact(Json(held)) + R"();
+  const waiting = [];
+  window.__e2eRelease = () => waiting.splice(0).forEach((release) => release());
+  const calls = (window.__e2eCalls = []);
+  let step = 0;
+  const send = window.fetch.bind(window);
+  window.fetch = (resource, init) => {
+    const url = String(resource instanceof Request ? resource.url : resource);
+    if (!url.startsWith('ipc://localhost/')) return send(resource, init);
+    const name = decodeURIComponent(url.slice('ipc://localhost/'.length));
+    let args = null;
+    try { args = JSON.parse(init.body); } catch {}
+    const call = { name, args, started: ++step, settled: null };
+    calls.push(call);
+    const answer = refused.has(name)
+      ? Promise.resolve(new Response(name + ' refused by the test window', { status: 400 }))
+      : held.has(name)
+        ? new Promise((release) => waiting.push(release)).then(() => send(resource, init))
+        : send(resource, init);
+    return answer.finally(() => { call.settled = ++step; });
+  };
+})();)";
 }
 
 std::vector<std::string> split_commas(std::string_view text) {
@@ -163,18 +214,25 @@ std::vector<std::string> split_commas(std::string_view text) {
 
 int main(int argc, char** argv) {
   using namespace zorva;
+  // The window ends with the driver that started it, even when the driver is killed.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
   shell::ShellBuilder builder;
   std::string script_path;
+  std::vector<std::string> refused, held;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--automation") builder.automation = true;
     if (arg.starts_with("--dialog-script=")) script_path = arg.substr(std::strlen("--dialog-script="));
     if (arg.starts_with("--languages=")) builder.languages = e2e::split_commas(arg.substr(std::strlen("--languages=")));
     if (arg.starts_with("--quit-after=")) builder.quit_after_answer = arg.substr(std::strlen("--quit-after="));
+    if (arg.starts_with("--refuse=")) refused = e2e::split_commas(arg.substr(std::strlen("--refuse=")));
+    if (arg.starts_with("--hold=")) held = e2e::split_commas(arg.substr(std::strlen("--hold=")));
   }
+  if (!script_path.empty()) std::ofstream(script_path + ".pid") << getpid();
   static e2e::Script script(script_path);
-  builder.extra_service_name = "e2e|drop";
-  builder.extra_service = e2e::scripted_drop;
+  builder.init_scripts.push_back(e2e::call_recorder(refused, held));
+  builder.extra_service_name = "e2e|drag";
+  builder.extra_service = e2e::scripted_drag;
   run_app_with(std::move(builder), std::make_unique<e2e::ScriptedDialogs>(script),
                std::make_unique<e2e::ScriptedDesktop>(script));
 }

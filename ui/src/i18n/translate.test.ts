@@ -1,7 +1,12 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { pinDefaultLocale } from '../testing/locale';
-import { setLanguage } from './language';
-import { decodeMessage, pluralText, pseudoLocalize, translate } from './translate';
+import { state, type Language } from './languages';
+import { decodeMessage, pluralText, pseudoLocalize, translate, translateOr } from './translate';
+
+// The language in force, as the language choice leaves it.
+function setLanguage(language: Language): void {
+  state.current = language;
+}
 
 const message = (key: string, json?: string) => `\u0001${key}\u0001${json ?? ''}`.replace(/\u0001$/, '');
 
@@ -16,7 +21,7 @@ describe('translate', () => {
     ['an argument is filled once, its braces kept', 'en', 'kb', { n: '{n}' }, '{n} KB'],
     ['an unknown key is shown as the key', 'ar', 'no.such.key', undefined, 'no.such.key'],
   ])('%s', (_, language, key, args, expected) => {
-    setLanguage(language);
+    setLanguage(language as Language);
     expect(translate(key, args)).toBe(expected);
   });
 
@@ -34,6 +39,15 @@ describe('translate', () => {
   });
 });
 
+test.each([
+  ['a key the tables hold', 'fr', 'preset.nta-photo.label', 'JPEG 10 to 200 KB', 'JPEG de 10 à 200 Ko'],
+  ['a key no table holds: the core\'s own text', 'fr', 'preset.new-one.label', 'A preset the tables lack', 'A preset the tables lack'],
+  ['a group the tables hold', 'es', 'presetGroup.Presets', 'Presets', 'Preajustes'],
+])('translateOr: %s', (_, language, key, fallback, expected) => {
+  setLanguage(language as Language);
+  expect(translateOr(key, fallback)).toBe(expected);
+});
+
 describe('pluralText', () => {
   test.each([
     ['ar', 0, '0 صورة في القائمة'],
@@ -46,7 +60,7 @@ describe('pluralText', () => {
     ['en', 1, '1 image in the list'],
     ['en', 1234, '1,234 images in the list'],
   ])('results.count in %s for %d', (language, count, expected) => {
-    setLanguage(language);
+    setLanguage(language as Language);
     expect(pluralText('results.count', count)).toBe(expected);
   });
 
