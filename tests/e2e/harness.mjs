@@ -1,6 +1,6 @@
 // Drives the test window (zorva_e2e) through WebKitWebDriver: one driver and one window per
 // call of openWindow, each with a temporary home of its own and an optional dialog script.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -36,6 +36,38 @@ export function makeHome() {
   };
   for (const folder of [home.config, home.data, home.cache]) mkdirSync(folder, { recursive: true });
   return home;
+}
+
+// The window's own processes, started by the driver; one that has ended counts as gone.
+function windowProcesses(driver) {
+  let lines;
+  try {
+    lines = execFileSync('ps', ['-o', 'pid=', '--ppid', String(driver.pid)], { encoding: 'utf8' });
+  } catch {
+    return []; // none left
+  }
+  return lines.split('\n').map(Number).filter((pid) => pid > 0);
+}
+
+function running(pid) {
+  try {
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+// A cache file written after the sweep leaves its folder not empty: the sweep runs again.
+async function removeHome(root) {
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      rmSync(root, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (!['ENOTEMPTY', 'EBUSY'].includes(error.code) || attempt === 100) throw error;
+      await sleep(100);
+    }
+  }
 }
 
 export class Window {
@@ -137,16 +169,20 @@ export class Window {
     return this.call('e2e|drop', { paths, x, y });
   }
 
+  // Ending the session asks the window to quit; a driver stopped before the window has quit can
+  // leave it running (and holding the test runner's output open), so the window goes first.
   async close({ keepHome = false } = {}) {
+    const processes = windowProcesses(this.driver);
     try {
       await this.command('DELETE', '');
     } catch {
-      // the window may already be gone
+      // the session reports the window gone as it closes it
     }
+    for (let waited = 0; processes.some(running) && waited < 10_000; waited += 50) await sleep(50);
+    for (const pid of processes.filter(running)) process.kill(pid, 'SIGTERM');
     this.driver.kill();
     await new Promise((resolve) => (this.driver.exitCode !== null ? resolve() : this.driver.once('exit', resolve)));
-    // The window's processes may still be writing their caches for a moment after the session ends.
-    if (!keepHome) rmSync(this.home.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    if (!keepHome) await removeHome(this.home.root);
   }
 }
 
