@@ -9,7 +9,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { closeWindow, openReadyWindow } from '../../tests/e2e/road-window.mjs';
+import { openReadyWindow } from '../../tests/e2e/road-window.mjs';
 
 const [bridgePath, photosDir, count = 50, rounds = 5] = process.argv.slice(2);
 const PHOTO = 'phone_12mp_4000x3000.jpg';
@@ -100,7 +100,7 @@ async function pageRun(outDir) {
     if (written !== files.length) throw new Error(`the page's batch wrote ${written} files`);
     return { seconds: (m.last - m.press) / 1000, gap: m.gap, click: m.click, clearEnabled };
   } finally {
-    await closeWindow(window);
+    await window.close();
   }
 }
 

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { closeWindow, openReadyWindow } from './road-window.mjs';
+import { openReadyWindow } from './road-window.mjs';
 
 const FIXTURES = resolve('../fixtures/images');
 
@@ -17,7 +17,7 @@ before(async () => {
   window = await openReadyWindow();
 });
 after(async () => {
-  await closeWindow(window);
+  await window?.close();
   rmSync(work, { recursive: true, force: true });
 });
 

@@ -3,14 +3,14 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { resolve } from 'node:path';
-import { closeWindow, openReadyWindow } from './road-window.mjs';
+import { openReadyWindow } from './road-window.mjs';
 
 const FIXTURES = resolve('../fixtures/images');
 let window;
 before(async () => {
   window = await openReadyWindow();
 });
-after(() => closeWindow(window));
+after(() => window?.close());
 
 const listed = () => window.exec("return [...document.querySelectorAll('#results tbody tr')].map((row) => row.dataset.file);");
 

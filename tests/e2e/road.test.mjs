@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { closeWindow, makeHome, openReadyWindow, screenshotNow } from './road-window.mjs';
+import { makeHome } from './harness.mjs';
+import { openReadyWindow, screenshotNow } from './road-window.mjs';
 
 const PHOTOS = resolve(process.env.ZORVA_PHOTOS ?? '../../../shared/bench/photos');
 const SHOTS = process.env.ZORVA_SCREENSHOTS ?? mkdtempSync(join(tmpdir(), 'zorva-road-shots-'));
@@ -24,7 +25,7 @@ before(async () => {
   window = await openReadyWindow({ home });
 });
 after(async () => {
-  await closeWindow(window);
+  await window?.close();
   rmSync(work, { recursive: true, force: true });
 });
 
@@ -261,7 +262,7 @@ test('a folder chosen in the picker receives the outputs, and the settings outli
   assert.deepEqual(readdirSync(out).sort(), IMAGES.map((p) => p.split('/').at(-1).replace(/\.(jpg|png)$/, '-zorva.jpg')).sort());
 
   await choosePreset(window, 'under-100');
-  await closeWindow(window, { keepHome: true });
+  await window.close({ keepHome: true });
   window = await openReadyWindow({ home });
   await window.waitFor("return document.getElementById('outdir-path').textContent !== ''");
   assert.deepEqual(await values(window, ['preset', 'maxkb']), ['under-100', '100']);
