@@ -1,0 +1,277 @@
+// The page's main road in the real window: a target from a pasted rule, a preset or a DPI, files
+// dropped on the window, Compress, and each row filled from the core's progress events.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { makeHome } from './harness.mjs';
+import { openReadyWindow, screenshotNow } from './road-window.mjs';
+
+const PHOTOS = resolve(process.env.ZORVA_PHOTOS ?? '../../../shared/bench/photos');
+const SHOTS = process.env.ZORVA_SCREENSHOTS ?? mkdtempSync(join(tmpdir(), 'zorva-road-shots-'));
+
+let work;
+let home;
+let window;
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'zorva-road-'));
+  mkdirSync(join(work, 'in'));
+  for (const name of ['web_2mp_1632x1224.jpg', 'portrait_exif6_3088x2056.jpg', 'photo_3mp_2112x1406.png']) {
+    copyFileSync(join(PHOTOS, name), join(work, 'in', name));
+  }
+  writeFileSync(join(work, 'in', 'notes.txt'), 'not an image');
+  home = makeHome();
+  window = await openReadyWindow({ home });
+});
+after(async () => {
+  await window?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+const input = (name) => join(work, 'in', name);
+const IMAGES = ['web_2mp_1632x1224.jpg', 'portrait_exif6_3088x2056.jpg', 'photo_3mp_2112x1406.png'].map(input);
+
+function values(w, ids) {
+  return w.exec('return arguments[0].map((id) => document.getElementById(id).value);', ids);
+}
+
+function visible(w, id) {
+  return w.exec('return !document.getElementById(arguments[0]).hidden;', id);
+}
+
+function rows(w) {
+  return w.exec(`return [...document.querySelectorAll('#results tbody tr')].map((row) => {
+    const cells = [...row.children];
+    const show = cells[5].querySelector('button');
+    return { file: row.dataset.file, name: cells[0].textContent, in: cells[1].textContent, out: cells[2].textContent,
+      size: cells[3].textContent, status: cells[4].firstChild?.textContent ?? cells[4].textContent,
+      statusClass: cells[4].firstElementChild?.className ?? '', output: show ? show.title : null };
+  });`);
+}
+
+function settings(h) {
+  return JSON.parse(readFileSync(h.settingsFile, 'utf8'));
+}
+
+async function shootResults(w, file) {
+  await w.exec("document.getElementById('results-section').scrollIntoView({ block: 'end', behavior: 'instant' });");
+  await screenshotNow(w, file);
+}
+
+async function choosePreset(w, id) {
+  await w.exec("document.getElementById('presets').open = true;");
+  await w.exec(
+    "const select = document.getElementById('preset'); select.value = arguments[0]; select.dispatchEvent(new Event('change'));",
+    id,
+  );
+}
+
+// As a paste: the whole text at once, line breaks and all.
+async function pasteRule(w, text) {
+  await w.exec("document.getElementById('rule').value = arguments[0];", text);
+  await w.click('#rule-apply');
+}
+
+// Records, after each progress event reaches the page, which rows are filled and whether the
+// batch is still running; then presses Compress and waits until the call has settled.
+async function compressAndWatch(w) {
+  await w.exec(`
+    window.__seen = [];
+    const deliver = window.__zorvaDeliver;
+    window.__zorvaDeliver = (name, payload) => {
+      deliver(name, payload);
+      if (name !== 'zorva://progress') return;
+      const filled = [...document.querySelectorAll('#results tbody td:nth-child(5)')].map((c) => c.textContent !== 'queued');
+      window.__seen.push({ file: payload.file, filled, busy: document.getElementById('go').textContent === 'Compressing…' });
+    };`);
+  await w.click('#go');
+  await w.waitFor("return document.getElementById('go').textContent === 'Compress'", { timeout: 120_000 });
+  return w.exec('return window.__seen;');
+}
+
+test('a pasted rule fills the target and is saved as Custom', async () => {
+  await choosePreset(window, 'nta-photo');
+  await pasteRule(window, 'JPG, 20 to 50 KB');
+  await window.waitFor("return !document.getElementById('rule-note').hidden");
+  assert.deepEqual(await values(window, ['minkb', 'maxkb', 'width', 'height', 'fit', 'format', 'preset']),
+    ['20', '50', '', '', 'within', 'jpeg', '']);
+  assert.match(await window.text('#rule-note'), /^Target set from the form's rule\. Check the numbers below before you compress\./);
+  assert.equal(await visible(window, 'preset-note'), false);
+  assert.equal(settings(home).presetId, '');
+});
+
+test('Enter in the rule box applies it, a rule the core refuses changes nothing, an empty box asks for one', async () => {
+  await window.exec("document.getElementById('rule').value = '';");
+  await window.click('#rule-apply');
+  assert.equal(await window.text('#rule-note'), 'Paste the size rule from the form first, then click Use it.');
+  assert.equal(await window.exec("return document.activeElement.id;"), 'rule');
+
+  await window.type('#rule', 'PNG under 30 KB');
+  await window.type('#rule', '\uE007');
+  await window.waitFor("return document.getElementById('maxkb').value === '30'");
+  assert.deepEqual(await values(window, ['minkb', 'format', 'rule']), ['', 'png', 'PNG under 30 KB']);
+  // Shift with Enter only breaks the line.
+  await window.exec("document.getElementById('rule').value = 'max 80 KB'; document.getElementById('rule').focus();");
+  const shiftEnter = ['\uE008', '\uE007'].map((value) => ({ type: 'keyDown', value }));
+  await window.command('POST', '/actions', {
+    actions: [{ type: 'key', id: 'keyboard', actions: [...shiftEnter, ...shiftEnter.reverse().map((a) => ({ ...a, type: 'keyUp' }))] }],
+  });
+  assert.deepEqual(await values(window, ['rule', 'maxkb']), ['max 80 KB\n', '30']);
+
+  await pasteRule(window, 'hello there');
+  await window.waitFor("return document.getElementById('rule-note').textContent.startsWith('No size')");
+  assert.deepEqual(await values(window, ['maxkb', 'format']), ['30', 'png']);
+});
+
+test('a notice of two uploads opens an upload set and leaves the target alone', async () => {
+  await pasteRule(window, 'JPG, 20 to 50 KB');
+  await window.waitFor("return document.getElementById('maxkb').value === '50'");
+  await pasteRule(window, 'Photo: JPG, 20 to 50 KB\nSignature: 10 to 20 KB');
+  await window.waitFor("return document.getElementById('rule-note').textContent.startsWith('That notice names 2 files')");
+  assert.deepEqual(await values(window, ['minkb', 'maxkb']), ['20', '50']);
+});
+
+test('a size in centimetres waits for a DPI, then becomes pixels', async () => {
+  await pasteRule(window, '3.5 x 4.5 cm, JPG under 50 KB');
+  await window.waitFor("return !document.getElementById('dpi-row').hidden");
+  assert.equal(await window.text('#dpi-apply'), 'Convert to pixels');
+  assert.deepEqual(await values(window, ['width', 'height', 'dpi']), ['', '', '']);
+
+  for (const wrong of ['0', '2401']) {
+    await window.exec("document.getElementById('dpi').value = '';");
+    await window.type('#dpi', wrong);
+    await window.click('#dpi-apply');
+    assert.equal(await window.text('#rule-note'), 'Type a DPI between 1 and 2400.');
+  }
+  await window.exec("document.getElementById('dpi').value = '';");
+  await window.type('#dpi', '299.6');
+  await window.click('#dpi-apply');
+  assert.deepEqual(await values(window, ['width', 'height', 'fit']), ['413', '531', 'exact']);
+  assert.equal(await window.text('#rule-note'),
+    '3.5 × 4.5 cm at 300 DPI is 413 × 531 pixels. The boxes below hold the pixels, and each JPEG records 300 DPI.');
+  assert.equal(await window.text('#dpi-apply'), 'Use this DPI');
+  await window.click('#dpi-apply');
+  assert.equal(await window.text('#rule-note'), '300 DPI goes into the header of each JPEG Zorva writes.');
+
+  // A preset is a target of its own: the DPI goes, and the row with it.
+  await choosePreset(window, 'square-400');
+  assert.deepEqual(await values(window, ['dpi', 'width', 'height', 'fit', 'maxkb']), ['', '400', '400', 'exact', '100']);
+  assert.equal(await visible(window, 'dpi-row'), false);
+  assert.equal(await visible(window, 'rule-note'), false);
+  assert.equal(settings(home).presetId, 'square-400');
+});
+
+test('convert-only dims the sizes and restores the preset when unticked', async () => {
+  await choosePreset(window, 'nta-photo');
+  await window.click('#convert-only');
+  const off = await window.exec(`return [['sized', 'preset-row', 'rule-row'].map((id) => document.getElementById(id).dataset.off),
+    ['minkb', 'maxkb', 'width', 'height', 'fit', 'signature', 'preset', 'rule', 'rule-apply', 'format', 'same-folder'].map((id) => document.getElementById(id).disabled)];`);
+  assert.deepEqual(off, [['true', 'true', 'true'], [true, true, true, true, true, true, true, true, true, false, false]]);
+  await window.exec("document.getElementById('maxkb').value = '999';");
+  await window.click('#convert-only');
+  assert.deepEqual(await values(window, ['minkb', 'maxkb']), ['10', '200']);
+});
+
+test('three images and a text file dropped, compressed: each row fills in order, outputs within the limits', async () => {
+  // The preset chosen last left no pixels; the rule keeps it that way.
+  await pasteRule(window, 'JPG, 20 to 50 KB');
+  await window.waitFor("return document.getElementById('maxkb').value === '50'");
+  assert.deepEqual(await values(window, ['minkb', 'width', 'height', 'fit', 'format']), ['20', '', '', 'within', 'jpeg']);
+  await window.drop([...IMAGES, input('notes.txt')]);
+  await window.waitFor("return document.querySelectorAll('#results tbody tr').length === 3");
+  assert.equal(await visible(window, 'banner'), false);
+  assert.equal(await window.text('#results-count'), '3 images in the list');
+
+  const seen = await compressAndWatch(window);
+  assert.deepEqual(seen, [
+    { file: IMAGES[0], filled: [true, false, false], busy: true },
+    { file: IMAGES[1], filled: [true, true, false], busy: true },
+    { file: IMAGES[2], filled: [true, true, true], busy: true },
+  ]);
+  assert.equal(await window.text('#results-hint'), '3 of 3 done');
+  const done = await rows(window);
+  for (const [i, row] of done.entries()) {
+    assert.equal(row.statusClass, 'ok', JSON.stringify(row));
+    assert.match(row.status, /^Within range: \d+ KB \(limits 20 to 50 KB\)$/);
+    assert.equal(row.output, IMAGES[i].replace(/\.(jpg|png)$/, '-zorva.jpg'));
+    const bytes = statSync(row.output).size;
+    assert.ok(bytes >= 20 * 1000 && bytes <= 50 * 1024, `${row.output}: ${bytes} bytes`);
+    assert.match(row.in, /^[\d,]+ KB$/);
+    assert.match(row.size, /^[\d,]+×[\d,]+$/);
+  }
+  await shootResults(window, join(SHOTS, 'batch-en.png'));
+
+  await window.click('#results tbody tr:nth-child(2) .show button');
+  await window.waitFor('return true');
+  assert.deepEqual(window.dialogLog().filter((e) => e.revealed).map((e) => e.revealed), [done[1].output]);
+
+  await window.click('#globe');
+  await window.click('[data-choice="ar"]');
+  await window.waitFor("return document.documentElement.dir === 'rtl'");
+  await shootResults(window, join(SHOTS, 'batch-ar.png'));
+  await window.click('#globe');
+  await window.click('[data-choice="en"]');
+  console.log(`screenshots in ${SHOTS}`);
+});
+
+test('a second press while busy sends nothing more', async () => {
+  const calls = await window.exec(`
+    const real = window.fetch;
+    let batches = 0;
+    window.fetch = (url, init) => { if (String(url).endsWith('/compress_batch')) batches += 1; return real(url, init); };
+    const go = document.getElementById('go');
+    go.click();
+    go.click();
+    go.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    const disabled = go.disabled;
+    window.fetch = real;
+    return { batches, disabled };`);
+  assert.deepEqual(calls, { batches: 1, disabled: true });
+  await window.waitFor("return document.getElementById('go').textContent === 'Compress'", { timeout: 120_000 });
+  // The second run wrote one more output per file, numbered, and no third.
+  const written = readdirSync(join(work, 'in')).filter((name) => name.includes('-zorva'));
+  assert.equal(written.length, 6, written.join(' '));
+});
+
+test('a batch the core refuses leaves every row queued and done at 0', async () => {
+  await window.exec("document.getElementById('maxkb').value = '50.5';");
+  await compressAndWatch(window);
+  assert.match(await window.text('#banner'), /^The batch stopped: invalid args `args` for command `compress_batch`: /);
+  assert.deepEqual((await rows(window)).map((r) => [r.status, r.output]), [['queued', null], ['queued', null], ['queued', null]]);
+  assert.equal(await window.text('#results-hint'), '0 of 3 done');
+  assert.equal(await window.exec("return document.getElementById('go').disabled;"), false);
+});
+
+test('a folder chosen in the picker receives the outputs, and the settings outlive the window', async () => {
+  const out = join(work, 'chosen folder');
+  mkdirSync(out);
+  await window.exec("document.getElementById('maxkb').value = '50';");
+  await window.click('#same-folder');
+  assert.equal(await window.text('#outdir'), 'Choose folder…');
+  assert.equal(settings(home).useSourceFolder, false);
+
+  window.setDialogScript({ open: [out] });
+  await window.click('#outdir');
+  await window.waitFor("return document.getElementById('outdir').textContent === 'Change folder…'");
+  assert.equal(await window.text('#outdir-path'), `\u200e${out}\u200e`);
+  const picked = window.dialogLog().filter((e) => e.dialog === 'open').at(-1);
+  assert.equal(picked.directory, true);
+
+  await compressAndWatch(window);
+  assert.deepEqual(readdirSync(out).sort(), IMAGES.map((p) => p.split('/').at(-1).replace(/\.(jpg|png)$/, '-zorva.jpg')).sort());
+
+  await choosePreset(window, 'under-100');
+  await window.close({ keepHome: true });
+  window = await openReadyWindow({ home });
+  await window.waitFor("return document.getElementById('outdir-path').textContent !== ''");
+  assert.deepEqual(await values(window, ['preset', 'maxkb']), ['under-100', '100']);
+  assert.equal(await window.exec("return document.getElementById('same-folder').checked;"), false);
+  assert.equal(await window.text('#outdir-path'), `\u200e${out}\u200e`);
+  assert.equal(await window.exec("return document.getElementById('presets').open;"), true);
+
+  // Ticking the box again is kept too.
+  await window.click('#same-folder');
+  assert.equal(await visible(window, 'outdir'), false);
+  assert.equal(settings(home).useSourceFolder, true);
+});
