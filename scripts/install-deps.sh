@@ -16,7 +16,8 @@ packages=(
   # the window
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
   # window tests: a virtual display with a window manager, WebKit's WebDriver, screenshots, fonts
-  xvfb xauth openbox wmctrl xdotool webkit2gtk-driver imagemagick fonts-dejavu-core fonts-noto-core
+  xvfb xauth dbus-daemon openbox wmctrl xdotool webkit2gtk-driver imagemagick fonts-dejavu-core
+  fonts-noto-core
 )
 
 # The page is built with Node.js 20.19 or later (Vite), which this machine kind provides.
