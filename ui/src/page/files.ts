@@ -7,6 +7,7 @@ import { button, el, span } from './dom';
 import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage } from './imageFiles';
 import { setBanner, setNote } from './notes';
 import type { CompressItem, CompressRow, Focus } from './records';
+import { compareButton, cropButton, refreshCropButtons } from './rowDialogs';
 import { placeInSlot } from './uploadSet';
 
 // The listed files in the order added, no path twice (exact text, so letter case counts).
@@ -55,7 +56,7 @@ function emptyRow(path: string): HTMLTableRowElement {
     if (className) cell.className = className;
     row.append(cell);
   }
-  cell(row, 0).append(span('', fileName(path)));
+  cell(row, 0).append(span('', fileName(path)), cropButton(path));
   cell(row, 4).textContent = translate('row.queued');
   return row;
 }
@@ -63,6 +64,7 @@ function emptyRow(path: string): HTMLTableRowElement {
 // The controls and counts that follow the list, without rebuilding its rows.
 export function refreshTable(): void {
   refreshControls();
+  refreshCropButtons();
   el.resultsCount.textContent = pluralText('results.count', files.length);
   if (done) showDoneCount();
   else el.resultsHint.textContent = '';
@@ -199,11 +201,13 @@ export function startRun(): void {
     cell(row, 5).replaceChildren();
   }
   refreshControls();
+  refreshCropButtons();
 }
 
 export function endRun(): void {
   busy = false;
   refreshControls();
+  refreshCropButtons();
   showDoneCount();
 }
 
@@ -239,7 +243,8 @@ function showRow(row: HTMLTableRowElement, outcome: CompressRow | string): void 
   show.addEventListener('click', () => {
     revealItemInDir(outcome.output).catch((error: unknown) => setBanner(() => translate('row.showFailed', { error: String(error) })));
   });
-  cell(row, 5).replaceChildren(show);
+  const compare = compareButton(row.dataset.file!, outcome);
+  cell(row, 5).replaceChildren(show, ...(compare ? [compare] : []));
 }
 
 function verdictSpan(outcome: CompressRow): HTMLSpanElement {

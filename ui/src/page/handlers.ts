@@ -1,21 +1,36 @@
 // Every control of the target entry and the file list, joined to what it does.
 
+import { onSignatureBox } from '../dialogs/signature';
 import { compress } from './batch';
 import { applyConvertOnly } from './convertOnly';
 import { el } from './dom';
 import { applyDpi } from './dpi';
-import { addSample, clearList, pickFiles } from './files';
+import { addSample, clearList, files, pickFiles } from './files';
 import { choosePreset } from './presets';
+import { refreshCropButtons } from './rowDialogs';
 import { applyRule, onRuleKey } from './rule';
 import { chooseFolder, renderSaveTo } from './saveTo';
 import { saveSettings } from './settings';
 
 export function attachHandlers(): void {
-  el.ruleApply.addEventListener('click', () => void applyRule());
+  el.ruleApply.addEventListener('click', () => void applyRule().then(refreshCropButtons));
   el.rule.addEventListener('keydown', onRuleKey);
-  el.dpiApply.addEventListener('click', applyDpi);
-  el.preset.addEventListener('change', choosePreset);
-  el.convertOnly.addEventListener('change', applyConvertOnly);
+  el.dpiApply.addEventListener('click', () => {
+    applyDpi();
+    refreshCropButtons();
+  });
+  el.preset.addEventListener('change', () => {
+    choosePreset();
+    refreshCropButtons();
+  });
+  el.convertOnly.addEventListener('change', () => {
+    applyConvertOnly();
+    refreshCropButtons();
+  });
+  // The crop buttons show only while the target has exact pixels.
+  for (const box of [el.width, el.height]) box.addEventListener('input', refreshCropButtons);
+  el.fit.addEventListener('change', refreshCropButtons);
+  el.signature.addEventListener('change', () => void onSignatureBox(el.signature, files[0]));
   el.sameFolder.addEventListener('change', () => {
     renderSaveTo();
     saveSettings();

@@ -6,6 +6,7 @@ import { decodeMessage, pluralText, translate } from '../i18n';
 import { el } from './dom';
 import { dpi, refreshDpiRow } from './dpi';
 import { setNote } from './notes';
+import { refreshCropButtons } from './rowDialogs';
 import { hidePresetNote } from './presets';
 import type { NoticeSlot, Rule } from './records';
 import { saveSettings } from './settings';
@@ -64,5 +65,5 @@ export function onRuleKey(event: KeyboardEvent): void {
   if (event.key !== 'Enter' || event.isComposing) return;
   if (event.shiftKey && !event.ctrlKey && !event.altKey) return;
   event.preventDefault();
-  void applyRule();
+  void applyRule().then(refreshCropButtons);
 }

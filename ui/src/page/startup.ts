@@ -13,6 +13,7 @@ import { askDestination, destination } from './saveTo';
 import { attachHandlers } from './handlers';
 import { loadSettings, saveSettings } from './settings';
 import { loadUpdatePanel } from './updateSlot';
+import { showRateRow, watchRatingMoment } from './rating';
 
 const VERSION = 'v0.5.0';
 const PROGRESS_EVENT = 'zorva://progress';
@@ -24,6 +25,8 @@ export function startPage(): void {
   el.version.textContent = VERSION;
   onLanguageChange(renderer(menu));
   setLanguage('system');
+  watchRatingMoment();
+  void showRateRow();
   void startUpSequence();
   buildTable();
 }
