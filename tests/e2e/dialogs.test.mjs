@@ -188,21 +188,28 @@ test('the crop frame: dragged past an edge, kept by Use, Cancel keeps it, Centre
   assert.equal(await w.exec("return document.getElementById('compare-img').hasAttribute('src');"), false, 'the picture is released');
 });
 
-test('after a run, three idle seconds in the focused window call rating_moment once', async () => {
+test('after a run, three idle seconds in the focused window call rating_moment once; the rate row stays hidden', async () => {
   const w = window;
+  await w.exec(`window.__focusLog = [];
+    for (const type of ['focus', 'blur']) addEventListener(type, () => window.__focusLog.push(type + ' ' + Math.round(performance.now())));`);
   await compressOnce(w);
   const ended = Date.now();
   const count = async () => (await w.calls()).filter((c) => c.name === 'rating_moment').length;
   const before = await count();
-  await w.waitFor(
-    "return window.__e2eCalls.filter((c) => c.name === 'rating_moment').length === arguments[0];",
-    { timeout: 8_000, message: 'the rating moment' },
-    before + 1,
-  );
+  // Other test windows on the same display may take the focus, which rightly holds the moment
+  // back: bring this one to the front until the moment has come.
+  for (const end = Date.now() + 20_000; (await count()) === before; await sleep(100)) {
+    assert.ok(Date.now() < end, `the rating moment never came: ${JSON.stringify(await w.exec(
+      'return [document.hasFocus(), document.visibilityState, Math.round(performance.now()), window.__focusLog];'))}`);
+    if (!(await w.exec('return document.hasFocus();'))) await w.command('POST', '/window', { handle: await w.command('GET', '/window') });
+  }
   const waited = Date.now() - ended;
   assert.ok(waited >= 2_800, `called after ${waited} ms`);
   await sleep(4_000);
   assert.equal(await count(), before + 1);
+  // This copy has no store page: the rate row was asked for once and stays hidden.
+  assert.equal((await w.calls()).filter((c) => c.name === 'review_page').length, 1);
+  assert.equal(await w.exec("return document.getElementById('rate-row').hidden;"), true);
 });
 
 test('the signature dialog: nothing with an empty list, at Compress declined unticks the box and runs nothing, accepted runs', async () => {
@@ -216,7 +223,7 @@ test('the signature dialog: nothing with an empty list, at Compress declined unt
   const ran = await batches();
 
   await w.click('#go');
-  await w.waitFor("return !document.getElementById('signature-use').disabled;", { timeout: 20_000, message: 'the clean-up' });
+  await w.waitFor("return !document.getElementById('signature-img').hidden;", { timeout: 20_000, message: 'the clean-up' });
   assert.equal(await w.text('#signature-title'), `Clean up ${PHOTO}`);
   assert.equal(await w.exec("return document.activeElement?.id;"), 'signature-use');
   await screenshotNow(w, join(SHOTS, 'dialog-signature-en.png'));
@@ -226,7 +233,7 @@ test('the signature dialog: nothing with an empty list, at Compress declined unt
   assert.equal(await batches(), ran);
 
   await w.click('#signature');
-  await w.waitFor("return !document.getElementById('signature-use').disabled;", { timeout: 20_000, message: 'the clean-up' });
+  await w.waitFor("return !document.getElementById('signature-img').hidden;", { timeout: 20_000, message: 'the clean-up' });
   await w.click('#signature-use');
   assert.equal(await w.exec("return document.getElementById('signature').checked;"), true);
   // Accepted once, Compress runs at once with the clean-up.
@@ -234,6 +241,12 @@ test('the signature dialog: nothing with an empty list, at Compress declined unt
   assert.equal(args.options.signature, true);
   assert.equal(await dialogOpen(w, 'signature-dialog'), false);
   await w.click('#signature');
+
+  // A PDF cannot be compared: its row offers Show alone.
+  await setTarget(w, { width: '', height: '', fit: 'within', format: 'pdf' });
+  const pdf = await compressOnce(w);
+  assert.ok(pdf.outputs[0]?.endsWith('.pdf'), String(pdf.outputs[0]));
+  assert.deepEqual(await w.exec("return [...document.querySelectorAll('#results tbody tr')[0].cells[5].children].map((b) => b.textContent);"), ['Show']);
   await w.click('#clear');
 });
 

@@ -26,7 +26,7 @@ const dropZone = () => window.exec(`
 const listed = () => window.exec(`
   const $ = (id) => document.getElementById(id);
   return {
-    names: [...document.querySelectorAll('#results tbody td:first-child')].map((td) => td.textContent),
+    names: [...document.querySelectorAll('#results tbody td:first-child')].map((td) => td.firstChild.textContent),
     statuses: [...document.querySelectorAll('#results tbody td:nth-child(5)')].map((td) => td.textContent),
     banner: $('banner').hidden ? null : $('banner').textContent,
     counts: [$('results-count').textContent, $('queued').hidden ? null : $('queued').textContent, $('results-hint').textContent],
@@ -113,17 +113,20 @@ test('a batch of the real core fills each listed row from its progress, and igno
     const out = /^Within range: (\d+) KB \(limits 1 to 500 KB\)$/.exec(withinRow[4].parts[0][2]);
     assert.ok(out, withinRow[4].parts[0][2]);
     assert.equal(withinRow[4].parts[0][1], 'ok');
-    assert.deepEqual(withinRow.slice(0, 4).map((cell) => cell.text), ['within.jpg', '437 KB', `${out[1]} KB`, '2,400×1,600']);
+    assert.deepEqual([withinRow[0].parts[0][2], ...withinRow.slice(1, 4).map((cell) => cell.text)], ['within.jpg', '437 KB', `${out[1]} KB`, '2,400×1,600']);
     assert.match(withinRow[4].parts[1][2], /^Size: \d+ KB at 1,024 bytes per KB, \d+ KB at 1,000 bytes per KB$/);
     assert.equal(withinRow[4].parts[1][1], 'note');
     const output = items.find((item) => item.file === within).result.output;
-    assert.deepEqual(withinRow[5].parts, [['BUTTON', 'link', 'Show', output]]);
+    assert.deepEqual(withinRow[5].parts, [
+      ['BUTTON', 'link', 'Show', output],
+      ['BUTTON', 'link compare-btn', 'Compare', "See the original beside this file at the file's real pixels, before you upload it."],
+    ]);
 
     assert.deepEqual([plainRow[4].parts[0][1], plainRow[4].parts[0][2]], ['ok', 'done']);
     assert.deepEqual(smallRow.slice(1, 4).map((cell) => cell.text), ['1 KB', '1 KB', '16×12']);
     assert.deepEqual(smallRow[4].parts[0].slice(1, 3), ['err',
       'Below the minimum: 0 KB (limits 500 to 600 KB). This image cannot reach 500 KB at its own size, and Zorva does not enlarge an image to gain bytes.']);
-    assert.deepEqual(goneRow.map((cell) => cell.text), ['gone.jpg', '', '', '', 'stat failed: No such file or directory (os error 2)', '']);
+    assert.deepEqual([goneRow[0].parts[0][2], ...goneRow.slice(1).map((cell) => cell.text)], ['gone.jpg', '', '', '', 'stat failed: No such file or directory (os error 2)', '']);
     assert.equal(goneRow[4].parts[0][1], 'err');
 
     // Show asks the desktop to reveal the output.

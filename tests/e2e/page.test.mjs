@@ -180,7 +180,8 @@ test('once loaded, the page has written its own texts and left the rest as the d
 
 test('start-up makes its calls in order, each after the one before has answered', async () => {
   const window = await open();
-  const calls = (await window.calls()).filter((call) => call.name !== 'update_check');
+  // The update panel and the rate row ask the core on their own, outside this sequence.
+  const calls = (await window.calls()).filter((call) => call.name !== 'update_check' && call.name !== 'review_page');
   assert.deepEqual(
     calls.map((call) => (call.args?.event ? `listen ${call.args.event}` : call.name)),
     ['list_presets', 'load_settings', 'destination_state', 'listen zorva://progress', 'listen zorva://quick-action', 'quick_action_take', 'listen zorva://drag-drop'],

@@ -51,7 +51,7 @@ test('names of every kind show as text, and every file ends with its outcome', a
   await window.waitFor("return document.getElementById('results-hint').textContent === '10 of 10 done'", { timeout: 60_000 });
 
   const rows = await window.exec(`return [...document.querySelectorAll('#results tbody tr')].map((row) => ({
-    file: row.dataset.file, name: row.cells[0].textContent,
+    file: row.dataset.file, name: row.cells[0].firstChild.textContent,
     status: row.cells[4].firstElementChild?.className + ' ' + row.cells[4].firstElementChild?.textContent }));`);
   assert.deepEqual(rows.map((r) => r.file), listed);
   assert.deepEqual(rows.map((r) => r.name), listed.map((p) => p.split('/').at(-1)));

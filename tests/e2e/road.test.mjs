@@ -44,7 +44,7 @@ function rows(w) {
   return w.exec(`return [...document.querySelectorAll('#results tbody tr')].map((row) => {
     const cells = [...row.children];
     const show = cells[5].querySelector('button');
-    return { file: row.dataset.file, name: cells[0].textContent, in: cells[1].textContent, out: cells[2].textContent,
+    return { file: row.dataset.file, name: cells[0].firstChild.textContent, in: cells[1].textContent, out: cells[2].textContent,
       size: cells[3].textContent, status: cells[4].firstChild?.textContent ?? cells[4].textContent,
       statusClass: cells[4].firstElementChild?.className ?? '', output: show ? show.title : null };
   });`);

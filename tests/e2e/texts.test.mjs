@@ -45,7 +45,7 @@ test('a file name made of markup is shown as its name, through the list and the 
   await window.waitFor("return document.getElementById('results-hint').textContent === '1 of 1 done'");
   const shown = await window.exec(`
     const row = document.querySelector('#results tbody tr');
-    return [row.cells[0].textContent, row.querySelector('button').title, document.querySelectorAll('img').length];`);
+    return [row.cells[0].firstChild.textContent, row.cells[5].querySelector('button').title, document.querySelectorAll('img').length];`);
   // The three images are the dialogs' own.
   assert.deepEqual(shown, [name, join(work, '<img src=x onerror=alert(1)>-zorva.jpg'), 3]);
   await window.waitFor('return true');
