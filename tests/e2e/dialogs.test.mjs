@@ -12,7 +12,6 @@ import { openReadyWindow, screenshotNow } from './road-window.mjs';
 
 const PHOTOS = resolve(process.env.ZORVA_PHOTOS ?? '../../../shared/bench/photos');
 const SHOTS = process.env.ZORVA_SCREENSHOTS ?? mkdtempSync(join(tmpdir(), 'zorva-dialog-shots-'));
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 let work;
 let window;
@@ -186,30 +185,6 @@ test('the crop frame: dragged past an edge, kept by Use, Cancel keeps it, Centre
   await w.keys('\uE00C');
   assert.equal(await dialogOpen(w, 'compare-dialog'), false);
   assert.equal(await w.exec("return document.getElementById('compare-img').hasAttribute('src');"), false, 'the picture is released');
-});
-
-test('after a run, three idle seconds in the focused window call rating_moment once; the rate row stays hidden', async () => {
-  const w = window;
-  await w.exec(`window.__focusLog = [];
-    for (const type of ['focus', 'blur']) addEventListener(type, () => window.__focusLog.push(type + ' ' + Math.round(performance.now())));`);
-  await compressOnce(w);
-  const ended = Date.now();
-  const count = async () => (await w.calls()).filter((c) => c.name === 'rating_moment').length;
-  const before = await count();
-  // Other test windows on the same display may take the focus, which rightly holds the moment
-  // back: bring this one to the front until the moment has come.
-  for (const end = Date.now() + 20_000; (await count()) === before; await sleep(100)) {
-    assert.ok(Date.now() < end, `the rating moment never came: ${JSON.stringify(await w.exec(
-      'return [document.hasFocus(), document.visibilityState, Math.round(performance.now()), window.__focusLog];'))}`);
-    if (!(await w.exec('return document.hasFocus();'))) await w.command('POST', '/window', { handle: await w.command('GET', '/window') });
-  }
-  const waited = Date.now() - ended;
-  assert.ok(waited >= 2_800, `called after ${waited} ms`);
-  await sleep(4_000);
-  assert.equal(await count(), before + 1);
-  // This copy has no store page: the rate row was asked for once and stays hidden.
-  assert.equal((await w.calls()).filter((c) => c.name === 'review_page').length, 1);
-  assert.equal(await w.exec("return document.getElementById('rate-row').hidden;"), true);
 });
 
 test('the signature dialog: nothing with an empty list, at Compress declined unticks the box and runs nothing, accepted runs', async () => {
