@@ -76,6 +76,15 @@ test('Escape while the picture loads closes the dialog and leaves nothing behind
   await w.click('#crop-use');
   assert.equal(await w.text('.crop-btn'), 'Crop placed');
   assert.deepEqual(await leftovers(w), { blobs: 0, listeners: 0, src: null });
+
+  // Escape twice in a row closes it once, whichever way the browser takes the second one.
+  await w.click('.crop-btn');
+  await w.exec('window.__e2eRelease();');
+  await w.waitFor("return !document.getElementById('crop-frame').hidden;", { timeout: 20_000 });
+  await w.keys('\uE00C\uE00C');
+  assert.equal(await w.exec("return document.getElementById('crop-dialog').open;"), false);
+  assert.deepEqual(await leftovers(w), { blobs: 0, listeners: 0, src: null });
+  assert.equal(await w.text('.crop-btn'), 'Crop placed');
 });
 
 test('a 48-megapixel photo opens the crop dialog without freezing the page', async () => {

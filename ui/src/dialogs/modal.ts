@@ -31,6 +31,9 @@ export function openModal(dialog: HTMLDialogElement, image: HTMLImageElement, on
     },
     { signal },
   );
+  // The browser may close a modal on its own (a second Escape can skip the cancel event): that
+  // counts as Escape, so the opening still answers and releases its picture.
+  dialog.addEventListener('close', onEscape, { signal });
   releasePicture(image);
   dialog.showModal();
   return { signal, close };
