@@ -54,6 +54,8 @@ export function openUploadSet(notice: string, slots: NoticeSlot[], savedNames: s
 
 export function closeUploadSet(): void {
   openSet = null;
+  rendering += 1;
+  el.setSlots.replaceChildren();
   el.setSection.hidden = true;
   setNote(el.ruleNote, null);
   setNote(el.setNote, null);
@@ -76,7 +78,7 @@ export function placeInSlot(index: number, path: string): void {
   slot.focus = null;
   slot.last = null;
   setNote(el.setNote, null);
-  renderSet();
+  renderSlot(slot);
 }
 
 export function refreshSetGo(): void {
@@ -85,10 +87,35 @@ export function refreshSetGo(): void {
   el.setGo.textContent = translate(busy ? 'going' : 'set.go');
 }
 
+// Slots beyond the first few are added a batch per frame, so that a notice of thousands of lines
+// shows its first slots at once and leaves the page responsive while the rest are added.
+const FIRST_SLOTS = 50;
+const SLOTS_PER_FRAME = 100;
+let rendering = 0;
+
 export function renderSet(): void {
   if (!openSet || el.setSection.hidden) return;
-  el.setHeading.textContent = pluralText('set.heading', openSet.slots.length);
-  el.setSlots.replaceChildren(...openSet.slots.map(slotItem));
+  const slots = openSet.slots;
+  const run = ++rendering;
+  el.setHeading.textContent = pluralText('set.heading', slots.length);
+  el.setSlots.replaceChildren(...slots.slice(0, FIRST_SLOTS).map(slotItem));
+  refreshSetGo();
+  const addFrom = (from: number) => {
+    if (from >= slots.length) return;
+    requestAnimationFrame(() => {
+      if (run !== rendering) return;
+      el.setSlots.append(...slots.slice(from, from + SLOTS_PER_FRAME).map((slot, i) => slotItem(slot, from + i)));
+      addFrom(from + SLOTS_PER_FRAME);
+    });
+  };
+  addFrom(FIRST_SLOTS);
+}
+
+// One slot changed: only its item is drawn again (a slot not added yet is drawn when it is).
+function renderSlot(slot: Slot): void {
+  const index = openSet?.slots.indexOf(slot) ?? -1;
+  const item = el.setSlots.children[index];
+  if (index >= 0 && item) item.replaceWith(slotItem(slot, index));
   refreshSetGo();
 }
 
@@ -111,7 +138,9 @@ function slotItem(slot: Slot, index: number): HTMLLIElement {
   name.dir = 'auto';
   name.value = slot.outputName;
   name.addEventListener('input', () => (slot.outputName = name.value));
-  nameRow.append(translate('set.slot.name'), name, span('slot-ext', `.${extensionOf(slotFormat(slot.rule, formatControl()))}`));
+  const group = span('slot-name-group', '');
+  group.append(name, span('slot-ext', `.${extensionOf(slotFormat(slot.rule, formatControl()))}`));
+  nameRow.append(translate('set.slot.name'), group);
 
   item.append(head, nameRow, fileRow(slot, index), statusOf(slot), ...slot.rule.notes.map((note) => span('note', decodeMessage(note))));
   return item;
@@ -178,7 +207,7 @@ function outcomeLines(row: CompressRow): HTMLElement[] {
   const lines: HTMLElement[] = [verdict, wrote, ...[...row.notes, row.sizeCounts].map((text) => span('note', decodeMessage(text))), show];
   if (!row.output.toLowerCase().endsWith('.pdf')) {
     // The comparison dialog is not on the page yet; the button shows where it will be offered.
-    const compare = button(translate('compare.button'), 'link');
+    const compare = button(translate('compare.button'), 'link compare-btn');
     compare.title = translate('compare.button.title');
     lines.push(compare);
   }
@@ -203,14 +232,14 @@ function optionsOf(slot: Slot) {
 async function checkSlot(slot: Slot): Promise<void> {
   if (!slot.file) return;
   slot.last = { kind: 'running' };
-  renderSet();
+  renderSlot(slot);
   try {
     const report = await invoke<CheckReport>('check_file', { path: slot.file, target: slotTarget(optionsOf(slot)) });
     slot.last = { kind: 'check', report };
   } catch (error) {
     slot.last = { kind: 'error', text: String(error) };
   }
-  renderSet();
+  renderSlot(slot);
 }
 
 export async function compressSet(): Promise<void> {
@@ -244,7 +273,7 @@ export async function compressSet(): Promise<void> {
     } catch (error) {
       slot.last = { kind: 'error', text: String(error) };
     }
-    renderSet();
+    renderSlot(slot);
   }
   busy = false;
   const skipped = slots.length - taken.length;
