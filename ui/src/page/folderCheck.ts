@@ -7,7 +7,7 @@ import { el, span } from './dom';
 import { addFiles } from './files';
 import { pageTarget } from './form';
 import { fileName } from './imageFiles';
-import type { FolderReport } from './records';
+import type { FolderReport, FolderRow } from './records';
 import { COLUMN_KEYS, failuresOf, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
 
 let folderCheck: { folder: string; report?: FolderReport; error?: string } | null = null;
@@ -42,6 +42,36 @@ function cell(tag: 'td' | 'th', text: string, className = ''): HTMLTableCellElem
 
 const NUMBER_COLUMNS = new Set([1, 2, 3, 4]);
 
+// A table of thousands of rows takes seconds to lay out: its rows go in a batch per frame, so that
+// the first rows show at once and the page stays responsive while the rest are added.
+const ROWS_PER_FRAME = 200;
+let building = 0;
+let tableBuilt = Promise.resolve();
+
+function tableRow(row: FolderRow): HTMLTableRowElement {
+  const line = document.createElement('tr');
+  line.dataset.file = row.file;
+  rowCells(row).forEach((text, index) => {
+    if (index === 6) {
+      const verdict = cell('td', '');
+      verdict.append(span(row.report?.pass ? 'ok' : 'err', text));
+      line.append(verdict);
+    } else {
+      line.append(cell('td', text, NUMBER_COLUMNS.has(index) ? 'num' : ''));
+    }
+  });
+  return line;
+}
+
+// Resolves once every row is in, or once a newer table has replaced this one.
+async function addRows(rows: FolderRow[], run: number): Promise<void> {
+  for (let from = 0; from < rows.length; from += ROWS_PER_FRAME) {
+    if (from > 0) await new Promise(requestAnimationFrame);
+    if (run !== building) return;
+    el.folderRows.append(...rows.slice(from, from + ROWS_PER_FRAME).map(tableRow));
+  }
+}
+
 export function renderFolderCheck(): void {
   if (!folderCheck) return;
   const { report, error } = folderCheck;
@@ -54,6 +84,7 @@ export function renderFolderCheck(): void {
   }));
   el.folderRows.replaceChildren();
   el.folderFoot.replaceChildren();
+  building += 1;
   const hasRows = !!report && report.rows.length > 0;
   el.folderFit.disabled = !report || failuresOf(report).length === 0;
   for (const control of [el.recordSave, el.recordPrint, el.folderOnlyFail]) control.disabled = !hasRows;
@@ -72,23 +103,7 @@ export function renderFolderCheck(): void {
   }
   summary(report.failed + report.unreadable === 0 ? 'ok' : 'err', summaryText(report));
   const shown = el.folderOnlyFail.checked ? failuresOf(report) : report.rows;
-  // Built apart and put in at once: a folder of thousands of files lays the table out once.
-  const body = document.createDocumentFragment();
-  for (const row of shown) {
-    const line = document.createElement('tr');
-    line.dataset.file = row.file;
-    rowCells(row).forEach((text, index) => {
-      if (index === 6) {
-        const verdict = cell('td', '');
-        verdict.append(span(row.report?.pass ? 'ok' : 'err', text));
-        line.append(verdict);
-      } else {
-        line.append(cell('td', text, NUMBER_COLUMNS.has(index) ? 'num' : ''));
-      }
-    });
-    body.append(line);
-  }
-  el.folderRows.append(body);
+  tableBuilt = addRows(shown, ++building);
   const total = totalCells(report);
   const foot = document.createElement('tr');
   foot.append(cell('td', total[0]!), cell('td', total[1]!, 'num'), cell('td', total[2]!, 'num'), cell('td', total[3]!, 'num'),
@@ -130,12 +145,13 @@ export async function saveRecord(): Promise<void> {
   }
 }
 
-// Every row prints: the filter is taken off first.
+// Every row prints: the filter is taken off first, and the print waits for the last row.
 export async function printRecord(): Promise<void> {
   if (el.folderOnlyFail.checked) {
     el.folderOnlyFail.checked = false;
     renderFolderCheck();
   }
+  await tableBuilt;
   try {
     await invoke('print_record');
   } catch (error) {
