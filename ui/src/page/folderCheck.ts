@@ -44,7 +44,7 @@ const NUMBER_COLUMNS = new Set([1, 2, 3, 4]);
 
 // A table of thousands of rows takes seconds to lay out: its rows go in a batch per frame, so that
 // the first rows show at once and the page stays responsive while the rest are added.
-const ROWS_PER_FRAME = 200;
+const ROWS_PER_FRAME = 100;
 let building = 0;
 let tableBuilt = Promise.resolve();
 
