@@ -6,7 +6,7 @@ import { el } from './dom';
 import { setNote } from './notes';
 import type { RuleLength } from './records';
 import { formatLength, lengthToPixels, readDpi } from './target';
-import { uploadSetNeedsDpi } from './uploadSet';
+import { renderSet, uploadSetNeedsDpi } from './uploadSet';
 
 export const dpi = {
   inForce: null as number | null,
@@ -54,4 +54,5 @@ export function applyDpi(): void {
     setNote(el.ruleNote, () => translate('dpi.used', { dpi: formatCount(value) }));
   }
   refreshDpiRow();
+  renderSet();
 }

@@ -8,7 +8,7 @@ import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage } from './imageFi
 import { setBanner, setNote } from './notes';
 import type { CompressItem, CompressRow, Focus } from './records';
 import { compareButton, cropButton, refreshCropButtons } from './rowDialogs';
-import { placeInSlot } from './uploadSet';
+import { placeInSlot, refreshSetGo } from './uploadSet';
 
 // The listed files in the order added, no path twice (exact text, so letter case counts).
 export const files: string[] = [];
@@ -46,6 +46,7 @@ export function buildTable(): void {
   body().replaceChildren(...built);
   rowsByFile = new Map(built.map((row) => [row.dataset.file!, row]));
   refreshTable();
+  refreshSetGo();
 }
 
 function emptyRow(path: string): HTMLTableRowElement {
@@ -157,15 +158,18 @@ async function addFrom(take: () => Promise<string[]>): Promise<void> {
 
 const URI = /^[a-z]+:\/\//i;
 
-export async function pickFiles(): Promise<void> {
+// The picker over images; addresses rather than paths must be copied to files first, which only
+// the core can do.
+export async function chooseImages(multiple: boolean): Promise<string[]> {
   const filters = [{ name: translate('drop.filterName'), extensions: IMAGE_EXTENSIONS }];
-  await addFrom(async () => {
-    const answer = await open({ multiple: true, filters });
-    if (answer === null) return [];
-    const entries = Array.isArray(answer) ? answer : [answer];
-    // Addresses rather than paths must be copied to files first, which only the core can do.
-    return entries.some((entry) => URI.test(entry)) ? invoke<string[]>('stage_picked', { uris: entries }) : entries;
-  });
+  const answer = await open({ multiple, filters });
+  if (answer === null) return [];
+  const entries = Array.isArray(answer) ? answer : [answer];
+  return entries.some((entry) => URI.test(entry)) ? invoke<string[]>('stage_picked', { uris: entries }) : entries;
+}
+
+export function pickFiles(): Promise<void> {
+  return addFrom(() => chooseImages(true));
 }
 
 export function addSample(): Promise<void> {

@@ -2,15 +2,19 @@
 
 import { onSignatureBox } from '../dialogs/signature';
 import { compress } from './batch';
+import { checkFile } from './checks';
 import { applyConvertOnly } from './convertOnly';
 import { el } from './dom';
 import { applyDpi } from './dpi';
 import { addSample, clearList, files, pickFiles } from './files';
+import { checkFolder, fitFailures, printRecord, renderFolderCheck, saveRecord } from './folderCheck';
 import { choosePreset } from './presets';
 import { refreshCropButtons } from './rowDialogs';
 import { applyRule, onRuleKey } from './rule';
 import { chooseFolder, renderSaveTo } from './saveTo';
+import { deleteSavedSet, openSavedSet, saveOpenSet } from './savedSets';
 import { saveSettings } from './settings';
+import { closeUploadSet, compressSet, renderSet } from './uploadSet';
 
 export function attachHandlers(): void {
   el.ruleApply.addEventListener('click', () => void applyRule().then(refreshCropButtons));
@@ -40,4 +44,19 @@ export function attachHandlers(): void {
   el.sample.addEventListener('click', () => void addSample());
   el.clear.addEventListener('click', clearList);
   el.go.addEventListener('click', () => void compress());
+  // A slot without a format of its own takes the format control's.
+  el.format.addEventListener('change', renderSet);
+
+  el.setGo.addEventListener('click', () => void compressSet());
+  el.setClose.addEventListener('click', closeUploadSet);
+  el.setSave.addEventListener('click', () => void saveOpenSet());
+  el.setsOpen.addEventListener('click', () => void openSavedSet());
+  el.setsDelete.addEventListener('click', () => void deleteSavedSet());
+
+  el.check.addEventListener('click', () => void checkFile());
+  el.checkFolder.addEventListener('click', () => void checkFolder());
+  el.folderOnlyFail.addEventListener('change', renderFolderCheck);
+  el.folderFit.addEventListener('click', fitFailures);
+  el.recordSave.addEventListener('click', () => void saveRecord());
+  el.recordPrint.addEventListener('click', () => void printRecord());
 }

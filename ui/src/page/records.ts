@@ -88,3 +88,38 @@ export interface CompressItem {
   result: CompressRow | null;
   error: string | null;
 }
+
+export interface CheckReport {
+  file: string;
+  pass: boolean;
+  sizeCounts: string;
+  bytes: number;
+  countVerdict: string | null;
+  width: number | null;
+  height: number | null;
+  format: string;
+  clauses: Clause[];
+  notes: string[];
+}
+
+export interface Clause {
+  text: string;
+  pass: boolean;
+}
+
+export interface FolderRow {
+  file: string;
+  name: string;
+  bytes: number;
+  report: CheckReport | null;
+  error: string | null;
+}
+
+export interface FolderReport {
+  folder: string;
+  rows: FolderRow[];
+  passed: number;
+  failed: number;
+  unreadable: number;
+  totalBytes: number;
+}

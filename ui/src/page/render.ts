@@ -2,11 +2,14 @@
 
 import { translate, type LanguageMenu } from '../i18n';
 import { el } from './dom';
+import { renderCheck } from './checks';
 import { refreshDpiRow } from './dpi';
 import { refreshTable, renderRows } from './files';
+import { renderFolderCheck } from './folderCheck';
 import { renderNotes } from './notes';
 import { buildPresetMenu } from './presets';
 import { renderSaveTo } from './saveTo';
+import { renderSet } from './uploadSet';
 import { paintUpdate } from './updateSlot';
 
 export function renderer(menu: LanguageMenu): () => void {
@@ -20,6 +23,9 @@ export function renderer(menu: LanguageMenu): () => void {
     renderRows();
     refreshTable();
     renderNotes();
+    renderSet();
+    renderCheck();
+    renderFolderCheck();
     menu.render();
   };
 }

@@ -1,7 +1,11 @@
-// The row of saved upload sets, as the core last listed them.
+// The row of saved upload sets, as the core last listed them, and saving the open set into it.
 
+import { invoke } from '../core';
+import { decodeMessage, translate } from '../i18n';
 import { el, option } from './dom';
-import type { UploadSet } from './records';
+import { setNote } from './notes';
+import type { NoticeSlot, UploadSet } from './records';
+import { openSetRecord, openUploadSet } from './uploadSet';
 
 let savedSets: UploadSet[] = [];
 
@@ -11,4 +15,48 @@ export function showSavedSets(list: UploadSet[]): void {
   el.sets.replaceChildren(...savedSets.map((set) => option(set.name, set.name)));
   if (savedSets.some((set) => set.name === selected)) el.sets.value = selected;
   el.setsRow.hidden = savedSets.length === 0;
+}
+
+// The core matches names ignoring letter case and surrounding spaces, and answers the whole list.
+export async function saveOpenSet(): Promise<void> {
+  const record = openSetRecord();
+  if (!record) return;
+  const name = el.setName.value.trim();
+  try {
+    showSavedSets(await invoke<UploadSet[]>('save_upload_set', { set: { name, ...record } }));
+  } catch (error) {
+    setNote(el.setNote, () => decodeMessage(String(error)));
+    el.setName.focus();
+    return;
+  }
+  el.sets.value = name;
+  setNote(el.setNote, () => translate('set.saved', { name }));
+}
+
+export async function openSavedSet(): Promise<void> {
+  const set = savedSets.find(({ name }) => name === el.sets.value);
+  if (!set) return;
+  let slots: NoticeSlot[];
+  try {
+    slots = await invoke<NoticeSlot[]>('parse_notice', { text: set.notice });
+  } catch (error) {
+    setNote(el.setsNote, () => decodeMessage(String(error)));
+    return;
+  }
+  el.rule.value = set.notice;
+  el.setName.value = set.name;
+  openUploadSet(set.notice, slots, set.outputNames);
+  setNote(el.setsNote, () => translate('sets.opened', { name: set.name }));
+}
+
+export async function deleteSavedSet(): Promise<void> {
+  const name = el.sets.value;
+  if (!name) return;
+  try {
+    showSavedSets(await invoke<UploadSet[]>('delete_upload_set', { name }));
+  } catch (error) {
+    setNote(el.setsNote, () => decodeMessage(String(error)));
+    return;
+  }
+  setNote(el.setsNote, () => translate('sets.deleted', { name }));
 }

@@ -1,17 +1,68 @@
-// The open upload set, as far as the target entry and the drag routing need it: opened from a
-// pasted notice, asked whether a slot waits for a DPI, handed a file dropped on a slot. Its section
-// and slots are drawn by the upload-set code.
+// The open upload set: one slot per upload of a pasted notice, each with its own rule, output name,
+// file and result. Opened from the rule box or from Saved sets; compressed slot by slot.
 
-import type { NoticeSlot } from './records';
+import { invoke, revealItemInDir } from '../core';
+import { openCompare } from '../dialogs/compare';
+import { openCrop } from '../dialogs/crop';
+import { decodeMessage, formatCount, pluralText, translate } from '../i18n';
+import { button, el, span } from './dom';
+import { dpi, refreshDpiRow } from './dpi';
+import { chooseImages } from './files';
+import { fileName, formatKb, isAcceptedImage } from './imageFiles';
+import { setBanner, setNote } from './notes';
+import { runEnded, runStarts } from './rating';
+import type { CheckReport, CompressItem, CompressRow, Focus, NoticeSlot, OutFormat, Rule } from './records';
+import { destination, outputFolder } from './saveTo';
+import { extensionOf, hasExactPixels, ruleSummary, slotFormat, slotOptions, slotPixels, slotTarget } from './setSlots';
 
-interface OpenSlot extends NoticeSlot {
+type Last =
+  | { kind: 'running' }
+  | { kind: 'error'; text: string }
+  | { kind: 'check'; report: CheckReport }
+  | { kind: 'outcome'; row: CompressRow; focus: Focus | null };
+
+interface Slot {
+  label: string;
+  rule: Rule;
+  outputName: string;
   file: string | null;
+  focus: Focus | null;
+  last: Last | null;
 }
 
-let openSet: { notice: string; slots: OpenSlot[] } | null = null;
+let openSet: { notice: string; slots: Slot[] } | null = null;
+let busy = false;
 
-export function openUploadSet(notice: string, slots: NoticeSlot[]): void {
-  openSet = { notice, slots: slots.map((slot) => ({ ...slot, file: null })) };
+const formatControl = () => el.format.value as OutFormat;
+
+export function openUploadSet(notice: string, slots: NoticeSlot[], savedNames: string[] = []): void {
+  openSet = {
+    notice,
+    slots: slots.map((slot, index) => ({
+      label: slot.label,
+      rule: slot.rule,
+      outputName: savedNames[index] || slot.outputName,
+      file: null,
+      focus: null,
+      last: null,
+    })),
+  };
+  el.setSection.hidden = false;
+  refreshDpiRow();
+  setNote(el.setNote, null);
+  if (dpi.inForce === null && uploadSetNeedsDpi()) setNote(el.setNote, () => translate('set.needsDpi'));
+  renderSet();
+  el.setSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+}
+
+export function closeUploadSet(): void {
+  openSet = null;
+  rendering += 1;
+  el.setSlots.replaceChildren();
+  el.setSection.hidden = true;
+  setNote(el.ruleNote, null);
+  setNote(el.setNote, null);
+  refreshDpiRow();
 }
 
 // A slot whose rule gives a physical size without pixels or a DPI of its own needs the page's DPI.
@@ -19,7 +70,235 @@ export function uploadSetNeedsDpi(): boolean {
   return !!openSet?.slots.some(({ rule }) => rule.width === null && rule.length !== null && rule.dpi === null);
 }
 
-export function placeInSlot(slot: number, path: string): void {
-  const target = openSet?.slots[slot];
-  if (target) target.file = path;
+export function placeInSlot(index: number, path: string): void {
+  const slot = openSet?.slots[index];
+  if (!slot) return;
+  if (!isAcceptedImage(path)) {
+    setNote(el.setNote, () => translate('add.noneImages'));
+    return;
+  }
+  slot.file = path;
+  slot.focus = null;
+  slot.last = null;
+  setNote(el.setNote, null);
+  renderSlot(slot);
+}
+
+export function refreshSetGo(): void {
+  const anyFile = !!openSet?.slots.some((slot) => slot.file);
+  el.setGo.disabled = busy || !anyFile;
+  el.setGo.textContent = translate(busy ? 'going' : 'set.go');
+}
+
+// Slots beyond the first few are added a batch per frame, so that a notice of thousands of lines
+// shows its first slots at once and leaves the page responsive while the rest are added.
+const FIRST_SLOTS = 50;
+const SLOTS_PER_FRAME = 100;
+let rendering = 0;
+
+export function renderSet(): void {
+  if (!openSet || el.setSection.hidden) return;
+  const slots = openSet.slots;
+  const run = ++rendering;
+  el.setHeading.textContent = pluralText('set.heading', slots.length);
+  el.setSlots.replaceChildren(...slots.slice(0, FIRST_SLOTS).map(slotItem));
+  refreshSetGo();
+  const addFrom = (from: number) => {
+    if (from >= slots.length) return;
+    requestAnimationFrame(() => {
+      if (run !== rendering) return;
+      el.setSlots.append(...slots.slice(from, from + SLOTS_PER_FRAME).map((slot, i) => slotItem(slot, from + i)));
+      addFrom(from + SLOTS_PER_FRAME);
+    });
+  };
+  addFrom(FIRST_SLOTS);
+}
+
+// One slot changed: only its item is drawn again (a slot not added yet is drawn when it is).
+function renderSlot(slot: Slot): void {
+  const index = openSet?.slots.indexOf(slot) ?? -1;
+  const item = el.setSlots.children[index];
+  if (index >= 0 && item) item.replaceWith(slotItem(slot, index));
+  refreshSetGo();
+}
+
+function slotItem(slot: Slot, index: number): HTMLLIElement {
+  const item = document.createElement('li');
+  item.className = slot.file ? 'slot has-file' : 'slot';
+  item.dataset.slot = String(index);
+
+  const head = document.createElement('div');
+  head.className = 'slot-head';
+  head.append(
+    span('slot-label', slot.label || translate('set.slot.unnamed', { n: formatCount(index + 1) })),
+    span('slot-rule', ruleSummary(slot.rule)),
+  );
+
+  const nameRow = document.createElement('label');
+  nameRow.className = 'row slot-name';
+  const name = document.createElement('input');
+  name.type = 'text';
+  name.dir = 'auto';
+  name.value = slot.outputName;
+  name.addEventListener('input', () => (slot.outputName = name.value));
+  const group = span('slot-name-group', '');
+  group.append(name, span('slot-ext', `.${extensionOf(slotFormat(slot.rule, formatControl()))}`));
+  nameRow.append(translate('set.slot.name'), group);
+
+  item.append(head, nameRow, fileRow(slot, index), statusOf(slot), ...slot.rule.notes.map((note) => span('note', decodeMessage(note))));
+  return item;
+}
+
+function fileRow(slot: Slot, index: number): HTMLDivElement {
+  const row = document.createElement('div');
+  row.className = 'row slot-file';
+  const shown = span('', slot.file ? fileName(slot.file) : translate('set.slot.drop'));
+  if (slot.file) shown.title = slot.file;
+  const choose = button(translate(slot.file ? 'set.slot.change' : 'set.slot.choose'));
+  choose.addEventListener('click', () => void chooseForSlot(index));
+  const check = button(translate('set.slot.check'), 'link');
+  check.title = translate('set.slot.check.title');
+  check.hidden = !slot.file;
+  check.addEventListener('click', () => void checkSlot(slot));
+  const crop = button(translate(slot.focus ? 'crop.placed' : 'crop.place'), slot.focus ? 'crop-btn placed' : 'crop-btn');
+  crop.title = translate('crop.place.title');
+  crop.hidden = !slot.file || !hasExactPixels(slotPixels(slot.rule, dpi.inForce));
+  crop.addEventListener('click', () => void placeSlotCrop(slot));
+  for (const control of [choose, check, crop]) control.disabled = busy;
+  row.append(shown, choose, check, crop);
+  return row;
+}
+
+function statusOf(slot: Slot): HTMLDivElement {
+  const status = document.createElement('div');
+  status.className = 'slot-status';
+  const last = slot.last;
+  if (!slot.file) status.append(span('note', translate('set.slot.noFile')));
+  else if (!last) status.append(span('note', translate('set.slot.ready')));
+  else if (last.kind === 'running') status.append(span('note', translate('row.queued')));
+  else if (last.kind === 'error') status.append(span('err', last.text ? decodeMessage(last.text) : translate('row.failed')));
+  else if (last.kind === 'check') status.append(...checkLines(last.report));
+  else status.append(...outcomeLines(slot, last.row, last.focus));
+  return status;
+}
+
+function checkLines(report: CheckReport): HTMLElement[] {
+  return [
+    report.pass ? span('ok', translate('check.verdict.pass')) : span('err', translate('check.verdict.fail')),
+    ...report.clauses.map((clause) =>
+      span('note', `${translate(clause.pass ? 'check.pass' : 'check.fail')} · ${decodeMessage(clause.text)}`),
+    ),
+    span('note', decodeMessage(report.sizeCounts)),
+  ];
+}
+
+async function placeSlotCrop(slot: Slot): Promise<void> {
+  const pixels = slotPixels(slot.rule, dpi.inForce);
+  if (!slot.file || pixels.w === null || pixels.h === null) return;
+  const focus = await openCrop(slot.file, pixels.w, pixels.h, slot.focus ?? { x: 0.5, y: 0.5 });
+  if (!focus) return;
+  slot.focus = focus;
+  renderSlot(slot);
+}
+
+// `focus` is the crop that the slot's compress sent, so that the original is framed the same way.
+function outcomeLines(slot: Slot, row: CompressRow, focus: Focus | null): HTMLElement[] {
+  const verdict =
+    row.warning && row.floorMissed
+      ? span('err', decodeMessage(row.warning))
+      : row.warning
+        ? span('warn', translate('row.check', { warning: decodeMessage(row.warning) }))
+        : span('ok', row.verdict ? decodeMessage(row.verdict) : translate('row.done'));
+  const wrote = span('note', translate('set.slot.wrote', {
+    file: fileName(row.output), kb: formatKb(row.outBytes), w: formatCount(row.width), h: formatCount(row.height),
+  }));
+  const show = button(translate('row.show'), 'link');
+  show.title = row.output;
+  show.addEventListener('click', () => {
+    revealItemInDir(row.output).catch((error: unknown) => setBanner(() => translate('row.showFailed', { error: String(error) })));
+  });
+  const lines: HTMLElement[] = [verdict, wrote, ...[...row.notes, row.sizeCounts].map((text) => span('note', decodeMessage(text))), show];
+  if (!row.output.toLowerCase().endsWith('.pdf') && slot.file) {
+    const input = slot.file;
+    const compare = button(translate('compare.button'), 'link compare-btn');
+    compare.title = translate('compare.button.title');
+    compare.addEventListener('click', () => void openCompare(input, row.output, row.width, row.height, focus));
+    lines.push(compare);
+  }
+  return lines;
+}
+
+async function chooseForSlot(index: number): Promise<void> {
+  let paths: string[];
+  try {
+    paths = await chooseImages(false);
+  } catch (error) {
+    setNote(el.setNote, () => decodeMessage(String(error)));
+    return;
+  }
+  if (paths.length) placeInSlot(index, paths[0]!);
+}
+
+function optionsOf(slot: Slot) {
+  return slotOptions(slot, dpi.inForce, formatControl());
+}
+
+async function checkSlot(slot: Slot): Promise<void> {
+  if (!slot.file) return;
+  slot.last = { kind: 'running' };
+  renderSlot(slot);
+  try {
+    const report = await invoke<CheckReport>('check_file', { path: slot.file, target: slotTarget(optionsOf(slot)) });
+    slot.last = { kind: 'check', report };
+  } catch (error) {
+    slot.last = { kind: 'error', text: String(error) };
+  }
+  renderSlot(slot);
+}
+
+export async function compressSet(): Promise<void> {
+  if (busy || !openSet) return;
+  if (!destination.besideAllowed && destination.note) {
+    const note = destination.note;
+    setNote(el.setNote, () => decodeMessage(note));
+    return;
+  }
+  const slots = openSet.slots;
+  const taken = slots.filter((slot) => slot.file);
+  if (!taken.length) {
+    setNote(el.setNote, () => translate('set.noFiles'));
+    return;
+  }
+  busy = true;
+  runStarts({ disarm: false });
+  setNote(el.setNote, null);
+  for (const slot of taken) slot.last = { kind: 'running' };
+  renderSet();
+  let done = 0;
+  for (const slot of taken) {
+    const options = optionsOf(slot);
+    try {
+      const item = await invoke<CompressItem>('compress_slot', { args: { file: slot.file, outDir: outputFolder(), options } });
+      if (item.result) {
+        done += 1;
+        slot.last = { kind: 'outcome', row: item.result, focus: options.focus };
+      } else {
+        slot.last = { kind: 'error', text: item.error ?? '' };
+      }
+    } catch (error) {
+      slot.last = { kind: 'error', text: String(error) };
+    }
+    renderSlot(slot);
+  }
+  busy = false;
+  runEnded();
+  const skipped = slots.length - taken.length;
+  const counts = { done: formatCount(done), skipped: formatCount(skipped) };
+  setNote(el.setNote, () => translate(skipped ? 'set.doneSkipped' : 'set.done', counts));
+  renderSet();
+}
+
+// What a saved set keeps: the notice and the slots' output names, in slot order.
+export function openSetRecord(): { notice: string; outputNames: string[] } | null {
+  return openSet && { notice: openSet.notice, outputNames: openSet.slots.map((slot) => slot.outputName) };
 }

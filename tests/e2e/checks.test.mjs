@@ -1,0 +1,253 @@
+// Checks in the real window: one file, a folder as a table with a total row, the failures filter,
+// Fit the failures, and the record saved as a CSV sheet or printed.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { oneWindowAtATime } from './harness.mjs';
+import { screenshotNow } from './road-window.mjs';
+
+const FIXTURES = resolve('../fixtures/images');
+const PHOTOS = resolve(process.env.ZORVA_PHOTOS ?? '../../../shared/bench/photos');
+const SHOTS = process.env.ZORVA_SCREENSHOTS ?? mkdtempSync(join(tmpdir(), 'zorva-checks-shots-'));
+
+let work;
+const windows = oneWindowAtATime({ languages: ['en-US'] });
+let window;
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'zorva-checks-'));
+  const folder = join(work, 'forms');
+  mkdirSync(folder);
+  copyFileSync(join(FIXTURES, 'grey.jpg'), join(folder, 'a.jpg'));
+  copyFileSync(join(PHOTOS, 'web_2mp_1632x1224.jpg'), join(folder, 'b-web.jpg'));
+  copyFileSync(join(FIXTURES, 'damaged.jpg'), join(folder, 'c-damaged.jpg'));
+  copyFileSync(join(FIXTURES, 'interlaced.png'), join(folder, 'd.png'));
+  writeFileSync(join(folder, 'notes.txt'), 'not an image');
+  mkdirSync(join(work, 'empty'));
+  writeFileSync(join(work, 'empty', 'notes.txt'), 'not an image');
+  writeFileSync(join(work, 'plain-file'), 'a file, not a folder');
+  window = await windows.open();
+  await window.exec("document.getElementById('maxkb').value = '50';");
+});
+after(async () => {
+  await windows.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+const FOLDER = () => join(work, 'forms');
+
+function table(w) {
+  return w.exec(`const cells = (row) => [...row.children].map((cell) => cell.textContent);
+    return {
+      head: cells(document.getElementById('folder-head')),
+      rows: [...document.querySelectorAll('#folder-rows tr')].map((row) => ({
+        file: row.dataset.file, cells: cells(row), verdict: row.children[6].firstElementChild.className,
+        num: [...row.children].map((cell) => cell.className === 'num'),
+      })),
+      foot: [...document.querySelectorAll('#folder-foot tr')].map((row) => ({ cells: cells(row), spans: [...row.children].map((c) => c.colSpan) })),
+      summary: [document.getElementById('folder-summary').className, document.getElementById('folder-summary').textContent],
+      disabled: ['folder-fit', 'record-save', 'record-print', 'folder-only-fail'].map((id) => document.getElementById(id).disabled),
+    };`);
+}
+
+async function checkFolder(w, folder) {
+  w.setDialogScript({ open: [folder] });
+  const settled = "return window.__e2eCalls.filter((c) => c.name === 'check_folder' && c.settled).length;";
+  const before = await w.exec(settled);
+  await w.click('#check-folder');
+  await w.waitFor(`${settled.slice(0, -1)} > ${before};`, { timeout: 60_000 });
+}
+
+async function setFilter(w, on) {
+  await w.exec("const box = document.getElementById('folder-only-fail'); box.checked = arguments[0]; box.dispatchEvent(new Event('change'));", on);
+}
+
+test('one file: the verdict, each clause and the exact size; a file that cannot be read shows why', async () => {
+  window.setDialogScript({ open: [join(FOLDER(), 'a.jpg')] });
+  await window.click('#check');
+  await window.waitFor("return document.getElementById('check-verdict').className === 'ok'");
+  assert.equal(await window.text('#check-heading'), 'Check: a.jpg');
+  assert.equal(await window.text('#check-verdict'), 'This file meets the target.');
+  const lines = await window.exec("return [...document.querySelectorAll('#check-clauses li')].map((li) => [li.className, li.textContent]);");
+  assert.deepEqual(lines.filter(([className]) => className === '').map(([, text]) => text.split(' ')[0]), ['Pass', 'Pass']);
+  assert.ok(lines.some(([className, text]) => className === 'note' && text === 'Exact size: 192 bytes'), JSON.stringify(lines));
+  assert.ok(lines.some(([, text]) => text === 'Inside the size limit whether the form counts 1,000 or 1,024 bytes per KB.'));
+  const request = window.dialogLog().filter((entry) => entry.dialog === 'open').at(-1);
+  assert.deepEqual([request.multiple, request.directory, request.filters[0].name], [false, false, 'Images']);
+
+  window.setDialogScript({ open: [join(FOLDER(), 'c-damaged.jpg')] });
+  await window.click('#check');
+  await window.waitFor("return document.getElementById('check-verdict').className === 'err'");
+  assert.equal(await window.text('#check-heading'), 'Check: c-damaged.jpg');
+  assert.notEqual(await window.text('#check-verdict'), '');
+  assert.equal(await window.exec("return document.getElementById('check-clauses').childElementCount;"), 0);
+});
+
+test('a folder: one row per image with its cells, the total row and the summary', async () => {
+  await checkFolder(window, FOLDER());
+  assert.equal(await window.text('#folder-heading'), 'Folder: forms');
+  const shown = await table(window);
+  assert.deepEqual(shown.head, ['File', 'Bytes', 'KB at 1,000', 'KB at 1,024', 'Pixels', 'Format', 'Verdict', 'Reason']);
+  assert.deepEqual(shown.rows.map((row) => row.file), ['a.jpg', 'b-web.jpg', 'c-damaged.jpg', 'd.png'].map((name) => join(FOLDER(), name)));
+  const [a, b, c, d] = shown.rows;
+  assert.deepEqual(a.cells.slice(0, 4), ['a.jpg', '192', '0.2', '0.2']);
+  assert.match(a.cells[4], /^\d+ × \d+$/);
+  assert.deepEqual(a.cells.slice(6), ['Pass', 'Inside the size limit whether the form counts 1,000 or 1,024 bytes per KB.']);
+  assert.deepEqual(b.cells.slice(0, 5), ['b-web.jpg', '665,012', '665.0', '649.4', '1,632 × 1,224']);
+  assert.equal(b.cells[6], 'Fail');
+  assert.match(b.cells[7], /Maximum 50 KB/);
+  assert.deepEqual(c.cells.slice(0, 7), ['c-damaged.jpg', '300', '0.3', '0.3', '', '', 'Not read']);
+  assert.notEqual(c.cells[7], '');
+  assert.deepEqual([d.cells[6], d.cells[7].startsWith('Format: ')], ['Fail', true]);
+  assert.deepEqual(shown.rows.map((row) => row.verdict), ['ok', 'err', 'err', 'err']);
+  assert.deepEqual(a.num, [false, true, true, true, true, false, false, false]);
+  const total = 192 + 665_012 + 300 + 132;
+  const summary = 'Files checked: 4. Meet the target: 1. Do not: 2. Could not be read: 1.';
+  assert.deepEqual(shown.foot, [{
+    cells: ['Total', total.toLocaleString('en-US'), (total / 1000).toFixed(1), (total / 1024).toFixed(1), '', '', summary],
+    spans: [1, 1, 1, 1, 1, 1, 2],
+  }]);
+  assert.deepEqual(shown.summary, ['err', summary]);
+  assert.deepEqual(shown.disabled, [false, false, false, false]);
+  await screenshotNow(window, join(SHOTS, 'folder-en.png'));
+});
+
+test('only the failures; Fit the failures puts them in the file list', async () => {
+  await setFilter(window, true);
+  const filtered = await table(window);
+  assert.deepEqual(filtered.rows.map((row) => row.cells[0]), ['b-web.jpg', 'c-damaged.jpg', 'd.png']);
+  assert.equal(filtered.foot[0].cells[1], (192 + 665_012 + 300 + 132).toLocaleString('en-US'), 'the total still covers every file');
+
+  await window.click('#folder-fit');
+  assert.deepEqual(await window.exec("return [...document.querySelectorAll('#results tbody tr')].map((row) => row.dataset.file);"),
+    ['b-web.jpg', 'c-damaged.jpg', 'd.png'].map((name) => join(FOLDER(), name)));
+  assert.deepEqual(await window.exec("const n = document.getElementById('record-note'); return [n.hidden, n.className, n.textContent];"),
+    [false, 'hint', 'Files added to the list: 3. Press Compress to fit them.']);
+  await setFilter(window, false);
+});
+
+// The cells of a CSV text as the core writes it: a byte-order mark, rows ending in CR LF.
+function readCsv(text) {
+  assert.ok(text.startsWith('\uFEFF'));
+  assert.ok(text.endsWith('\r\n'));
+  const rows = [];
+  let row = [];
+  let cell = '';
+  let quoted = false;
+  for (let i = 1; i < text.length; ++i) {
+    const ch = text[i];
+    if (quoted) {
+      if (ch === '"' && text[i + 1] === '"') (cell += '"'), ++i;
+      else if (ch === '"') quoted = false;
+      else cell += ch;
+    } else if (ch === '"') quoted = true;
+    else if (ch === ',') row.push(cell), (cell = '');
+    else if (ch === '\r' && text[i + 1] === '\n') row.push(cell), rows.push(row), (row = []), (cell = ''), ++i;
+    else cell += ch;
+  }
+  return rows;
+}
+
+test('the record saved as a CSV holds the header, every row and the total; a folder that cannot be written leaves no file', async () => {
+  const csv = join(work, 'record.csv');
+  await setFilter(window, true);
+  window.setDialogScript({ save: [csv] });
+  await window.click('#record-save');
+  await window.waitFor("return document.getElementById('record-note').textContent.startsWith('Record saved')");
+  assert.deepEqual(await window.exec("const n = document.getElementById('record-note'); return [n.className, n.textContent];"),
+    ['hint ok', 'Record saved: record.csv']);
+  const request = window.dialogLog().filter((entry) => entry.dialog === 'save').at(-1);
+  assert.deepEqual([request.defaultPath, request.filters], ['zorva-record.csv', [{ name: 'Spreadsheet (CSV)', extensions: ['csv'] }]]);
+
+  await setFilter(window, false);
+  const shown = await table(window);
+  const foot = shown.foot[0].cells;
+  const expected = [shown.head, ...shown.rows.map((row) => row.cells), [...foot.slice(0, 6), '', foot[6]]];
+  assert.deepEqual(readCsv(readFileSync(csv, 'utf8')), expected);
+
+  const unwritable = join(work, 'plain-file', 'record.csv');
+  window.setDialogScript({ save: [unwritable] });
+  await window.click('#record-save');
+  await window.waitFor("return document.getElementById('record-note').className === 'hint err'");
+  assert.match(await window.text('#record-note'), /^Could not save the record: .+/);
+  assert.equal(existsSync(unwritable), false);
+});
+
+test('printing takes the filter off first and prints the page', async () => {
+  const pdf = join(work, 'record.pdf');
+  await setFilter(window, true);
+  window.setDialogScript({ print: [{ file: pdf }] });
+  await window.click('#record-print');
+  assert.equal(await window.exec("return document.getElementById('folder-only-fail').checked;"), false);
+  assert.equal((await table(window)).rows.length, 4);
+  const end = Date.now() + 30_000;
+  while (!(existsSync(pdf) && statSync(pdf).size > 0) && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+  assert.ok(existsSync(pdf) && readFileSync(pdf).subarray(0, 5).toString() === '%PDF-', 'the printed file');
+  assert.deepEqual(window.dialogLog().filter((entry) => entry.print), [{ print: pdf }]);
+});
+
+test('a folder without images, and one that cannot be read, leave the buttons disabled', async () => {
+  await checkFolder(window, join(work, 'empty'));
+  let shown = await table(window);
+  assert.deepEqual([shown.summary, shown.rows, shown.foot, shown.disabled],
+    [['note', 'This folder has no images Zorva can read. Folders inside it are not checked.'], [], [], [true, true, true, true]]);
+
+  window.setDialogScript({ open: [join(work, 'no-such-folder')] });
+  await window.click('#check-folder');
+  await window.waitFor("return document.getElementById('folder-summary').className === 'err'");
+  shown = await table(window);
+  assert.match(shown.summary[1], /^Could not read the folder: .+/);
+  assert.deepEqual(shown.disabled, [true, true, true, true]);
+});
+
+test('a folder of 5,000 images: the table is built with the page responsive', async () => {
+  const many = join(work, 'many');
+  mkdirSync(many);
+  for (let i = 0; i < 5000; ++i) copyFileSync(join(FIXTURES, 'grey.jpg'), join(many, `img-${String(i).padStart(4, '0')}.jpg`));
+  window.setDialogScript({ open: [many] });
+  // From the click: when the first rows are in and laid out, when the last one is, and the longest
+  // the page's event loop was held meanwhile (a timer that should run every few milliseconds).
+  const timing = await window.exec(`return new Promise((done) => {
+    const rows = document.getElementById('folder-rows');
+    const start = performance.now();
+    let last = start;
+    let longest = 0;
+    let shown = null;
+    let first = 0;
+    document.getElementById('check-folder').click();
+    const tick = () => {
+      const now = performance.now();
+      longest = Math.max(longest, now - last);
+      const count = rows.childElementCount;
+      if (shown === null && count > 0) {
+        first = count;
+        void document.body.offsetHeight;
+        shown = performance.now() - start;
+      }
+      if (count === 5000) {
+        void document.body.offsetHeight;
+        return done({ shown, first, all: performance.now() - start, longest: Math.max(longest, performance.now() - now) });
+      }
+      last = performance.now();
+      setTimeout(tick, 5);
+    };
+    setTimeout(tick, 5);
+  });`);
+  console.log(`5,000 images: first rows shown ${Math.round(timing.shown)} ms after the click, all ${Math.round(timing.all)} ms, event loop held at most ${Math.round(timing.longest)} ms`);
+  assert.equal(await window.text('#folder-summary'), 'Files checked: 5,000. Meet the target: 5,000. Do not: 0. Could not be read: 0.');
+  // The first rows show while the rest are still coming. Laying out the whole table at once holds
+  // the page for seconds even on an idle machine; a batch at a time holds it far less.
+  assert.ok(timing.first < 5000, JSON.stringify(timing));
+  assert.ok(timing.longest < 3000, JSON.stringify(timing));
+});
+
+test('a folder check in Arabic', async () => {
+  window = await windows.open({ languages: ['ar'] });
+  await window.exec("document.getElementById('maxkb').value = '50';");
+  await checkFolder(window, FOLDER());
+  assert.equal(await window.exec('return document.documentElement.dir;'), 'rtl');
+  assert.equal((await table(window)).rows.length, 4);
+  await window.exec("document.getElementById('folder-section').scrollIntoView({ block: 'start', behavior: 'instant' });");
+  await screenshotNow(window, join(SHOTS, 'folder-ar.png'));
+});

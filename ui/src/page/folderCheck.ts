@@ -1,0 +1,160 @@
+// Checking every image of a folder against the page's target, shown as a table with a total row;
+// the failures can go into the file list, and the table can be saved as a sheet or printed.
+
+import { invoke, open, save } from '../core';
+import { decodeMessage, formatCount, translate } from '../i18n';
+import { el, span } from './dom';
+import { addFiles } from './files';
+import { pageTarget } from './form';
+import { fileName } from './imageFiles';
+import type { FolderReport, FolderRow } from './records';
+import { COLUMN_KEYS, failuresOf, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
+
+let folderCheck: { folder: string; report?: FolderReport; error?: string } | null = null;
+
+export async function checkFolder(): Promise<void> {
+  const answer = await open({ directory: true, multiple: false }).catch(() => null);
+  if (typeof answer !== 'string') return;
+  const check: NonNullable<typeof folderCheck> = { folder: answer };
+  folderCheck = check;
+  el.recordNote.hidden = true;
+  renderFolderCheck();
+  try {
+    check.report = await invoke<FolderReport>('check_folder', { path: answer, target: pageTarget() });
+  } catch (error) {
+    check.error = String(error);
+  }
+  if (folderCheck !== check) return;
+  renderFolderCheck();
+  el.folderSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+}
+
+function lastPart(path: string): string {
+  return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+}
+
+function cell(tag: 'td' | 'th', text: string, className = ''): HTMLTableCellElement {
+  const element = document.createElement(tag);
+  if (className) element.className = className;
+  element.textContent = text;
+  return element;
+}
+
+const NUMBER_COLUMNS = new Set([1, 2, 3, 4]);
+
+// A table of thousands of rows takes seconds to lay out: its rows go in a batch per frame, so that
+// the first rows show at once and the page stays responsive while the rest are added.
+const ROWS_PER_FRAME = 100;
+let building = 0;
+let tableBuilt = Promise.resolve();
+
+function tableRow(row: FolderRow): HTMLTableRowElement {
+  const line = document.createElement('tr');
+  line.dataset.file = row.file;
+  rowCells(row).forEach((text, index) => {
+    if (index === 6) {
+      const verdict = cell('td', '');
+      verdict.append(span(row.report?.pass ? 'ok' : 'err', text));
+      line.append(verdict);
+    } else {
+      line.append(cell('td', text, NUMBER_COLUMNS.has(index) ? 'num' : ''));
+    }
+  });
+  return line;
+}
+
+// Resolves once every row is in, or once a newer table has replaced this one.
+async function addRows(rows: FolderRow[], run: number): Promise<void> {
+  for (let from = 0; from < rows.length; from += ROWS_PER_FRAME) {
+    if (from > 0) await new Promise(requestAnimationFrame);
+    if (run !== building) return;
+    el.folderRows.append(...rows.slice(from, from + ROWS_PER_FRAME).map(tableRow));
+  }
+}
+
+export function renderFolderCheck(): void {
+  if (!folderCheck) return;
+  const { report, error } = folderCheck;
+  el.folderSection.hidden = false;
+  el.folderHeading.textContent = translate('folder.heading', { folder: lastPart(folderCheck.folder) });
+  el.folderHead.replaceChildren(...COLUMN_KEYS.map((key) => {
+    const header = cell('th', translate(key));
+    header.scope = 'col';
+    return header;
+  }));
+  el.folderRows.replaceChildren();
+  el.folderFoot.replaceChildren();
+  building += 1;
+  const hasRows = !!report && report.rows.length > 0;
+  el.folderFit.disabled = !report || failuresOf(report).length === 0;
+  for (const control of [el.recordSave, el.recordPrint, el.folderOnlyFail]) control.disabled = !hasRows;
+  const summary = (className: string, text: string) => {
+    el.folderSummary.className = className;
+    el.folderSummary.textContent = text;
+  };
+  if (!report) {
+    if (error !== undefined) summary('err', decodeMessage(error));
+    else summary('note', translate('folder.running'));
+    return;
+  }
+  if (!hasRows) {
+    summary('note', translate('folder.empty'));
+    return;
+  }
+  summary(report.failed + report.unreadable === 0 ? 'ok' : 'err', summaryText(report));
+  const shown = el.folderOnlyFail.checked ? failuresOf(report) : report.rows;
+  tableBuilt = addRows(shown, ++building);
+  const total = totalCells(report);
+  const foot = document.createElement('tr');
+  foot.append(cell('td', total[0]!), cell('td', total[1]!, 'num'), cell('td', total[2]!, 'num'), cell('td', total[3]!, 'num'),
+    cell('td', ''), cell('td', ''));
+  const summaryCell = cell('td', total[7]!);
+  summaryCell.colSpan = 2;
+  foot.append(summaryCell);
+  el.folderFoot.append(foot);
+}
+
+function showRecordNote(className: string, text: string): void {
+  el.recordNote.hidden = false;
+  el.recordNote.className = className;
+  el.recordNote.textContent = text;
+}
+
+// The note is written once: it counts what was added then, not what a later language would say.
+export function fitFailures(): void {
+  const report = folderCheck?.report;
+  if (!report) return;
+  const failures = failuresOf(report);
+  addFiles(failures.map((row) => row.file));
+  showRecordNote('hint', translate('folder.fitAdded', { n: formatCount(failures.length) }));
+}
+
+export async function saveRecord(): Promise<void> {
+  const report = folderCheck?.report;
+  if (!report) return;
+  const path = await save({
+    defaultPath: `${translate('record.defaultName')}.csv`,
+    filters: [{ name: translate('record.csvName'), extensions: ['csv'] }],
+  }).catch(() => null);
+  if (!path) return;
+  try {
+    await invoke('save_record', { path, cells: recordCells(report) });
+    showRecordNote('hint ok', translate('record.saved', { file: fileName(path) }));
+  } catch (error) {
+    showRecordNote('hint err', decodeMessage(String(error)));
+  }
+}
+
+// Every row prints: the filter is taken off first, and the print waits for the last row.
+export async function printRecord(): Promise<void> {
+  if (el.folderOnlyFail.checked) {
+    el.folderOnlyFail.checked = false;
+    renderFolderCheck();
+  }
+  await tableBuilt;
+  try {
+    await invoke('print_record');
+  } catch (error) {
+    showRecordNote('hint err', decodeMessage(String(error)));
+  }
+}
