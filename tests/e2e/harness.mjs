@@ -266,7 +266,13 @@ export async function openWindow({ home = makeHome(), dialogs = {}, languages, s
     }
   }
   const window = new Window(driver, base, session, home, scriptPath);
-  await window.waitFor("return document.readyState === 'complete' && !!window.__zorvaDeliver");
+  try {
+    await window.waitFor("return document.readyState === 'complete' && !!window.__zorvaDeliver", { timeout: 30_000 });
+  } catch (error) {
+    // A window whose page never loaded must not outlive the test and hold the runner.
+    await window.close({ keepHome: true });
+    throw error;
+  }
   return window;
 }
 
