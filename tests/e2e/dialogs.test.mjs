@@ -8,7 +8,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { makeHome } from './harness.mjs';
-import { openReadyWindow, screenshotNow } from './road-window.mjs';
+import { compressAndSettle, openReadyWindow, screenshotNow } from './road-window.mjs';
 
 const PHOTOS = resolve(process.env.ZORVA_PHOTOS ?? '../../../shared/bench/photos');
 const SHOTS = process.env.ZORVA_SCREENSHOTS ?? mkdtempSync(join(tmpdir(), 'zorva-dialog-shots-'));
@@ -59,14 +59,7 @@ async function openCropOn(w, file) {
 
 // Compress, then the batch call's arguments and the rows' output paths once it has settled.
 async function compressOnce(w) {
-  const before = (await w.calls()).filter((c) => c.name === 'compress_batch').length;
-  await w.click('#go');
-  await w.waitFor(
-    "return window.__e2eCalls.filter((c) => c.name === 'compress_batch' && c.settled).length === arguments[0];",
-    { timeout: 30_000, message: 'the batch to end' },
-    before + 1,
-  );
-  const calls = (await w.calls()).filter((c) => c.name === 'compress_batch');
+  const calls = await compressAndSettle(w);
   const outputs = await w.exec("return [...document.querySelectorAll('#results tbody tr')].map((r) => r.cells[5].querySelector('button')?.title ?? null);");
   return { args: calls.at(-1).args.args, outputs };
 }

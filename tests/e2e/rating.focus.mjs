@@ -6,7 +6,7 @@ import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { makeHome } from './harness.mjs';
-import { openReadyWindow } from './road-window.mjs';
+import { compressAndSettle, openReadyWindow } from './road-window.mjs';
 
 const PHOTOS = resolve(process.env.ZORVA_PHOTOS ?? '../../../shared/bench/photos');
 const PHOTO = 'web_2mp_1632x1224.jpg';
@@ -31,13 +31,7 @@ const moments = async (w) => (await w.calls()).filter((c) => c.name === 'rating_
 
 // Compress and the time at which its call settled, as the page saw it.
 async function runBatch(w) {
-  const before = (await w.calls()).filter((c) => c.name === 'compress_batch').length;
-  await w.click('#go');
-  await w.waitFor(
-    "return window.__e2eCalls.filter((c) => c.name === 'compress_batch' && c.settled).length === arguments[0];",
-    { timeout: 30_000, message: 'the batch to end' },
-    before + 1,
-  );
+  await compressAndSettle(w);
   return Date.now();
 }
 

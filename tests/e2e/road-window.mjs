@@ -23,3 +23,16 @@ export async function screenshotNow(window, file) {
   await window.screenshot(file);
 }
 
+
+// Presses Compress and waits until the batch call it makes has settled; gives the page's
+// compress_batch calls so far.
+export async function compressAndSettle(w) {
+  const before = (await w.calls()).filter((c) => c.name === 'compress_batch').length;
+  await w.click('#go');
+  await w.waitFor(
+    "return window.__e2eCalls.filter((c) => c.name === 'compress_batch' && c.settled).length === arguments[0];",
+    { timeout: 30_000, message: 'the batch to end' },
+    before + 1,
+  );
+  return (await w.calls()).filter((c) => c.name === 'compress_batch');
+}
