@@ -135,7 +135,17 @@ export class Window {
     return Object.values(found)[0];
   }
 
+  // WebDriver clicks at the element's centre as it was measured: while rows are still being
+  // added above it, that point can belong to something else. Wait until it holds still.
   async click(css) {
+    await this.waitFor(
+      `const rect = () => JSON.stringify(document.querySelector(arguments[0])?.getBoundingClientRect());
+       const before = rect();
+       return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() =>
+         resolve(before !== undefined && before === rect()))));`,
+      { message: `${css} to hold still` },
+      css,
+    );
     await this.command('POST', `/element/${await this.element(css)}/click`, {});
   }
 
