@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "rule/localized_message.h"
 #include "shell/shell.h"
 
 namespace zorva::shell {
@@ -129,7 +130,8 @@ class SystemDesktop final : public Desktop {
   Result<void> reveal(const std::filesystem::path& file) override {
     std::error_code code;
     if (!std::filesystem::exists(file, code)) {
-      return fail(std::make_error_code(std::errc::no_such_file_or_directory).message() + " (os error 2)");
+      if (!code) code = std::make_error_code(std::errc::no_such_file_or_directory);
+      return fail(system_error_text(code).text);
     }
     GFile* target = g_file_new_for_path(file.c_str());
     gchar* uri = g_file_get_uri(target);

@@ -234,6 +234,7 @@ class Shell final : public EventSink, public FolderPicker, public UriOpener, pub
   App app_;  // last: its tasks end before the shell's parts they use
 };
 
+// The one shell of this process, for the test window's drags.
 Shell* running_shell = nullptr;
 
 void Shell::serve_call(WebKitURISchemeRequest* request) {
@@ -561,7 +562,6 @@ Result<void> Shell::run() {
   builder_.setup(app_);
   const std::string page = std::string(kPageOrigin) + "/" + context_.window.page;
   webkit_web_view_load_uri(web_view_, page.c_str());
-  running_shell = this;
   gtk_main();
 
   // The window is closed: end here, without waiting for work still running on the workers.
@@ -570,9 +570,9 @@ Result<void> Shell::run() {
 }
 
 Result<void> run_shell(ShellBuilder builder, AppContext context) {
-  static Shell* shell = nullptr;  // lives until the process ends
-  shell = new Shell(std::move(builder), std::move(context));
-  return shell->run();
+  // Never deleted: the process ends inside run() once the window has closed.
+  running_shell = new Shell(std::move(builder), std::move(context));
+  return running_shell->run();
 }
 
 void deliver_drag(const DragEvent& event) {

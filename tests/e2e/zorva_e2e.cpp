@@ -28,9 +28,9 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "records/records.h"
 #include "startup/run.h"
 
@@ -46,10 +46,9 @@ class Script {
   // The next answer of a queue; null when there is none (or no script at all).
   Json take(const std::string& queue) {
     if (path_.empty()) return nullptr;
-    std::ifstream in(path_);
-    std::stringstream text;
-    text << in.rdbuf();
-    Result<Json> script = records::parse_json(text.str());
+    Result<std::optional<std::string>> text = platform::read_whole_file(path_);
+    if (!text || !*text) return nullptr;
+    Result<Json> script = records::parse_json(**text);
     if (!script || !script->is_object()) return nullptr;
     auto found = script->find(queue);
     if (found == script->end() || !found->is_array() || found->empty()) return nullptr;
