@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "engine/signature.h"
 #include "imaging/convert.h"
@@ -60,43 +62,174 @@ Result<Image> fit_to_target(Image image, const Options& options) {
   return imaging::cover_and_crop(image, {*tw, *th}, options.focus->x, options.focus->y, Filter::Lanczos3);
 }
 
+// How many levels of a bisection are encoded at once, the one being taken and those below it: as
+// many as the workers and the caller can run side by side (1, 3, 7, 15 encodings).
+int levels_ahead(const SpareCores& spare) {
+  int levels = 1;
+  while ((2u << levels) - 1 <= spare.workers() + 1) ++levels;
+  return levels;
+}
+
+// The bisection of search_quality. Before each step the qualities of the levels below it are
+// handed to the spare cores; one the bisection can no longer reach is dropped. With no workers
+// only the quality being taken is encoded, as a plain bisection would.
+class QualitySearch {
+ public:
+  QualitySearch(const Image& rgb, OutFormat format, std::uint64_t limit, int lo, int hi, const Encoders& encoders,
+                SpareCores& spare)
+      : rgb_(rgb), format_(format), limit_(limit), lo_(lo), hi_(hi), encoders_(encoders), spare_(spare),
+        levels_(levels_ahead(spare)) {
+    look_ahead(lo, hi);
+  }
+  QualitySearch(const QualitySearch&) = delete;
+  QualitySearch& operator=(const QualitySearch&) = delete;
+
+  // Call once. Holds only the best encoding so far besides those computed ahead.
+  Result<std::optional<QualityFind>> run() {
+    std::optional<QualityFind> best;
+    int low = lo_, high = hi_;
+    while (low <= high) {
+      look_ahead(low, high);
+      const int mid = low + (high - low) / 2;
+      auto bytes = ahead_.extract(mid).mapped().take();
+      if (!bytes) return fail(bytes.error());
+      if (bytes->size() > limit_) {
+        high = mid - 1;
+      } else {
+        best = QualityFind{std::move(*bytes), static_cast<std::uint8_t>(mid)};
+        low = mid + 1;
+      }
+      for (auto& [quality, encoding] : ahead_) {
+        if (quality < low || quality > high) encoding.drop();
+      }
+    }
+    return best;
+  }
+
+ private:
+  // Makes sure the middles of low..high and of the intervals below it are being encoded, level
+  // by level, so that the workers start with the nearest.
+  void look_ahead(int low, int high) {
+    std::vector<std::pair<int, int>> level{{low, high}};
+    for (int depth = 0; depth < levels_; ++depth) {
+      std::vector<std::pair<int, int>> below;
+      for (const auto& [l, h] : level) {
+        if (l > h) continue;
+        const int mid = l + (h - l) / 2;
+        if (!ahead_.contains(mid)) {
+          // An encoding over the limit is dropped unread, so it may stop as soon as it passes it.
+          ahead_.try_emplace(mid, spare_, [this, mid] {
+            return encoders_.at_quality(rgb_, format_, static_cast<std::uint8_t>(mid), limit_);
+          });
+        }
+        below.emplace_back(l, mid - 1);
+        below.emplace_back(mid + 1, h);
+      }
+      level = std::move(below);
+    }
+  }
+
+  const Image& rgb_;
+  const OutFormat format_;
+  const std::uint64_t limit_;
+  const int lo_, hi_;
+  const Encoders& encoders_;
+  SpareCores& spare_;
+  const int levels_;
+  std::map<int, Ahead<Result<Bytes>>> ahead_;  // last: its encodings end before the rest goes
+};
+
 // One encoding of the size window and the image it was made from.
 struct Candidate {
   const Image* fitted = nullptr;
-  std::optional<Image> scaled;  // only when downscaled; the fitted image is not copied
+  std::unique_ptr<Image> scaled;  // only when downscaled; the fitted image is not copied
   Bytes bytes;
+  // The search upward from the first quality over this image, begun while it was first encoded
+  // (lossy formats only). Last, so that its encodings end before the image goes.
+  std::unique_ptr<QualitySearch> upward;
 
-  bool downscaled() const { return scaled.has_value(); }
+  bool downscaled() const { return scaled != nullptr; }
   const Image& image() const { return scaled ? *scaled : *fitted; }
 };
 
+// The fitted image brought to z of its size.
+Result<std::unique_ptr<Image>> scale_by(const Image& fitted, double z) {
+  auto scaled = imaging::resize_exact(fitted, std::max(1u, imaging::round_side(z * fitted.width)),
+                                      std::max(1u, imaging::round_side(z * fitted.height)), Filter::Lanczos3);
+  if (!scaled) return fail(scaled.error());
+  return std::make_unique<Image>(std::move(*scaled));
+}
+
+// A candidate made and encoded ahead: its image and its first encoding.
+struct ScaledAhead {
+  std::unique_ptr<Image> image;
+  Bytes bytes;
+};
+
+// Making the next candidate ahead takes a resize, which runs on several threads of its own, so it
+// is only worth it with at least this many workers.
+constexpr unsigned kWorkersToScaleAhead = 3;
+
 // Encodes the fitted image, then smaller copies of it, until one fits the limit or the loop gives
 // up; either way the last candidate is returned with whether it fits.
-Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat format,
-                                                  std::uint64_t limit, const Encoders& encoders) {
+Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat format, std::uint64_t limit,
+                                                  const Encoders& encoders, SpareCores& spare) {
   const double W = fitted.width, H = fitted.height;
+  const bool lossy = !is_lossless(format);
   // From this length on the next scale is the smallest step, 0.3, whatever the exact length
   // (0.97 × √(1 ÷ 10.46) < 0.3), so a lossy encoding may stop as soon as it gets this long.
   const auto pinned = static_cast<std::uint64_t>(static_cast<double>(limit) * 10.46);
+  const auto first_encoding = [&](const Image& image) {
+    return lossy ? encoders.at_quality(image, format, kFirstQuality, pinned) : encoders.in_format(image, format, 0);
+  };
+  // A large photo is often that far over, and then again after its first step, so while such a
+  // candidate is encoded the next one, at 0.3 of its scale, is made and encoded ahead. Kept to the
+  // end: one not taken may still be running, and it reads the fitted image.
+  std::vector<std::pair<double, Ahead<Result<ScaledAhead>>>> scaled_ahead;  // with the scale of each
+  bool last_pinned = true;
   double z = 1.0;
   for (int k = 0;; ++k) {
-    Candidate candidate{&fitted, std::nullopt, {}};
+    Candidate candidate{&fitted, nullptr, {}, nullptr};
+    std::optional<Result<Bytes>> bytes;
     if (z < 1.0) {
-      auto scaled = imaging::resize_exact(fitted, std::max(1u, imaging::round_side(z * W)),
-                                          std::max(1u, imaging::round_side(z * H)), Filter::Lanczos3);
-      if (!scaled) return fail(scaled.error());
-      candidate.scaled = std::move(*scaled);
+      if (!scaled_ahead.empty() && scaled_ahead.back().first == z) {
+        auto made = scaled_ahead.back().second.take();
+        scaled_ahead.pop_back();
+        if (!made) return fail(made.error());
+        candidate.scaled = std::move(made->image);
+        bytes.emplace(std::move(made->bytes));
+      } else {
+        auto scaled = scale_by(fitted, z);
+        if (!scaled) return fail(scaled.error());
+        candidate.scaled = std::move(*scaled);
+      }
     }
-    auto bytes = is_lossless(format) ? encoders.in_format(candidate.image(), format, 0)
-                                     : encoders.at_quality(candidate.image(), format, kFirstQuality, pinned);
-    if (!bytes) return fail(bytes.error());
-    candidate.bytes = std::move(*bytes);
+    const double pinned_next = z * 0.3;
+    if (lossy && last_pinned && spare.workers() >= kWorkersToScaleAhead && k < kMostDownscaleSteps &&
+        pinned_next * W >= kSmallestSide && pinned_next * H >= kSmallestSide) {
+      scaled_ahead.emplace_back(std::piecewise_construct, std::forward_as_tuple(pinned_next),
+                                std::forward_as_tuple(spare, [&, pinned_next]() -> Result<ScaledAhead> {
+                                  auto scaled = scale_by(fitted, pinned_next);
+                                  if (!scaled) return fail(scaled.error());
+                                  auto first = first_encoding(**scaled);
+                                  if (!first) return fail(first.error());
+                                  return ScaledAhead{std::move(*scaled), std::move(*first)};
+                                }));
+    }
+    if (lossy) {
+      candidate.upward = std::make_unique<QualitySearch>(candidate.image(), format, limit, kFirstQuality,
+                                                         kTopQuality, encoders, spare);
+    }
+    if (!bytes) bytes.emplace(first_encoding(candidate.image()));
+    if (!*bytes) return fail(bytes->error());
+    candidate.bytes = std::move(**bytes);
     const std::uint64_t length = candidate.bytes.size();
     if (length <= limit) return std::pair{std::move(candidate), true};
     if (k == kMostDownscaleSteps) return std::pair{std::move(candidate), false};
     const double f = std::min(0.92, std::max(0.3, 0.97 * std::sqrt(static_cast<double>(limit) / length)));
     const double next = z * f;
     if (next * W < kSmallestSide || next * H < kSmallestSide) return std::pair{std::move(candidate), false};
+    last_pinned = f == 0.3;
     z = next;
   }
 }
@@ -105,24 +238,8 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
 
 Result<std::optional<QualityFind>> search_quality(const Image& rgb, OutFormat format,
                                                   std::uint64_t limit, std::uint8_t lo, std::uint8_t hi,
-                                                  const Encoders& encoders) {
-  std::optional<QualityFind> best;
-  int low = lo, high = hi;
-  while (low <= high) {
-    const int mid = low + (high - low) / 2;
-    // An encoding over the limit is dropped unread, so it may stop as soon as it passes it.
-    auto bytes = encoders.at_quality(rgb, format, static_cast<std::uint8_t>(mid), limit);
-    if (!bytes) return fail(bytes.error());
-    if (bytes->size() > limit) {
-      if (mid == 0) break;
-      high = mid - 1;
-    } else {
-      best = QualityFind{std::move(*bytes), static_cast<std::uint8_t>(mid)};
-      if (mid == 255) break;
-      low = mid + 1;
-    }
-  }
-  return best;
+                                                  const Encoders& encoders, SpareCores& spare) {
+  return QualitySearch(rgb, format, limit, lo, hi, encoders, spare).run();
 }
 
 namespace {
@@ -142,7 +259,7 @@ Result<void> encode_whole(const Image& image, OutFormat format, std::uint8_t los
 
 // The size window: the downscale loop, the quality search, then the minimum's verdict or warning.
 Result<void> meet_size_window(const Image& fitted, const Options& options, const Encoders& encoders,
-                              CompressOutcome& out) {
+                              SpareCores& spare, CompressOutcome& out) {
   const OutFormat format = options.format;
   const bool lossy = !is_lossless(format);
   const std::uint32_t max_kb = *options.maxKb;
@@ -155,15 +272,15 @@ Result<void> meet_size_window(const Image& fitted, const Options& options, const
     out.notes.push_back(localized_message("row.rangeNarrow", {{"max", max_kb}, {"bytes", std::uint32_t{1024}}}));
   }
 
-  auto loop = downscale_loop(fitted, format, limit, encoders);
+  auto loop = downscale_loop(fitted, format, limit, encoders, spare);
   if (!loop) return fail(loop.error());
   auto& [candidate, fits] = *loop;
   const std::vector<MessageArg> missed_args = {{"kb", max_kb}, {"side", kSmallestSide}};
   if (!lossy) {
     if (!fits) return fail(localized_message("engine.losslessMissed", missed_args));
   } else {
-    auto found = fits ? search_quality(candidate.image(), format, limit, kFirstQuality, kTopQuality, encoders)
-                      : search_quality(candidate.image(), format, limit, kLowestQuality, kFirstQuality, encoders);
+    auto found = fits ? candidate.upward->run()
+                      : search_quality(candidate.image(), format, limit, kLowestQuality, kFirstQuality, encoders, spare);
     if (!found) return fail(found.error());
     if (*found) {
       candidate.bytes = std::move((*found)->bytes);
@@ -184,7 +301,7 @@ Result<void> meet_size_window(const Image& fitted, const Options& options, const
   if (min_kb) {
     const std::uint64_t minimum = std::uint64_t{*min_kb} * 1024;
     if (candidate.bytes.size() < minimum && lossy) {
-      auto climb = search_quality(candidate.image(), format, limit, *out.quality, 100, encoders);
+      auto climb = search_quality(candidate.image(), format, limit, *out.quality, 100, encoders, spare);
       if (!climb) return fail(climb.error());
       if (*climb) {
         candidate.bytes = std::move((*climb)->bytes);
@@ -228,7 +345,8 @@ void stamp_resolution(CompressOutcome& out, OutFormat format, std::uint32_t dpi)
 
 }  // namespace
 
-Result<CompressOutcome> compress_to_target(Image image, const Options& options, const Encoders& encoders) {
+Result<CompressOutcome> compress_to_target(Image image, const Options& options, const Encoders& encoders,
+                                           SpareCores& spare) {
   CompressOutcome out;
   const OutFormat format = options.format;
 
@@ -252,7 +370,7 @@ Result<CompressOutcome> compress_to_target(Image image, const Options& options, 
     if (fitted->width > before.width || fitted->height > before.height) {
       out.notes.push_back(size_note("row.enlarged", {fitted->width, fitted->height}, before));
     }
-    auto done = options.maxKb ? meet_size_window(*fitted, options, encoders, out)
+    auto done = options.maxKb ? meet_size_window(*fitted, options, encoders, spare, out)
                               : encode_whole(*fitted, format, kNoMaximumQuality, encoders, out);
     if (!done) return fail(done.error());
   }

@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "engine/encode.h"
 #include "engine/records.h"
+#include "base/spare_cores.h"
 #include "imaging/image.h"
 
 namespace zorva {
@@ -37,8 +38,12 @@ struct Encoders {
 // Signature clean-up, fitting to the pixel target, then one of three paths (convert only, no
 // maximum, size window), the resolution stamp and the size counts. Fails with a localized
 // message when the target cannot be met, or with an encoder's text.
+// The size window's encodings that may come next are computed ahead on spare's workers; the run
+// takes them in its own order, so the outcome is the same with any number of workers. The
+// encoders are then called from several threads at once.
 Result<CompressOutcome> compress_to_target(imaging::Image image, const Options& options,
-                                           const Encoders& encoders = {});
+                                           const Encoders& encoders = {},
+                                           SpareCores& spare = SpareCores::shared());
 
 struct QualityFind {
   Bytes bytes;
@@ -47,9 +52,11 @@ struct QualityFind {
 
 // Bisection over lo..hi (inclusive) for the highest quality whose encoding of rgb is at most limit
 // bytes long, taking the length to grow with quality. Nothing when no tried quality fits; the
-// first encoder error ends the search. Holds only the best encoding so far.
+// first encoder error of the bisection's own course ends the search. The next few levels of the
+// bisection are encoded ahead on spare's workers.
 Result<std::optional<QualityFind>> search_quality(const imaging::Image& rgb, OutFormat format,
                                                   std::uint64_t limit, std::uint8_t lo, std::uint8_t hi,
-                                                  const Encoders& encoders = {});
+                                                  const Encoders& encoders = {},
+                                                  SpareCores& spare = SpareCores::shared());
 
 }  // namespace zorva

@@ -1,26 +1,47 @@
 #include "imaging/image.h"
 
+#include <algorithm>
 #include <string>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "base/spare_cores.h"
+
 namespace zorva::imaging {
 
 void size_pixel_buffer(std::vector<std::uint8_t>& data, std::size_t bytes) {
-  // A 48 MP picture is a few hundred MB of pixels written once; touched 4 KiB page by page, the
-  // page faults alone cost a third of a compress run. The allocation is made first, untouched, so
-  // that the kernel can be asked to back it with 2 MiB pages before the zero-fill touches it.
+  // A 48 MP picture is a few hundred MB of pixels written once. Touched page by page on one thread,
+  // the page faults alone cost a third of a compress run (more in a virtual machine, where each
+  // one is dear). So the allocation is made first, untouched: the kernel is asked to back it with
+  // 2 MiB pages, and its pages are brought in by the spare cores side by side before the
+  // zero-fill, which then finds them there.
   constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-  if (bytes >= 2 * kHugePage && data.capacity() < bytes) {
+  constexpr std::size_t kPopulateFrom = 1024 * 1024;
+  if (bytes >= kPopulateFrom && data.capacity() < bytes) {
     data.clear();
     data.shrink_to_fit();
     data.reserve(bytes);
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = (reinterpret_cast<std::uintptr_t>(data.data()) + page - 1) / page * page;
     const auto end = (reinterpret_cast<std::uintptr_t>(data.data()) + bytes) / page * page;
-    // Only a hint: where the kernel declines, the buffer works the same with small pages.
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (end > begin) {
+      // Only hints: where the kernel declines either, the buffer works the same.
+      if (bytes >= 2 * kHugePage) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+      SpareCores& spare = SpareCores::shared();
+      const std::size_t parts = std::min<std::size_t>(spare.workers() + 1, (end - begin) / kPopulateFrom);
+      const std::size_t step = ((end - begin) / parts + kHugePage - 1) / kHugePage * kHugePage;
+      const auto populate = [=](std::size_t i) {
+        const std::uintptr_t from = begin + i * step, to = std::min(end, from + step);
+        if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+        return true;
+      };
+      std::vector<Ahead<bool>> others;
+      others.reserve(parts);
+      for (std::size_t i = 1; i < parts; ++i) others.emplace_back(spare, [=] { return populate(i); });
+      populate(0);
+      for (Ahead<bool>& other : others) other.take();
+    }
   }
   data.assign(bytes, 0);
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/spare_cores.h"
 #include "imaging/convert.h"
 #include "imaging/resample_columns.h"
 
@@ -121,18 +122,20 @@ __m128i weight_pair(const std::int16_t* w) {
   return _mm_set1_epi32(pair);
 }
 
-// Rows of output are made in bands of this many; bands are shared out among a few threads. Each
+// Rows of output are made in bands of this many; bands are shared out among the spare cores. Each
 // output row depends only on the source, so the pixels are the same however the bands are run.
 constexpr std::uint32_t kBandRows = 16;
-constexpr unsigned kMostThreads = 4;
+constexpr unsigned kMostThreads = 8;
 
-// Calls band(first, end, scratch) for every band of output rows [first, end) in 0..rows, on up to
-// kMostThreads threads. Each thread has its own scratch buffer of scratch_bytes, allocated here,
-// on the calling thread, so that running out of memory is met where it can be handled.
+// Calls band(first, end, scratch) for every band of output rows [first, end) in 0..rows, here and
+// on up to kMostThreads - 1 spare cores. Each has its own scratch buffer of scratch_bytes,
+// allocated here, on the calling thread, so that running out of memory is met where it can be
+// handled.
 template <class Band>
 void for_each_band(std::uint32_t rows, std::size_t scratch_bytes, Band band) {
+  SpareCores& spare = SpareCores::shared();
   const std::uint32_t bands = (rows + kBandRows - 1) / kBandRows;
-  const unsigned threads = std::min({kMostThreads, std::max(1u, std::thread::hardware_concurrency()), bands});
+  const unsigned threads = std::min({kMostThreads, spare.workers() + 1, bands});
   std::vector<std::vector<std::uint8_t>> scratch(threads, std::vector<std::uint8_t>(scratch_bytes));
   std::atomic<std::uint32_t> next{0};
   auto work = [&](unsigned t) {
@@ -140,16 +143,11 @@ void for_each_band(std::uint32_t rows, std::size_t scratch_bytes, Band band) {
       band(b * kBandRows, std::min(rows, (b + 1) * kBandRows), scratch[t].data());
     }
   };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work, t);
-    } catch (const std::system_error&) {
-      break;  // fewer threads only means slower
-    }
-  }
+  std::vector<Ahead<bool>> helpers;
+  helpers.reserve(threads);
+  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(spare, [&work, t] { return work(t), true; });
   work(0);
-  for (std::thread& helper : helpers) helper.join();
+  for (Ahead<bool>& helper : helpers) helper.take();
 }
 
 // Resamples `rows` rows to a new width; C channels per pixel. Four bytes are loaded per pixel even

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <random>
+#include <thread>
 
 #include "imaging/convert.h"
 #include "pdf/pdf.h"
@@ -70,6 +75,13 @@ struct FakeEncoders {
   }
 };
 
+// No workers: every encoding is made where the run takes it, so recorded calls come in the run's
+// own order and nothing is computed ahead.
+SpareCores& serial() {
+  static SpareCores none(0);
+  return none;
+}
+
 Options window(std::optional<std::uint32_t> min_kb, std::uint32_t max_kb, OutFormat format = OutFormat::Jpeg) {
   Options o;
   o.minKb = min_kb;
@@ -96,7 +108,7 @@ TEST(SearchQuality, VisitsTheQualitiesOfABisection) {
   };
   for (const Case& k : cases) {
     FakeEncoders fake{[](std::uint8_t q, std::uint32_t, std::uint32_t) { return q * 100u + 50; }};
-    auto result = search_quality(probe::photo(4, 4), OutFormat::Jpeg, k.limit, k.lo, k.hi, fake.encoders());
+    auto result = search_quality(probe::photo(4, 4), OutFormat::Jpeg, k.limit, k.lo, k.hi, fake.encoders(), serial());
     ASSERT_TRUE(result);
     std::vector<std::uint8_t> visited;
     for (const Call& c : fake.calls) visited.push_back(c.quality);
@@ -116,7 +128,7 @@ TEST(SearchQuality, TheFirstEncoderErrorEndsTheSearch) {
     if (++calls == 2) return fail("jpeg encode failed: boom");
     return Bytes(10, 0);
   };
-  auto result = search_quality(probe::photo(2, 2), OutFormat::Jpeg, 100, 5, 60, failing);
+  auto result = search_quality(probe::photo(2, 2), OutFormat::Jpeg, 100, 5, 60, failing, serial());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "jpeg encode failed: boom");
   EXPECT_EQ(calls, 2);
@@ -126,7 +138,7 @@ TEST(Compress, DownscaleThenSearchUpward) {
   // 1000 × 1000 at quality 60 is 60,000 bytes against a limit of 10,000: one step to 396 × 396
   // (f = 0.97 × √(1/6)) fits, then 60..95 is searched at that size.
   FakeEncoders fake{[](std::uint8_t q, std::uint32_t w, std::uint32_t h) { return std::uint64_t{w} * h * q / 1000; }};
-  auto out = compress_to_target(probe::photo(1000, 1000), window(std::nullopt, 10), fake.encoders());
+  auto out = compress_to_target(probe::photo(1000, 1000), window(std::nullopt, 10), fake.encoders(), serial());
   ASSERT_TRUE(out) << out.error();
   EXPECT_EQ(fake.calls, (std::vector<Call>{{60, 1000, 1000}, {60, 396, 396}, {77, 396, 396}, {68, 396, 396},
                                            {63, 396, 396}, {65, 396, 396}, {64, 396, 396}}));
@@ -145,7 +157,7 @@ TEST(Compress, DownscaleThenSearchUpward) {
 TEST(Compress, TheLoopEncodesAtMostNineTimesThenSearchesDownward) {
   // Always 10 % over the limit: every step shrinks by the largest factor, 0.92.
   FakeEncoders fake{[](std::uint8_t q, std::uint32_t, std::uint32_t) { return q >= 5 ? 1100u : 0u; }};
-  auto out = compress_to_target(probe::photo(200, 150), window(std::nullopt, 1), fake.encoders());
+  auto out = compress_to_target(probe::photo(200, 150), window(std::nullopt, 1), fake.encoders(), serial());
   ASSERT_FALSE(out);
   EXPECT_EQ(read(out.error()), (Message{"engine.targetMissed", {{"kb", "1"}, {"side", "64"}}}));
   ASSERT_EQ(fake.calls.size(), 9u + 5u);
@@ -183,7 +195,7 @@ TEST(Compress, GivingUpAndTheDownwardSearch) {
   };
   for (const Case& k : cases) {
     FakeEncoders fake{[](std::uint8_t q, std::uint32_t, std::uint32_t) { return q == 0 ? 1000000u : q * 1000u; }};
-    auto out = compress_to_target(probe::photo(k.w, k.h), window(k.min_kb, k.max_kb, k.format), fake.encoders());
+    auto out = compress_to_target(probe::photo(k.w, k.h), window(k.min_kb, k.max_kb, k.format), fake.encoders(), serial());
     EXPECT_EQ(fake.calls.size(), k.encodings) << k.name;
     for (const Call& c : fake.calls) EXPECT_EQ(c.width, k.w) << k.name;  // never downscaled
     ASSERT_EQ(out.has_value(), !k.error) << k.name;
@@ -231,7 +243,7 @@ TEST(Compress, TheMinimum) {
   };
   for (const Case& k : cases) {
     FakeEncoders fake{k.length};
-    auto out = compress_to_target(probe::photo(k.size, k.size), window(k.min_kb, k.max_kb, k.format), fake.encoders());
+    auto out = compress_to_target(probe::photo(k.size, k.size), window(k.min_kb, k.max_kb, k.format), fake.encoders(), serial());
     ASSERT_TRUE(out) << k.name << ": " << out.error();
     EXPECT_EQ(out->quality, k.quality) << k.name;
     EXPECT_EQ(out->floorMissed, k.floor_missed) << k.name;
@@ -255,14 +267,14 @@ TEST(Compress, TheMinimum) {
 TEST(Compress, NarrowWindowCountsTheMaximumAtTenTwentyFourBytes) {
   FakeEncoders fake{[](std::uint8_t q, std::uint32_t, std::uint32_t) { return q * 800u; }};
   // 60 × 1,024 > 50 × 1,000 = 50,000, so the limit is 51,200: quality 64 fits, 65 does not.
-  auto out = compress_to_target(probe::photo(80, 80), window(60, 50), fake.encoders());
+  auto out = compress_to_target(probe::photo(80, 80), window(60, 50), fake.encoders(), serial());
   ASSERT_TRUE(out);
   EXPECT_EQ(out->quality, 64);
   EXPECT_EQ(read_all(out->notes), (std::vector<Message>{{"row.rangeNarrow", {{"max", "50"}, {"bytes", "1024"}}}}));
   EXPECT_TRUE(out->floorMissed);
   // Without the minimum the limit is 50,000.
   fake.calls.clear();
-  out = compress_to_target(probe::photo(80, 80), window(std::nullopt, 50), fake.encoders());
+  out = compress_to_target(probe::photo(80, 80), window(std::nullopt, 50), fake.encoders(), serial());
   EXPECT_EQ(out->quality, 62);
   EXPECT_TRUE(out->notes.empty());
 }
@@ -270,7 +282,7 @@ TEST(Compress, NarrowWindowCountsTheMaximumAtTenTwentyFourBytes) {
 TEST(Compress, DownscaledResultMissingTheMinimumIsAWindowMiss) {
   // Big at full size, tiny once downscaled.
   FakeEncoders fake{[](std::uint8_t q, std::uint32_t w, std::uint32_t) -> std::uint64_t { return w == 300 ? 900000 : q; }};
-  auto out = compress_to_target(probe::photo(300, 300), window(10, 100), fake.encoders());
+  auto out = compress_to_target(probe::photo(300, 300), window(10, 100), fake.encoders(), serial());
   ASSERT_TRUE(out);
   EXPECT_EQ(read(*out->warning).key, "row.windowMissed");
   EXPECT_TRUE(out->floorMissed);
@@ -380,7 +392,7 @@ TEST(Compress, NoMaximumEncodesOnceAtNinety) {
   FakeEncoders fake{[](std::uint8_t, std::uint32_t, std::uint32_t) { return 10u; }};
   Options o = window(100, 0);
   o.maxKb.reset();  // a minimum alone is ignored
-  auto out = compress_to_target(probe::photo(30, 30), o, fake.encoders());
+  auto out = compress_to_target(probe::photo(30, 30), o, fake.encoders(), serial());
   ASSERT_TRUE(out);
   EXPECT_EQ(fake.calls, (std::vector<Call>{{90, 30, 30}}));
   EXPECT_EQ(out->quality, 90);
@@ -423,7 +435,7 @@ TEST(Compress, StoppingOverLongEncodingsEarlyChangesNothing) {
     stops.clear();
     lengths.clear();
     auto early = compress_to_target(photo, window(5, 9, format));
-    auto late = compress_to_target(photo, window(5, 9, format), whole);
+    auto late = compress_to_target(photo, window(5, 9, format), whole, serial());
     ASSERT_TRUE(early && late);
     EXPECT_EQ(early->bytes, late->bytes);
     EXPECT_EQ(early->quality, late->quality);
@@ -482,6 +494,128 @@ TEST(Compress, SignatureNotes) {
   out = compress_to_target(ink, o);
   ASSERT_TRUE(out);
   EXPECT_EQ(read_all(out->notes), (std::vector<Message>{{"row.signatureUncropped", {}}}));
+}
+
+// Everything a run reports, for comparing two runs.
+void expect_same(const Result<CompressOutcome>& a, const Result<CompressOutcome>& b, const std::string& name) {
+  ASSERT_EQ(a.has_value(), b.has_value()) << name;
+  if (!a) {
+    EXPECT_EQ(a.error(), b.error()) << name;
+    return;
+  }
+  EXPECT_TRUE(a->bytes == b->bytes) << name;
+  EXPECT_EQ(a->quality, b->quality) << name;
+  EXPECT_EQ((std::pair{a->width, a->height}), (std::pair{b->width, b->height})) << name;
+  EXPECT_EQ(a->notes, b->notes) << name;
+  EXPECT_EQ(a->warning, b->warning) << name;
+  EXPECT_EQ(a->verdict, b->verdict) << name;
+  EXPECT_EQ(a->sizeCounts, b->sizeCounts) << name;
+  EXPECT_EQ(a->floorMissed, b->floorMissed) << name;
+}
+
+// The real encoders, each call held back by a random moment, so that encodings made ahead end in
+// any order.
+Encoders jittery() {
+  auto pause = [] {
+    thread_local std::mt19937 random(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 400));
+  };
+  return {[pause](const Image& rgb, OutFormat f, std::uint8_t q, std::uint64_t stop) {
+            pause();
+            return encode_at_quality(rgb, f, q, stop);
+          },
+          [pause](const Image& image, OutFormat f, std::uint8_t q) {
+            pause();
+            return encode_in_format(image, f, q);
+          }};
+}
+
+TEST(CompressAhead, SpareCoresChangeNothing) {
+  struct Case {
+    std::string name;
+    Image image;
+    Options options;
+  };
+  Options exact = window(std::nullopt, 8);
+  exact.width = 500;
+  exact.height = 500;
+  const Case cases[] = {
+      {"downscaled, then the upward search", probe::photo(1000, 800), window(std::nullopt, 20)},
+      {"far over: steps of 0.3 made ahead", probe::photo(1600, 1200, PixelLayout::Rgb8, 3), window(std::nullopt, 3)},
+      {"fits at once", probe::photo(200, 150), window(std::nullopt, 500)},
+      {"gives up: the downward search", probe::photo(200, 150), window(std::nullopt, 1)},
+      {"below the minimum: the climb and the best quality", probe::photo(100, 100), window(50, 100)},
+      {"inside a window", probe::photo(600, 400), window(20, 30)},
+      {"narrow window", probe::photo(600, 400), window(30, 30)},
+      {"webp", probe::photo(800, 600), window(std::nullopt, 10, OutFormat::Webp)},
+      {"pdf", probe::photo(900, 700, PixelLayout::Rgb8, 5), window(5, 9, OutFormat::Pdf)},
+      {"png, lossless steps", probe::photo(400, 300), window(std::nullopt, 100, OutFormat::Png)},
+      {"an exact pixel target", probe::photo(900, 600), exact},
+  };
+  for (const Case& k : cases) {
+    const auto alone = compress_to_target(k.image, k.options, {}, serial());
+    for (unsigned workers : {1u, 3u, 7u}) {
+      SpareCores spare(workers);
+      expect_same(compress_to_target(k.image, k.options, jittery(), spare), alone,
+                  k.name + " on " + std::to_string(workers) + " workers");
+    }
+  }
+}
+
+TEST(CompressAhead, OnlyTheRunsOwnEncodingsCanFailIt) {
+  // The run's own course, made alone: which qualities it encodes at its final size.
+  const Image photo = probe::photo(1000, 800);
+  const Options options = window(std::nullopt, 20);
+  std::vector<Call> course;
+  Encoders recording;
+  recording.at_quality = [&](const Image& rgb, OutFormat f, std::uint8_t q, std::uint64_t stop) {
+    course.push_back({q, rgb.width, rgb.height});
+    return encode_at_quality(rgb, f, q, stop);
+  };
+  const auto alone = compress_to_target(photo, options, recording, serial());
+  ASSERT_TRUE(alone);
+  const auto taken = [&](std::uint8_t q) {
+    return std::ranges::any_of(course, [&](const Call& c) { return c.quality == q; });
+  };
+  // Seven workers encode the upward search's first three levels ahead: 77, then 68 and 86, then
+  // 63, 72, 81 and 90. This run takes only one of each pair below 77; a quality it never takes
+  // failing or throwing must change nothing.
+  const std::uint8_t never[] = {68, 86, 63, 72, 81, 90};
+  const auto untaken = std::ranges::find_if(never, [&](std::uint8_t q) { return !taken(q); });
+  ASSERT_NE(untaken, std::end(never));
+  const std::uint8_t ahead_only = *untaken;
+  for (const bool throws : {false, true}) {
+    std::atomic<int> tried = 0;
+    Encoders breaking;
+    breaking.at_quality = [&](const Image& rgb, OutFormat f, std::uint8_t q, std::uint64_t stop) -> Result<Bytes> {
+      if (q == ahead_only) {
+        ++tried;
+        if (throws) throw std::bad_alloc();
+        return fail("jpeg encode failed: boom");
+      }
+      if (q == 60) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the workers start meanwhile
+      return encode_at_quality(rgb, f, q, stop);
+    };
+    SpareCores spare(7);
+    // Which jobs a worker starts before the run drops them is up to the scheduler; a few runs make
+    // sure that the failing quality was tried ahead at least once.
+    for (int round = 0; round < 20 && tried == 0; ++round) {
+      expect_same(compress_to_target(photo, options, breaking, spare), alone, throws ? "throws" : "fails");
+    }
+    EXPECT_GT(tried, 0);
+  }
+  // A failure of a quality the run does take ends it as it would alone.
+  const std::uint8_t last = course.back().quality;
+  Encoders failing_last;
+  failing_last.at_quality = [&](const Image& rgb, OutFormat f, std::uint8_t q, std::uint64_t stop) -> Result<Bytes> {
+    if (q == last) return fail("jpeg encode failed: boom");
+    return encode_at_quality(rgb, f, q, stop);
+  };
+  SpareCores spare(7);
+  const auto broken = compress_to_target(photo, options, failing_last, spare);
+  expect_same(broken, compress_to_target(photo, options, failing_last, serial()), "the last quality fails");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), "jpeg encode failed: boom");
 }
 
 }  // namespace
