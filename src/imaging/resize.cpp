@@ -111,6 +111,20 @@ AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, Filter filter) {
   return axis;
 }
 
+// The weights of output positions from..from + count only: a crop of the resized image made by
+// resampling just the part that is kept, every sample the same as in the whole.
+AxisWeights kept(AxisWeights axis, std::uint32_t from, std::uint32_t count) {
+  if (from == 0 && count == axis.first.size()) return axis;
+  axis.first.erase(axis.first.begin() + from + count, axis.first.end());
+  axis.first.erase(axis.first.begin(), axis.first.begin() + from);
+  axis.count.erase(axis.count.begin() + from + count, axis.count.end());
+  axis.count.erase(axis.count.begin(), axis.count.begin() + from);
+  const std::size_t taps = axis.taps;
+  axis.weights.erase(axis.weights.begin() + (from + count) * taps, axis.weights.end());
+  axis.weights.erase(axis.weights.begin(), axis.weights.begin() + from * taps);
+  return axis;
+}
+
 std::uint8_t clamp_to_byte(std::int32_t fixed) {
   return static_cast<std::uint8_t>(std::clamp(fixed >> kWeightBits, 0, 255));
 }
@@ -222,10 +236,10 @@ void resample_columns(const Image& in, const AxisWeights& axis, std::uint32_t fi
   }
 }
 
-Result<Image> resize_width(const Image& in, std::uint32_t width, Filter filter) {
-  auto out = allocate_image(width, in.height, in.layout);
+// Every row resampled to the output columns of axis.
+Result<Image> resize_width(const Image& in, const AxisWeights& axis) {
+  auto out = allocate_image(static_cast<std::uint32_t>(axis.first.size()), in.height, in.layout);
   if (!out) return out;
-  const AxisWeights axis = axis_weights(in.width, width, filter);
   const int channels = channel_count(in.layout);
   const std::size_t row = in.row_bytes();
   // The pixel loads read past the image's last row, so that row is read from a padded copy.
@@ -242,10 +256,11 @@ Result<Image> resize_width(const Image& in, std::uint32_t width, Filter filter) 
   return out;
 }
 
-Result<Image> resize_height(const Image& in, std::uint32_t height, Filter filter) {
+// Every column resampled to the output rows of axis.
+Result<Image> resize_height(const Image& in, const AxisWeights& axis) {
+  const auto height = static_cast<std::uint32_t>(axis.first.size());
   auto out = allocate_image(in.width, height, in.layout);
   if (!out) return out;
-  const AxisWeights axis = axis_weights(in.height, height, filter);
   for_each_band(height, 0, [&](std::uint32_t first, std::uint32_t end, std::uint8_t*) {
     resample_columns(in, axis, first, end, out->data.data() + first * out->row_bytes());
   });
@@ -255,12 +270,10 @@ Result<Image> resize_height(const Image& in, std::uint32_t height, Filter filter
 // Shrinks the height, then resizes the width, a band of rows at a time: each band's columns are
 // resampled into a small buffer and its rows straight from there into the output, so the
 // full-width image between the two passes (a third of a large photo) is never made.
-Result<Image> shrink_height_then_width(const Image& in, std::uint32_t width, std::uint32_t height,
-                                       Filter filter) {
-  auto out = allocate_image(width, height, in.layout);
+Result<Image> shrink_height_then_width(const Image& in, const AxisWeights& columns, const AxisWeights& rows) {
+  const auto height = static_cast<std::uint32_t>(columns.first.size());
+  auto out = allocate_image(static_cast<std::uint32_t>(rows.first.size()), height, in.layout);
   if (!out) return out;
-  const AxisWeights columns = axis_weights(in.height, height, filter);
-  const AxisWeights rows = axis_weights(in.width, width, filter);
   const int channels = channel_count(in.layout);
   const std::size_t row = in.row_bytes();
   // Four bytes to spare after the band's last row, for the pixel loads of the row pass.
@@ -272,20 +285,62 @@ Result<Image> shrink_height_then_width(const Image& in, std::uint32_t width, std
   return out;
 }
 
-Result<Image> resize_8bit(const Image& image, std::uint32_t width, std::uint32_t height,
-                          Filter filter) {
-  if (width == image.width) return resize_height(image, height, filter);
-  if (height == image.height) return resize_width(image, width, filter);
+// The rectangle of a resized image that is kept, in the resized image's pixels.
+struct Window {
+  std::uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+Result<Image> keep_window(Result<Image> image, Window keep) {
+  if (!image || (keep.width == image->width && keep.height == image->height)) return image;
+  return crop(*image, keep.x, keep.y, keep.width, keep.height);
+}
+
+// Resamples to width × height and keeps the window, making only the samples the window needs. A
+// side that keeps its length is not resampled, only cropped.
+Result<Image> resize_8bit(const Image& image, std::uint32_t width, std::uint32_t height, Filter filter,
+                          Window keep) {
+  const auto across = [&] { return kept(axis_weights(image.width, width, filter), keep.x, keep.width); };
+  const auto down = [&] { return kept(axis_weights(image.height, height, filter), keep.y, keep.height); };
+  if (width == image.width) return keep_window(resize_height(image, down()), {keep.x, 0, keep.width, keep.height});
+  if (height == image.height) return keep_window(resize_width(image, across()), {0, keep.y, keep.width, keep.height});
   // The row pass is the dearer one per sample, so it runs on whichever side has fewer rows.
-  if (height < image.height) return shrink_height_then_width(image, width, height, filter);
-  auto rows = resize_width(image, width, filter);
+  if (height < image.height) return shrink_height_then_width(image, down(), across());
+  auto rows = resize_width(image, across());
   if (!rows) return rows;
-  return resize_height(*rows, height, filter);
+  return resize_height(*rows, down());
 }
 
 Failure zero_side() { return fail("cannot resize an image to or from zero pixels"); }
 
 double focus_fraction(double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.5; }
+
+// Resizes to width × height and keeps the window of that.
+Result<Image> resize_part(const Image& image, std::uint32_t width, std::uint32_t height, Window keep,
+                          Filter filter) {
+  if (width == 0 || height == 0 || image.width == 0 || image.height == 0) return zero_side();
+  const std::uint64_t bytes = static_cast<std::uint64_t>(keep.width) * keep.height * channel_count(image.layout);
+  if (bytes > kMaxAllocationBytes) {
+    // Fails with the cap's own wording and allocates nothing.
+    return allocate_image(keep.width, keep.height, to_8bit(Image{0, 0, image.layout, {}}).layout);
+  }
+  // The weight table grows with the source side, not the pixels: a very thin image shrunk a long
+  // way would need far more for it than for any image, so it is held to the same cap.
+  const std::uint64_t weights = std::max(axis_weight_bytes(image.width, width, filter),
+                                         axis_weight_bytes(image.height, height, filter));
+  if (weights > kMaxAllocationBytes) {
+    return fail("resampling " + std::to_string(image.width) + "x" + std::to_string(image.height) + " to " +
+                std::to_string(width) + "x" + std::to_string(height) + " pixels needs " + std::to_string(weights) +
+                " bytes, more than the limit of " + std::to_string(kMaxAllocationBytes));
+  }
+  const bool same_size = width == image.width && height == image.height;
+  if (bytes_per_sample(image.layout) == 1) {
+    if (same_size) return keep_window(image, keep);
+    return resize_8bit(image, width, height, filter, keep);
+  }
+  const Image narrow = to_8bit(image);
+  if (same_size) return keep_window(narrow, keep);
+  return resize_8bit(narrow, width, height, filter, keep);
+}
 
 }  // namespace
 
@@ -298,28 +353,7 @@ std::uint32_t round_side(double value) {
 
 Result<Image> resize_exact(const Image& image, std::uint32_t width, std::uint32_t height,
                            Filter filter) {
-  if (width == 0 || height == 0 || image.width == 0 || image.height == 0) return zero_side();
-  const std::uint64_t bytes = static_cast<std::uint64_t>(width) * height * channel_count(image.layout);
-  if (bytes > kMaxAllocationBytes) {
-    // Fails with the cap's own wording and allocates nothing.
-    return allocate_image(width, height, to_8bit(Image{0, 0, image.layout, {}}).layout);
-  }
-  // The weight table grows with the source side, not the pixels: a very thin image shrunk a long
-  // way would need far more for it than for any image, so it is held to the same cap.
-  const std::uint64_t weights = std::max(axis_weight_bytes(image.width, width, filter),
-                                         axis_weight_bytes(image.height, height, filter));
-  if (weights > kMaxAllocationBytes) {
-    return fail("resampling " + std::to_string(image.width) + "x" + std::to_string(image.height) + " to " +
-                std::to_string(width) + "x" + std::to_string(height) + " pixels needs " + std::to_string(weights) +
-                " bytes, more than the limit of " + std::to_string(kMaxAllocationBytes));
-  }
-  if (bytes_per_sample(image.layout) == 1) {
-    if (width == image.width && height == image.height) return image;
-    return resize_8bit(image, width, height, filter);
-  }
-  const Image narrow = to_8bit(image);
-  if (width == image.width && height == image.height) return narrow;
-  return resize_8bit(narrow, width, height, filter);
+  return resize_part(image, width, height, {0, 0, width, height}, filter);
 }
 
 Size fit_within_size(Size image, Size box) {
@@ -339,15 +373,13 @@ Result<Image> fill_and_crop(const Image& image, Size target, Filter filter) {
                             static_cast<double>(target.height) / image.height);
   const std::uint32_t nw = std::max(1u, round_side(image.width * r));
   const std::uint32_t nh = std::max(1u, round_side(image.height * r));
-  auto scaled = resize_exact(image, nw, nh, filter);
-  if (!scaled) return scaled;
   // One side matches the target; the other is at least as long, so the crop keeps its middle.
   const bool wider_target = static_cast<std::uint64_t>(target.height) * nw <
                             static_cast<std::uint64_t>(target.width) * nh;
   const std::uint32_t cw = std::min(target.width, nw);
   const std::uint32_t ch = std::min(target.height, nh);
-  if (wider_target) return crop(*scaled, 0, (nh - ch) / 2, cw, ch);
-  return crop(*scaled, (nw - cw) / 2, 0, cw, ch);
+  const Window keep = wider_target ? Window{0, (nh - ch) / 2, cw, ch} : Window{(nw - cw) / 2, 0, cw, ch};
+  return resize_part(image, nw, nh, keep, filter);
 }
 
 Result<Image> cover_and_crop(const Image& image, Size target, double focus_x, double focus_y,
@@ -359,13 +391,11 @@ Result<Image> cover_and_crop(const Image& image, Size target, double focus_x, do
                             static_cast<double>(target.height) / image.height);
   const std::uint32_t nw = std::max(round_side(image.width * r), target.width);
   const std::uint32_t nh = std::max(round_side(image.height * r), target.height);
-  auto scaled = resize_exact(image, nw, nh, filter);
-  if (!scaled) return scaled;
   const auto x = static_cast<std::uint32_t>(std::clamp(
       std::round(fx * nw - target.width * 0.5), 0.0, static_cast<double>(nw - target.width)));
   const auto y = static_cast<std::uint32_t>(std::clamp(
       std::round(fy * nh - target.height * 0.5), 0.0, static_cast<double>(nh - target.height)));
-  return crop(*scaled, x, y, target.width, target.height);
+  return resize_part(image, nw, nh, {x, y, target.width, target.height}, filter);
 }
 
 Image crop(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t width,

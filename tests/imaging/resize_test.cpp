@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -205,6 +206,53 @@ TEST(Resize, CoverAndCropFollowsTheFocus) {
     EXPECT_EQ(out->data[0], k.top_left) << k.fx;
     EXPECT_EQ(out->data[100 * 100 - 1], k.bottom_right) << k.fx;
   }
+}
+
+TEST(Resize, CroppedCoversAreTheCropsOfTheWholeCover) {
+  // Only the kept part of the cover is resampled; every sample must be the one the whole cover has.
+  struct Case {
+    std::uint32_t w, h;
+    PixelLayout layout;
+    Size target;
+    double fx, fy;
+  };
+  const Case cases[] = {
+      {300, 200, PixelLayout::Rgb8, {90, 90}, 0.5, 0.5},     // both sides shrink, columns cropped
+      {200, 300, PixelLayout::Rgba8, {90, 90}, 0.2, 0.9},    // both shrink, rows cropped
+      {40, 30, PixelLayout::Rgb8, {200, 60}, 0.5, 0.3},      // both grow
+      {100, 50, PixelLayout::Luma8, {100, 20}, 0.5, 0.7},    // the width keeps its length
+      {50, 100, PixelLayout::LumaA8, {20, 100}, 0.1, 0.5},   // the height keeps its length
+      {64, 48, PixelLayout::Rgb16, {30, 30}, 1.0, 0.0},      // 16-bit, narrowed first
+      {7, 300, PixelLayout::Rgb8, {5, 3}, 0.5, 0.5},         // a thin strip shrunk a long way
+  };
+  for (const Case& k : cases) {
+    const Image in = noise(k.w, k.h, k.layout, 4);
+    const double r = std::max(double(k.target.width) / k.w, double(k.target.height) / k.h);
+    const std::uint32_t nw = std::max(round_side(k.w * r), k.target.width);
+    const std::uint32_t nh = std::max(round_side(k.h * r), k.target.height);
+    const auto whole = resize_exact(in, nw, nh, Filter::Lanczos3);
+    ASSERT_TRUE(whole);
+    const auto x = static_cast<std::uint32_t>(std::clamp(std::round(k.fx * nw - k.target.width * 0.5), 0.0, double(nw - k.target.width)));
+    const auto y = static_cast<std::uint32_t>(std::clamp(std::round(k.fy * nh - k.target.height * 0.5), 0.0, double(nh - k.target.height)));
+    const auto out = cover_and_crop(in, k.target, k.fx, k.fy, Filter::Lanczos3);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->layout, whole->layout);
+    EXPECT_TRUE(out->data == crop(*whole, x, y, k.target.width, k.target.height).data) << k.w << "x" << k.h;
+    const auto centred = fill_and_crop(in, k.target, Filter::Lanczos3);
+    const std::uint32_t cx = (nw - k.target.width) / 2, cy = (nh - k.target.height) / 2;
+    EXPECT_TRUE(centred->data == crop(*whole, cx, cy, k.target.width, k.target.height).data) << k.w << "x" << k.h;
+  }
+}
+
+TEST(Resize, ACropFarSmallerThanItsCoverNeedsOnlyItsOwnPixels) {
+  // A 1 × 1 picture covering 20,000 × 2 is scaled to 20,000 × 20,000 (1.2 GB of pixels, past the
+  // allocation cap); only the two kept rows are made.
+  const Image dot = noise(1, 1, PixelLayout::Rgb8, 2);
+  auto out = fill_and_crop(dot, {20000, 2}, Filter::Lanczos3);
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ((Size{out->width, out->height}), (Size{20000, 2}));
+  EXPECT_EQ(out->data[0], dot.data[0]);
+  EXPECT_EQ(out->data.back(), dot.data[2]);
 }
 
 TEST(Resize, CropAndCopyOnto) {
