@@ -55,6 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 4) options.dpi = in.u32();
   if (flags & 8) options.focus = zorva::Focus{in.f32(), in.f32()};
 
+  // An exact target of many millions of pixels under the allocation cap is legal and only slow
+  // under the sanitizers (seconds per run) while covering nothing new; one over the cap still runs,
+  // to reach the cap's failure.
+  if (options.fit == zorva::Fit::Exact && options.width && options.height) {
+    const std::uint64_t pixels = std::uint64_t{*options.width} * *options.height;
+    if (pixels > (1u << 22) && pixels * 3 <= zorva::imaging::kMaxAllocationBytes) return 0;
+  }
+
   zorva::imaging::Image image;
   image.width = 1 + in.byte() % 40;
   image.height = 1 + in.byte() % 40;
@@ -62,7 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   image.data.resize(image.row_bytes() * image.height);
   for (auto& b : image.data) b = in.byte();
 
-  auto out = zorva::compress_to_target(std::move(image), options);
+  // Three workers: enough for every encoding the size search makes ahead, few enough that all the
+  // fuzzers can run side by side.
+  static zorva::SpareCores spare(3);
+  auto out = zorva::compress_to_target(std::move(image), options, {}, spare);
   if (out ? out->bytes.empty() : out.error().empty()) std::abort();
   return 0;
 }
