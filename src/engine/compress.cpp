@@ -179,6 +179,8 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
   // From this length on the next scale is the smallest step, 0.3, whatever the exact length
   // (0.97 × √(1 ÷ 10.46) < 0.3), so a lossy encoding may stop as soon as it gets this long.
   const auto pinned = static_cast<std::uint64_t>(static_cast<double>(limit) * 10.46);
+  // The loop gives up rather than make a side shorter than kSmallestSide.
+  const auto too_small = [&](double z) { return z * W < kSmallestSide || z * H < kSmallestSide; };
   const auto first_encoding = [&](const Image& image) {
     return lossy ? encoders.at_quality(image, format, kFirstQuality, pinned) : encoders.in_format(image, format, 0);
   };
@@ -206,7 +208,7 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
     }
     const double pinned_next = z * 0.3;
     if (lossy && last_pinned && spare.workers() >= kWorkersToScaleAhead && k < kMostDownscaleSteps &&
-        pinned_next * W >= kSmallestSide && pinned_next * H >= kSmallestSide) {
+        !too_small(pinned_next)) {
       scaled_ahead.emplace_back(std::piecewise_construct, std::forward_as_tuple(pinned_next),
                                 std::forward_as_tuple(spare, [&, pinned_next]() -> Result<ScaledAhead> {
                                   auto scaled = scale_by(fitted, pinned_next);
@@ -228,7 +230,7 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
     if (k == kMostDownscaleSteps) return std::pair{std::move(candidate), false};
     const double f = std::min(0.92, std::max(0.3, 0.97 * std::sqrt(static_cast<double>(limit) / length)));
     const double next = z * f;
-    if (next * W < kSmallestSide || next * H < kSmallestSide) return std::pair{std::move(candidate), false};
+    if (too_small(next)) return std::pair{std::move(candidate), false};
     last_pinned = f == 0.3;
     z = next;
   }

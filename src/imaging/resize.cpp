@@ -8,8 +8,6 @@
 #include <limits>
 #include <numbers>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/spare_cores.h"
