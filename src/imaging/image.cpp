@@ -29,7 +29,9 @@ void size_pixel_buffer(std::vector<std::uint8_t>& data, std::size_t bytes) {
       // Only hints: where the kernel declines either, the buffer works the same.
       if (bytes >= 2 * kHugePage) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
       SpareCores& spare = SpareCores::shared();
-      const std::size_t parts = std::min<std::size_t>(spare.workers() + 1, (end - begin) / kPopulateFrom);
+      // At least one part: a buffer of just over kPopulateFrom can have less than that page-aligned.
+      const std::size_t parts =
+          std::clamp<std::size_t>((end - begin) / kPopulateFrom, 1, spare.workers() + 1);
       const std::size_t step = ((end - begin) / parts + kHugePage - 1) / kHugePage * kHugePage;
       const auto populate = [=](std::size_t i) {
         const std::uintptr_t from = begin + i * step, to = std::min(end, from + step);
