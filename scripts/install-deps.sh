@@ -18,6 +18,8 @@ packages=(
   # window tests: a virtual display with a window manager, WebKit's WebDriver, screenshots, fonts
   xvfb xauth dbus-daemon openbox wmctrl xdotool webkit2gtk-driver imagemagick fonts-dejavu-core
   fonts-noto-core
+  # window tests: reading back a printed page (page count, text per page, the page as a picture)
+  poppler-utils
 )
 
 # The page is built with Node.js 20.19 or later (Vite), which this machine kind provides.

@@ -5,6 +5,8 @@ export { LANGUAGES, type Choice, type Language } from './languages';
 export {
   decodeMessage,
   formatCount,
+  isolate,
+  joinIsolated,
   pluralText,
   pseudoLocalize,
   translate,

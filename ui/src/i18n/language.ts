@@ -1,7 +1,7 @@
 // The language choice: following the system or one of the page's languages, applying it to the
 // document, and telling the page to rewrite the texts it built itself.
 
-import { isLanguageCode, state, type Choice, type Language, type LanguageCode } from './languages';
+import { isLanguageCode, isRightToLeft, state, type Choice, type Language, type LanguageCode } from './languages';
 import { translate } from './translate';
 
 export function systemLanguage(): LanguageCode {
@@ -44,7 +44,7 @@ const ATTRIBUTES = [
 export function applyLanguage(): void {
   const root = document.documentElement;
   root.lang = state.current === 'qps' ? 'en-XA' : state.current;
-  root.dir = state.current === 'ar' ? 'rtl' : 'ltr';
+  root.dir = isRightToLeft(state.current) ? 'rtl' : 'ltr';
   for (const element of document.querySelectorAll<HTMLElement>('[data-i18n]')) {
     element.textContent = translate(element.dataset.i18n!);
   }

@@ -27,6 +27,11 @@ export function isLanguageCode(value: unknown): value is LanguageCode {
   return LANGUAGES.some((language) => language.code === value);
 }
 
+// The languages written from right to left.
+export function isRightToLeft(language: Language): boolean {
+  return language === 'ar';
+}
+
 export function nativeName(language: Language): string {
   return LANGUAGES.find((entry) => entry.code === language)?.name ?? language;
 }

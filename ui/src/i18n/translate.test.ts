@@ -50,11 +50,12 @@ test.each([
 
 describe('pluralText', () => {
   test.each([
-    ['ar', 0, '0 صورة في القائمة'],
-    ['ar', 2, '2 صورتان في القائمة'],
-    ['ar', 3, '3 صور في القائمة'],
-    ['ar', 11, '11 صورة في القائمة'],
-    ['ar', 100, '100 صورة في القائمة'],
+    // In a right-to-left page every filled argument is isolated (U+2068 … U+2069).
+    ['ar', 0, '\u20680\u2069 صورة في القائمة'],
+    ['ar', 2, '\u20682\u2069 صورتان في القائمة'],
+    ['ar', 3, '\u20683\u2069 صور في القائمة'],
+    ['ar', 11, '\u206811\u2069 صورة في القائمة'],
+    ['ar', 100, '\u2068100\u2069 صورة في القائمة'],
     ['fr', 1, '1 image dans la liste'],
     ['fr', 1_000_000, '1,000,000 images dans la liste'],
     ['en', 1, '1 image in the list'],
@@ -67,8 +68,8 @@ describe('pluralText', () => {
   test('the chosen form: two in Arabic, many in French, one in English', async () => {
     const { TABLES } = await import('./languages');
     setLanguage('ar');
-    expect(pluralText('results.count', 2)).toBe(TABLES.ar['results.count.two']!.replace('{n}', '2'));
-    expect(pluralText('results.count', 11)).toBe(TABLES.ar['results.count.many']!.replace('{n}', '11'));
+    expect(pluralText('results.count', 2)).toBe(TABLES.ar['results.count.two']!.replace('{n}', '\u20682\u2069'));
+    expect(pluralText('results.count', 11)).toBe(TABLES.ar['results.count.many']!.replace('{n}', '\u206811\u2069'));
     setLanguage('fr');
     expect(pluralText('set.heading', 1_000_000)).toBe(TABLES.fr['set.heading.many']!.replace('{n}', '1,000,000'));
   });

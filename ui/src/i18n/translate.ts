@@ -1,7 +1,7 @@
 // Text lookup with its fallbacks, placeholders, plural forms, whole numbers in the web view's own
 // format, the core's packed messages, and the pseudo-locale.
 
-import { ENGLISH, TABLES, state, type Table } from './languages';
+import { ENGLISH, TABLES, isRightToLeft, state, type Table } from './languages';
 
 export type Args = Readonly<Record<string, unknown>>;
 
@@ -16,11 +16,34 @@ function lookup(key: string): string {
 
 const PLACEHOLDER = /\{([A-Za-z]+)\}/g;
 
-// One pass, so an argument that itself holds braces is never filled again.
+// Bidirectional isolates: first strong letter decides, left to right, and their end.
+const FSI = '\u2068';
+const LRI = '\u2066';
+const PDI = '\u2069';
+
+// "{w} × {h}", "{w}×{h}", "{fromw}x{fromh}": a width and a height.
+const SIZE_PAIR = /\{[A-Za-z]+\} ?[×x] ?\{[A-Za-z]+\}/g;
+
+// In a right-to-left page a piece of text that may run left to right (an English error, a file
+// name, a number with its unit) is drawn in its own direction, and the text around it keeps its
+// order; elsewhere it is left as it is.
+export function isolate(text: string): string {
+  return isRightToLeft(state.current) ? FSI + text + PDI : text;
+}
+
+// Texts joined by the page itself (the parts of a rule, a verdict and its clause): each part keeps
+// its own order.
+export function joinIsolated(parts: readonly string[], separator: string): string {
+  return parts.map(isolate).join(separator);
+}
+
+// One pass, so an argument that itself holds braces is never filled again. In a right-to-left page
+// every filled argument is isolated, and a width and height read width first, left to right.
 function fill(text: string, args?: Args): string {
   if (!args) return text;
-  return text.replace(PLACEHOLDER, (whole, name: string) =>
-    Object.hasOwn(args, name) ? String(args[name]) : whole,
+  const template = isRightToLeft(state.current) ? text.replace(SIZE_PAIR, (pair) => LRI + pair + PDI) : text;
+  return template.replace(PLACEHOLDER, (whole, name: string) =>
+    Object.hasOwn(args, name) ? isolate(String(args[name])) : whole,
   );
 }
 
@@ -60,9 +83,13 @@ const MARK = '\u0001';
 const DIGITS = /^[0-9]+$/;
 
 // A core message is U+0001, a key, U+0001 and a JSON object of text arguments; any other text is
-// shown as it came (the core's and the shell's plain English errors).
+// shown as it came (the core's and the shell's plain English errors), isolated in a right-to-left
+// page so that its closing bracket stays at its end.
 export function decodeMessage(text: string): string {
-  if (!text.startsWith(MARK)) return text;
+  return text.startsWith(MARK) ? decodePacked(text) : isolate(text);
+}
+
+function decodePacked(text: string): string {
   const [, key = '', json = '{}'] = text.split(MARK);
   let parsed: unknown;
   try {
@@ -74,7 +101,8 @@ export function decodeMessage(text: string): string {
   const args: Record<string, string> = {};
   for (const [name, value] of Object.entries(parsed)) {
     const plain = String(value);
-    args[name] = DIGITS.test(plain) ? formatCount(Number(plain)) : decodeMessage(plain);
+    // Filling isolates each argument; a plain one needs nothing more.
+    args[name] = DIGITS.test(plain) ? formatCount(Number(plain)) : plain.startsWith(MARK) ? decodePacked(plain) : plain;
   }
   return translate(key, args);
 }

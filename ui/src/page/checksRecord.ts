@@ -1,7 +1,7 @@
 // The folder check as a table of texts: the cells of each row, the total row and the record that
 // is saved as a sheet. Pure functions over the core's report, so they can be tested as tables.
 
-import { decodeMessage, formatCount, translate } from '../i18n';
+import { decodeMessage, formatCount, joinIsolated, translate } from '../i18n';
 import type { FolderReport, FolderRow } from './records';
 
 export const COLUMN_KEYS = [
@@ -28,8 +28,8 @@ export function rowCells(row: FolderRow): string[] {
     : '';
   const verdict = report ? translate(report.pass ? 'check.pass' : 'check.fail') : translate('folder.unreadable');
   const reason = report
-    ? [...report.clauses.filter((clause) => !clause.pass).map((clause) => decodeMessage(clause.text)),
-      ...(report.countVerdict ? [decodeMessage(report.countVerdict)] : [])].join(' ')
+    ? joinIsolated([...report.clauses.filter((clause) => !clause.pass).map((clause) => decodeMessage(clause.text)),
+      ...(report.countVerdict ? [decodeMessage(report.countVerdict)] : [])], ' ')
     : row.error ? decodeMessage(row.error) : '';
   return [
     row.name, formatCount(row.bytes), formatKbTenths(row.bytes, 1000), formatKbTenths(row.bytes, 1024),

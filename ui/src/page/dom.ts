@@ -12,6 +12,13 @@ export function span(className: string, text: string): HTMLSpanElement {
   return element;
 }
 
+// A file name keeps its own direction, whatever the page's, and shows its direction controls.
+export function nameSpan(name: string): HTMLSpanElement {
+  const element = span('file-name', name);
+  element.dir = 'auto';
+  return element;
+}
+
 export function button(text: string, className = ''): HTMLButtonElement {
   const element = document.createElement('button');
   element.type = 'button';

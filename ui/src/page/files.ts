@@ -3,8 +3,8 @@
 
 import { invoke, open, revealItemInDir, type DragDrop, type Position } from '../core';
 import { decodeMessage, formatCount, pluralText, translate } from '../i18n';
-import { button, el, span } from './dom';
-import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage } from './imageFiles';
+import { button, el, nameSpan, span } from './dom';
+import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage, shownPath } from './imageFiles';
 import { setBanner, setNote } from './notes';
 import type { CompressItem, CompressRow, Focus } from './records';
 import { compareButton, cropButton, refreshCropButtons } from './rowDialogs';
@@ -57,7 +57,7 @@ function emptyRow(path: string): HTMLTableRowElement {
     if (className) cell.className = className;
     row.append(cell);
   }
-  cell(row, 0).append(span('', fileName(path)), cropButton(path));
+  cell(row, 0).append(nameSpan(fileName(path)), cropButton(path));
   cell(row, 4).textContent = translate('row.queued');
   return row;
 }
@@ -243,7 +243,7 @@ function showRow(row: HTMLTableRowElement, outcome: CompressRow | string): void 
   cell(row, 3).textContent = `${formatCount(outcome.width)}×${formatCount(outcome.height)}`;
   status.replaceChildren(verdictSpan(outcome), ...[...outcome.notes, outcome.sizeCounts].map((text) => span('note', decodeMessage(text))));
   const show = button(translate('row.show'), 'link');
-  show.title = outcome.output;
+  show.title = shownPath(outcome.output);
   show.addEventListener('click', () => {
     revealItemInDir(outcome.output).catch((error: unknown) => setBanner(() => translate('row.showFailed', { error: String(error) })));
   });

@@ -3,10 +3,10 @@
 
 import { invoke, open, save } from '../core';
 import { decodeMessage, formatCount, translate } from '../i18n';
-import { el, span } from './dom';
+import { el, nameSpan, span } from './dom';
 import { addFiles } from './files';
 import { pageTarget } from './form';
-import { fileName } from './imageFiles';
+import { fileName, shownPath } from './imageFiles';
 import type { FolderReport, FolderRow } from './records';
 import { COLUMN_KEYS, failuresOf, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
 
@@ -29,10 +29,6 @@ export async function checkFolder(): Promise<void> {
   el.folderSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
 }
 
-function lastPart(path: string): string {
-  return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
-}
-
 function cell(tag: 'td' | 'th', text: string, className = ''): HTMLTableCellElement {
   const element = document.createElement(tag);
   if (className) element.className = className;
@@ -52,7 +48,11 @@ function tableRow(row: FolderRow): HTMLTableRowElement {
   const line = document.createElement('tr');
   line.dataset.file = row.file;
   rowCells(row).forEach((text, index) => {
-    if (index === 6) {
+    if (index === 0) {
+      const name = cell('td', '');
+      name.append(nameSpan(shownPath(text)));
+      line.append(name);
+    } else if (index === 6) {
       const verdict = cell('td', '');
       verdict.append(span(row.report?.pass ? 'ok' : 'err', text));
       line.append(verdict);
@@ -76,7 +76,7 @@ export function renderFolderCheck(): void {
   if (!folderCheck) return;
   const { report, error } = folderCheck;
   el.folderSection.hidden = false;
-  el.folderHeading.textContent = translate('folder.heading', { folder: lastPart(folderCheck.folder) });
+  el.folderHeading.textContent = translate('folder.heading', { folder: fileName(folderCheck.folder) });
   el.folderHead.replaceChildren(...COLUMN_KEYS.map((key) => {
     const header = cell('th', translate(key));
     header.scope = 'col';

@@ -7,6 +7,7 @@ import { refreshDpiRow } from './dpi';
 import { refreshTable, renderRows } from './files';
 import { renderFolderCheck } from './folderCheck';
 import { renderNotes } from './notes';
+import { fitPlaceholders } from './placeholders';
 import { buildPresetMenu } from './presets';
 import { renderSaveTo } from './saveTo';
 import { renderSet } from './uploadSet';
@@ -15,6 +16,7 @@ import { paintUpdate } from './updateSlot';
 export function renderer(menu: LanguageMenu): () => void {
   return () => {
     el.privacyLine.textContent = ` ${translate('privacy.sentence')}`;
+    fitPlaceholders();
     paintUpdate();
     el.pick.textContent = translate('drop.pick');
     buildPresetMenu();

@@ -2,7 +2,7 @@
 // an upload set instead.
 
 import { invoke } from '../core';
-import { decodeMessage, pluralText, translate } from '../i18n';
+import { decodeMessage, joinIsolated, pluralText, translate } from '../i18n';
 import { el } from './dom';
 import { dpi, refreshDpiRow } from './dpi';
 import { setNote } from './notes';
@@ -56,7 +56,7 @@ function fillFromRule(rule: Rule): void {
   dpi.pendingLength = rule.width === null && rule.length ? rule.length : null;
   refreshDpiRow();
   const notes = rule.notes;
-  setNote(el.ruleNote, () => [translate('rule.applied'), ...notes.map(decodeMessage)].join(' '));
+  setNote(el.ruleNote, () => joinIsolated([translate('rule.applied'), ...notes.map(decodeMessage)], ' '));
   saveSettings();
 }
 

@@ -3,6 +3,7 @@
 import { invoke } from '../core';
 import { decodeMessage, translate } from '../i18n';
 import { el } from './dom';
+import { shownPath } from './imageFiles';
 import { setBanner } from './notes';
 import type { DestinationState } from './records';
 
@@ -25,7 +26,7 @@ export function renderSaveTo(): void {
   el.outdir.textContent = translate(folder ? 'saveTo.change' : 'saveTo.choose');
   // The marks keep the path's end in view when the line cuts it at its start.
   el.outdirPath.hidden = beside || !folder;
-  el.outdirPath.textContent = folder ? `\u200e${folder}\u200e` : '';
+  el.outdirPath.textContent = folder ? `\u200e${shownPath(folder)}\u200e` : '';
   el.outdirNote.hidden = beside || !destination.note;
   el.outdirNote.textContent = destination.note ? decodeMessage(destination.note) : '';
 }

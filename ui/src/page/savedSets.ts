@@ -1,7 +1,7 @@
 // The row of saved upload sets, as the core last listed them, and saving the open set into it.
 
 import { invoke } from '../core';
-import { decodeMessage, translate } from '../i18n';
+import { decodeMessage, isolate, translate } from '../i18n';
 import { el, option } from './dom';
 import { setNote } from './notes';
 import type { NoticeSlot, UploadSet } from './records';
@@ -9,10 +9,24 @@ import { openSetRecord, openUploadSet } from './uploadSet';
 
 let savedSets: UploadSet[] = [];
 
+// Longer names are cut, whole letters only, so that the row keeps the page's width.
+const SHOWN_LETTERS = 60;
+const letters = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+
+export function shortName(name: string): string {
+  const parts = [...letters.segment(name)].map(({ segment }) => segment);
+  return parts.length > SHOWN_LETTERS ? `${parts.slice(0, SHOWN_LETTERS).join('')}…` : name;
+}
+
 export function showSavedSets(list: UploadSet[]): void {
   savedSets = list;
   const selected = el.sets.value;
-  el.sets.replaceChildren(...savedSets.map((set) => option(set.name, set.name)));
+  el.sets.replaceChildren(...savedSets.map((set) => {
+    // The ellipsis stays at the end of the name, in the name's own direction.
+    const item = option(isolate(shortName(set.name)), set.name);
+    item.title = set.name;
+    return item;
+  }));
   if (savedSets.some((set) => set.name === selected)) el.sets.value = selected;
   el.setsRow.hidden = savedSets.length === 0;
 }

@@ -2,7 +2,7 @@
 // for a run, target for a check, the extension after its name box and its rule summary. Pure
 // functions, so the rules can be tested as tables.
 
-import { formatCount, translate } from '../i18n';
+import { formatCount, joinIsolated, translate } from '../i18n';
 import type { Focus, OutFormat, Rule } from './records';
 import { formatLength, lengthToPixels, type Target } from './target';
 
@@ -76,7 +76,7 @@ export function slotTarget(options: SlotOptions): Target {
   return { minKb, maxKb, width, height, fit, format };
 }
 
-// The parts of a rule that apply, joined by a middle dot.
+// The parts of a rule that apply, joined by a middle dot, each in its own direction.
 export function ruleSummary(rule: Rule): string {
   const parts: string[] = [];
   const { minKb: min, maxKb: max, width: w, height: h, length } = rule;
@@ -90,5 +90,5 @@ export function ruleSummary(rule: Rule): string {
     parts.push(translate('set.rule.length', { w: formatLength(length.width), h: formatLength(length.height), unit: length.unit }));
   }
   if (rule.format) parts.push(rule.format.toUpperCase());
-  return parts.join(' · ');
+  return joinIsolated(parts, ' · ');
 }

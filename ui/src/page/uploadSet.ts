@@ -4,11 +4,11 @@
 import { invoke, revealItemInDir } from '../core';
 import { openCompare } from '../dialogs/compare';
 import { openCrop } from '../dialogs/crop';
-import { decodeMessage, formatCount, pluralText, translate } from '../i18n';
-import { button, el, span } from './dom';
+import { decodeMessage, formatCount, joinIsolated, pluralText, translate } from '../i18n';
+import { button, el, nameSpan, span } from './dom';
 import { dpi, refreshDpiRow } from './dpi';
 import { chooseImages } from './files';
-import { fileName, formatKb, isAcceptedImage } from './imageFiles';
+import { fileName, formatKb, isAcceptedImage, shownPath } from './imageFiles';
 import { setBanner, setNote } from './notes';
 import { runEnded, runStarts } from './rating';
 import type { CheckReport, CompressItem, CompressRow, Focus, NoticeSlot, OutFormat, Rule } from './records';
@@ -129,10 +129,10 @@ function slotItem(slot: Slot, index: number): HTMLLIElement {
 
   const head = document.createElement('div');
   head.className = 'slot-head';
-  head.append(
-    span('slot-label', slot.label || translate('set.slot.unnamed', { n: formatCount(index + 1) })),
-    span('slot-rule', ruleSummary(slot.rule)),
-  );
+  const label = span('slot-label', slot.label || translate('set.slot.unnamed', { n: formatCount(index + 1) }));
+  // The label is the notice's own wording, in whatever language the form was written.
+  label.dir = 'auto';
+  head.append(label, span('slot-rule', ruleSummary(slot.rule)));
 
   const nameRow = document.createElement('label');
   nameRow.className = 'row slot-name';
@@ -152,8 +152,8 @@ function slotItem(slot: Slot, index: number): HTMLLIElement {
 function fileRow(slot: Slot, index: number): HTMLDivElement {
   const row = document.createElement('div');
   row.className = 'row slot-file';
-  const shown = span('', slot.file ? fileName(slot.file) : translate('set.slot.drop'));
-  if (slot.file) shown.title = slot.file;
+  const shown = slot.file ? nameSpan(fileName(slot.file)) : span('', translate('set.slot.drop'));
+  if (slot.file) shown.title = shownPath(slot.file);
   const choose = button(translate(slot.file ? 'set.slot.change' : 'set.slot.choose'));
   choose.addEventListener('click', () => void chooseForSlot(index));
   const check = button(translate('set.slot.check'), 'link');
@@ -186,7 +186,7 @@ function checkLines(report: CheckReport): HTMLElement[] {
   return [
     report.pass ? span('ok', translate('check.verdict.pass')) : span('err', translate('check.verdict.fail')),
     ...report.clauses.map((clause) =>
-      span('note', `${translate(clause.pass ? 'check.pass' : 'check.fail')} · ${decodeMessage(clause.text)}`),
+      span('note', joinIsolated([translate(clause.pass ? 'check.pass' : 'check.fail'), decodeMessage(clause.text)], ' · ')),
     ),
     span('note', decodeMessage(report.sizeCounts)),
   ];
@@ -213,7 +213,7 @@ function outcomeLines(slot: Slot, row: CompressRow, focus: Focus | null): HTMLEl
     file: fileName(row.output), kb: formatKb(row.outBytes), w: formatCount(row.width), h: formatCount(row.height),
   }));
   const show = button(translate('row.show'), 'link');
-  show.title = row.output;
+  show.title = shownPath(row.output);
   show.addEventListener('click', () => {
     revealItemInDir(row.output).catch((error: unknown) => setBanner(() => translate('row.showFailed', { error: String(error) })));
   });
