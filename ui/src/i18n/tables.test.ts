@@ -43,7 +43,9 @@ describe.each(LANGUAGES.map((language) => language.code))('the %s table', (code)
   });
 });
 
-test('English holds every key of the page, with five plural families', () => {
-  expect(Object.keys(ENGLISH)).toHaveLength(274);
-  expect([...families].sort()).toEqual(['drop.queued', 'drop.release', 'results.count', 'rule.setFound', 'set.heading']);
+test('English holds every key of the page, with eight plural families', () => {
+  expect(Object.keys(ENGLISH)).toHaveLength(278);
+  expect([...families].sort()).toEqual([
+    'drop.queued', 'drop.release', 'results.count', 'rule.setFound', 'set.done', 'set.doneSkipped', 'set.heading', 'set.skipped',
+  ]);
 });

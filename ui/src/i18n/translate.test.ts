@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { pinDefaultLocale } from '../testing/locale';
 import { state, type Language } from './languages';
-import { decodeMessage, pluralText, pseudoLocalize, translate, translateOr } from './translate';
+import { decodeMessage, joinIsolated, pluralText, pseudoLocalize, translate, translateOr } from './translate';
 
 // The language in force, as the language choice leaves it.
 function setLanguage(language: Language): void {
@@ -40,7 +40,7 @@ describe('translate', () => {
 });
 
 test.each([
-  ['a key the tables hold', 'fr', 'preset.nta-photo.label', 'JPEG 10 to 200 KB', 'JPEG de 10 à 200 Ko'],
+  ['a key the tables hold', 'fr', 'preset.nta-photo.label', 'JPEG 10 to 200 KB', 'JPEG de 10 à 200\u202fKo'],
   ['a key no table holds: the core\'s own text', 'fr', 'preset.new-one.label', 'A preset the tables lack', 'A preset the tables lack'],
   ['a group the tables hold', 'es', 'presetGroup.Presets', 'Presets', 'Preajustes'],
 ])('translateOr: %s', (_, language, key, fallback, expected) => {
@@ -86,7 +86,7 @@ describe('pluralText', () => {
 
 test('French writes kilobytes as Ko', () => {
   setLanguage('fr');
-  expect(translate('kb', { n: 12 })).toBe('12 Ko');
+  expect(translate('kb', { n: 12 })).toBe('12\u202fKo');
 });
 
 describe('decodeMessage', () => {
@@ -112,7 +112,7 @@ describe('decodeMessage', () => {
 
   test('counts follow the web view, not the page language', () => {
     setLanguage('fr');
-    expect(decodeMessage(message('check.bytes', '{"bytes":"1234567"}'))).toBe('Taille exacte\u00a0: 1,234,567 octets');
+    expect(decodeMessage(message('check.bytes', '{"bytes":"1234567"}'))).toBe('Taille exacte\u00a0: 1,234,567\u202foctets');
   });
 });
 
@@ -153,5 +153,54 @@ describe('formatCount', () => {
   ])('in %s, %d reads %s', async (locale, value, expected) => {
     const { formatCount } = await loadedIn(locale);
     expect(formatCount(value)).toBe(expected);
+  });
+});
+
+// A right-to-left page draws an English error, a file name or a number with its unit in its own
+// direction only when each is isolated: every placeholder of every Arabic text, filled with
+// left-to-right text, must come out isolated, and a width and a height as one left-to-right run.
+describe('isolation in a right-to-left page', () => {
+  const FSI = '\u2068';
+  const LRI = '\u2066';
+  const PDI = '\u2069';
+  const names = (text: string) => [...text.matchAll(/\{([A-Za-z]+)\}/g)].map((match) => match[1]!);
+
+  test('every filled placeholder of every Arabic text is isolated, and the marks pair up', async () => {
+    const { TABLES } = await import('./languages');
+    setLanguage('ar');
+    let filled = 0;
+    for (const [key, text] of Object.entries(TABLES.ar)) {
+      const args = Object.fromEntries(names(text).map((name) => [name, `No such file (os error 2) ${name}`]));
+      const shown = translate(key, args);
+      for (const value of Object.values(args)) expect(shown, key).toContain(`${FSI}${value}${PDI}`);
+      expect(shown.match(/[\u2066-\u2068]/g)?.length ?? 0, key).toBe(shown.match(/\u2069/g)?.length ?? 0);
+      filled += names(text).length;
+    }
+    expect(filled).toBeGreaterThan(100);
+  });
+
+  test.each([
+    ['compare.hint', { w: '331', h: '258' }],
+    ['crop.title', { w: '331', h: '258', name: 'a.jpg' }],
+    ['rule.lengthConverted', { w: '3.5', h: '4.5', unit: 'cm', dpi: '300', pw: '413', ph: '531' }],
+    ['set.rule.px', { w: '331', h: '258' }],
+    ['set.slot.wrote', { file: 'a.jpg', kb: '12 KB', w: '331', h: '258' }],
+    ['row.resized', { w: '331', h: '258', fromw: '662', fromh: '516', kb: '50' }],
+  ])('%s: each width and height is one left-to-right run', (key, args) => {
+    setLanguage('ar');
+    const shown = translate(key, args);
+    const pairs = shown.match(/\u2066[^\u2066]*?\u2069\u2069/g) ?? [];
+    expect(pairs.length, shown).toBeGreaterThan(0);
+    for (const pair of pairs) expect(pair).toMatch(/^\u2066\u2068[0-9.]+\u2069[\s\u00a0]?[×x][\s\u00a0]?\u2068[0-9.]+\u2069\u2069$/);
+  });
+
+  test('a plain error is isolated in Arabic and left as it is elsewhere; joined parts are isolated each', () => {
+    setLanguage('ar');
+    expect(decodeMessage('write failed: disk full (os error 28)')).toBe(`${FSI}write failed: disk full (os error 28)${PDI}`);
+    expect(joinIsolated(['حتى 50 KB', 'JPEG'], ' · ')).toBe(`${FSI}حتى 50 KB${PDI} · ${FSI}JPEG${PDI}`);
+    setLanguage('en');
+    expect(decodeMessage('write failed: disk full (os error 28)')).toBe('write failed: disk full (os error 28)');
+    expect(joinIsolated(['up to 50 KB', 'JPEG'], ' · ')).toBe('up to 50 KB · JPEG');
+    expect(translate('crop.title', { w: 3, h: 4, name: 'a.jpg' })).toBe('Place the 3 × 4 frame on a.jpg');
   });
 });

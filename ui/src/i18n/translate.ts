@@ -22,7 +22,7 @@ const LRI = '\u2066';
 const PDI = '\u2069';
 
 // "{w} × {h}", "{w}×{h}", "{fromw}x{fromh}": a width and a height.
-const SIZE_PAIR = /\{[A-Za-z]+\} ?[×x] ?\{[A-Za-z]+\}/g;
+const SIZE_PAIR = /\{[A-Za-z]+\}[ \u00a0\u202f]?[×x][ \u00a0\u202f]?\{[A-Za-z]+\}/g;
 
 // In a right-to-left page a piece of text that may run left to right (an English error, a file
 // name, a number with its unit) is drawn in its own direction, and the text around it keeps its

@@ -293,8 +293,8 @@ export async function compressSet(): Promise<void> {
   busy = false;
   runEnded();
   const skipped = slots.length - taken.length;
-  const counts = { done: formatCount(done), skipped: formatCount(skipped) };
-  setNote(el.setNote, () => translate(skipped ? 'set.doneSkipped' : 'set.done', counts));
+  setNote(el.setNote, () =>
+    skipped ? pluralText('set.doneSkipped', done, { skipped: pluralText('set.skipped', skipped) }) : pluralText('set.done', done));
   renderSet();
 }
 

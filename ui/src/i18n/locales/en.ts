@@ -56,7 +56,7 @@ export default {
   'crop.use': 'Use this frame',
 
   'dest.failed': 'The output folder could not be used: {error}',
-  'dest.notChosen': 'Choose a folder for the results first: this copy cannot write beside the images.',
+  'dest.notChosen': 'Choose a folder for the results first: this installation of Zorva cannot save beside the images.',
   'dest.stale': 'The saved output folder can no longer be used. Choose it again.',
   'dest.unreadable': 'The permission for the saved output folder could not be read. Choose the folder again.',
 
@@ -236,8 +236,10 @@ export default {
 
   'set.close': 'Close the set',
   'set.close.title': 'Close this upload set. Files already saved stay where they are.',
-  'set.done': "Done: {done} files saved, each with its slot's name.",
-  'set.doneSkipped': 'Done: {done} files saved. {skipped} slots had no file, so they were skipped.',
+  'set.done.one': "Done: {n} file saved, with its slot's name.",
+  'set.done.other': "Done: {n} files saved, each with its slot's name.",
+  'set.doneSkipped.one': 'Done: {n} file saved. {skipped}',
+  'set.doneSkipped.other': 'Done: {n} files saved. {skipped}',
   'set.go': 'Compress the set',
   'set.heading.one': 'Upload set: {n} file',
   'set.heading.other': 'Upload set: {n} files',
@@ -257,6 +259,8 @@ export default {
   'set.save': 'Save set',
   'set.save.title': 'Keep this notice and its file names on this device, to open again from Saved sets.',
   'set.saved': 'Saved as "{name}". Open it again from Saved sets.',
+  'set.skipped.one': '{n} slot had no file, so it was skipped.',
+  'set.skipped.other': '{n} slots had no file, so they were skipped.',
   'set.slot.change': 'Change file…',
   'set.slot.check': 'Check',
   'set.slot.check.title': "Check this file against this slot's limits. Zorva writes nothing.",
@@ -294,7 +298,7 @@ export default {
   'target.to': 'to',
 
   'update.check': 'Check for updates',
-  'update.checking': "Asking Zorva's web site whether a newer version is out…",
+  'update.checking': 'Checking for a newer version of Zorva…',
   'update.failed': "Could not reach Zorva's web site. Check your internet connection and try again.",
   'update.install': 'Install and restart',
   'update.installing': 'Downloading and installing. Zorva restarts by itself when it is done.',
