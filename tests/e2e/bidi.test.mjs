@@ -58,32 +58,47 @@ async function assertDrawnLeftToRight(window, selector, pieces) {
   }
 }
 
-test('an English error inside an Arabic message keeps its brackets, after the Arabic text', async () => {
+test('an English error inside an Arabic message is drawn whole, in its own order, after the Arabic text', async () => {
   const window = await windows.open();
-  await window.drop(['/zorva-bidi/gone/missing.jpg']);
+  // One failure from the core itself (a file that is gone), then errors as the core would word
+  // them whose first or last character is neither Arabic nor Latin.
+  const M = (key, error) => `\u0001${key}\u0001${JSON.stringify({ error })}`;
+  const cases = [
+    [null, ['No such file', '(os error', '2)', 'فشل']],
+    [M('engine.decodeFailed', '"a.jpg" is not an image.'), ['"a.jpg"', 'is not', 'image.', 'فشل']],
+    [M('record.saveFailed', '-1 bytes written'), ['-1', 'bytes', 'written', 'تعذّر']],
+  ];
+  const files = cases.map((_, i) => `/zorva-bidi/gone/missing-${i}.jpg`);
+  await window.drop(files);
   await window.click('#go');
-  await window.waitFor("return document.querySelector('#results tbody td:nth-child(5) .err')");
-  // Right to left: the Arabic words first (rightmost), then the English error, read left to right.
-  await assertDrawnLeftToRight(window, '#results tbody td:nth-child(5)', ['No such file', '(os error', '2)', 'فشل']);
+  await window.waitFor("return [...document.querySelectorAll('#results tbody td:nth-child(5)')].every((cell) => cell.querySelector('.err'))");
+  await window.exec(
+    `arguments[0].forEach((error, index) => error && window.__zorvaDeliver('zorva://progress',
+       { index, total: arguments[0].length, file: arguments[1][index], result: null, error }));`,
+    cases.map(([error]) => error),
+    files,
+  );
+  for (const [index, [, pieces]] of cases.entries()) {
+    await assertDrawnLeftToRight(window, `#results tbody tr:nth-child(${index + 1}) td:nth-child(5)`, pieces);
+  }
 });
 
 test('file names keep their own direction in every table, and a direction control is shown, not obeyed', async () => {
   const window = await windows.open();
-  const paths = ['-12.5.jpg', '=formula.jpg', RLO_NAME].map((name) => join(work, 'folder', name));
-  await window.drop(paths);
-  for (const [row, pieces] of [[1, ['-', '12.5', 'jpg']], [2, ['=', 'formula', 'jpg']], [3, ['‹U+202E›', 'gnp', 'evil', 'jpg']]]) {
-    await assertDrawnLeftToRight(window, `#results tbody tr:nth-child(${row}) td:first-child`, pieces);
-  }
-  assert.equal(await window.text('#results tbody tr:nth-child(3) td:first-child .file-name'), '‹U+202E›gnp.evil.jpg');
-
   window.setDialogScript({ open: [join(work, 'folder')] });
   await window.click('#check-folder');
   await window.waitFor("return document.getElementById('folder-rows').childElementCount === 3", { timeout: 30_000 });
   const names = await window.exec("return [...document.querySelectorAll('#folder-rows tr')].map((row) => row.cells[0].textContent);");
-  assert.deepEqual(names.sort(), ['-12.5.jpg', '=formula.jpg', '‹U+202E›gnp.evil.jpg'].sort());
-  for (const [name, pieces] of [['-12.5.jpg', ['-', '12.5', 'jpg']], ['=formula.jpg', ['=', 'formula', 'jpg']], ['‹U+202E›gnp.evil.jpg', ['‹U+202E›', 'gnp', 'jpg']]]) {
-    const row = names.indexOf(name) + 1;
-    await assertDrawnLeftToRight(window, `#folder-rows tr:nth-child(${row}) td:first-child`, pieces);
+  const NAMES = [['-12.5.jpg', ['-', '12.5', 'jpg']], ['=formula.jpg', ['=', 'formula', 'jpg']], ['‹U+202E›gnp.evil.jpg', ['‹U+202E›', 'gnp', 'evil', 'jpg']]];
+  for (const [name, pieces] of NAMES) {
+    await assertDrawnLeftToRight(window, `#folder-rows tr:nth-child(${names.indexOf(name) + 1}) td:first-child`, pieces);
+  }
+  assert.deepEqual([...names].sort(), NAMES.map(([name]) => name).sort());
+
+  const paths = ['-12.5.jpg', '=formula.jpg', RLO_NAME].map((name) => join(work, 'folder', name));
+  await window.drop(paths);
+  for (const [index, [, pieces]] of NAMES.entries()) {
+    await assertDrawnLeftToRight(window, `#results tbody tr:nth-child(${index + 1}) td:first-child`, pieces);
   }
 
   // The core is handed the names as they are.

@@ -161,7 +161,6 @@ describe('formatCount', () => {
 // left-to-right text, must come out isolated, and a width and a height as one left-to-right run.
 describe('isolation in a right-to-left page', () => {
   const FSI = '\u2068';
-  const LRI = '\u2066';
   const PDI = '\u2069';
   const names = (text: string) => [...text.matchAll(/\{([A-Za-z]+)\}/g)].map((match) => match[1]!);
 
