@@ -4,7 +4,8 @@
 // broken inside a short name; screenshots of each language are left for a person to look at.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { makeHome } from './harness.mjs';
@@ -51,11 +52,48 @@ async function fillPage(w) {
   await w.exec("for (const id of ['minkb', 'maxkb', 'width', 'height']) document.getElementById(id).value = '';");
 }
 
+// What the window shows now that could be wider than the window, cut or broken: the page's width
+// against the window's, the folder table's against its frame, each box's placeholder against the
+// room inside the box, and the lines that each short file name takes.
+function measure(w) {
+  return w.exec(`
+    const canvas = document.createElement('canvas').getContext('2d');
+    const room = (box) => {
+      const style = getComputedStyle(box);
+      // The arrows at the end of a number box take about 16 pixels of its content.
+      return box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - (box.type === 'number' ? 16 : 0);
+    };
+    const cut = [...document.querySelectorAll('input[placeholder]')].filter((box) => box.offsetParent).flatMap((box) => {
+      canvas.font = getComputedStyle(box).font;
+      const needed = canvas.measureText(box.placeholder).width;
+      return needed > room(box) ? [[box.id || box.placeholder, Math.round(needed), Math.round(room(box))]] : [];
+    });
+    const lines = (element) => {
+      const range = document.createRange();
+      range.selectNodeContents(element);
+      return new Set([...range.getClientRects()].filter((rect) => rect.width > 0).map((rect) => Math.round(rect.top))).size;
+    };
+    const broken = [...document.querySelectorAll('#results tbody td:first-child > span:first-child, #folder-rows td:first-child')]
+      .filter((cell) => cell.textContent.length <= 20 && lines(cell) > 1).map((cell) => cell.textContent);
+    const table = document.getElementById('folder-table');
+    return {
+      page: [document.documentElement.scrollWidth, document.documentElement.clientWidth],
+      table: [table.offsetWidth, table.parentElement.clientWidth],
+      cut,
+      broken,
+    };`);
+}
+
 for (const language of ['en', 'ar', 'es', 'fr', 'qps']) {
-  test(`the page in ${language} at 960 × 720`, async () => {
+  test(`the page in ${language} at 960 × 720: nothing wider than the window, cut or broken`, async () => {
     const w = await openReadyWindow({ home: makeHome(), languages: ['en-US'], settings: SETTINGS(language) });
     try {
       await fillPage(w);
+      const shown = await measure(w);
+      assert.ok(shown.page[0] <= shown.page[1], `the page is ${shown.page[0]} px wide in a window of ${shown.page[1]}`);
+      assert.ok(shown.table[0] <= shown.table[1], `the folder table is ${shown.table[0]} px wide in a frame of ${shown.table[1]}`);
+      assert.deepEqual(shown.cut, [], 'placeholders cut: [box, needed, room]');
+      assert.deepEqual(shown.broken, [], 'short names broken across lines');
       const offsets = await w.exec(`const top = (id) => document.getElementById(id).getBoundingClientRect().top + scrollY;
         return [0, top('drop') - 8, top('set-section') - 8, top('results-section') - 8, top('folder-section') - 8];`);
       for (const [index, y] of offsets.entries()) {
@@ -67,3 +105,70 @@ for (const language of ['en', 'ar', 'es', 'fr', 'qps']) {
     }
   });
 }
+
+// The printed record, read back from the PDF the print makes: its page count, each page's text and
+// the colour of its paper.
+function pdfPages(pdf) {
+  return Number(/^Pages:\s+(\d+)/m.exec(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }))[1]);
+}
+
+function pdfPageText(pdf, page) {
+  return execFileSync('pdftotext', ['-f', String(page), '-l', String(page), '-layout', pdf, '-'], { encoding: 'utf8' });
+}
+
+// The share of the first page's pixels that are not white: the rows' text is a small part, a
+// printed background nearly all.
+function inkOnFirstPage(pdf) {
+  const png = execFileSync('pdftoppm', ['-f', '1', '-l', '1', '-r', '20', '-gray', pdf], { maxBuffer: 1 << 24 });
+  // A binary PGM: "P5", width, height, maxval, then one byte per pixel.
+  const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(png.subarray(0, 64).toString('latin1'));
+  const pixels = png.subarray(header[0].length);
+  return pixels.filter((value) => value < 250).length / pixels.length;
+}
+
+async function printTo(w, pdf) {
+  w.setDialogScript({ print: [{ file: pdf }] });
+  await w.click('#record-print');
+  // The file is complete once it ends with its end-of-file marker.
+  await w.waitFor('return true');
+  const end = Date.now() + 60_000;
+  while (!(existsSync(pdf) && /%%EOF\s*$/.test(readFileSync(pdf).subarray(-32).toString('latin1')))) {
+    if (Date.now() > end) throw new Error('the print never finished');
+    await new Promise((done) => setTimeout(done, 100));
+  }
+}
+
+test('printing the folder record: its rows alone, on as many pages as they fill, on white paper', async () => {
+  const w = await openReadyWindow({ languages: ['en-US'], env: { GTK_THEME: 'Adwaita:dark' } });
+  try {
+    // A tall page: 300 listed files and an open upload set above the folder check.
+    await w.drop(Array.from({ length: 300 }, (_, i) => `/zorva-layout/list/photo-${i}.jpg`));
+    await w.exec("document.getElementById('rule').value = arguments[0];", NOTICE);
+    await w.click('#rule-apply');
+    mkdirSync(join(work, 'three'), { recursive: true });
+    for (const name of ['a.jpg', 'b.jpg', 'c.jpg']) copyFileSync(join(FIXTURES, 'grey.jpg'), join(work, 'three', name));
+    w.setDialogScript({ open: [join(work, 'three')] });
+    await w.click('#check-folder');
+    await w.waitFor("return document.getElementById('folder-rows').childElementCount === 3", { timeout: 30_000 });
+
+    const small = join(work, 'three.pdf');
+    await printTo(w, small);
+    assert.equal(pdfPages(small), 1, 'three rows print on one page');
+    assert.match(pdfPageText(small, 1), /Folder: three[\s\S]*a\.jpg[\s\S]*c\.jpg[\s\S]*Total/);
+    assert.doesNotMatch(pdfPageText(small, 1), /photo-0|Upload set|Fit the failures/);
+    assert.ok(inkOnFirstPage(small) < 0.1, `the paper is white: ${inkOnFirstPage(small)} of it is not`);
+
+    w.setDialogScript({ open: [join(work, 'forms')] });
+    await w.click('#check-folder');
+    await w.waitFor("return document.getElementById('folder-rows').childElementCount === 300", { timeout: 60_000 });
+    const full = join(work, 'forms.pdf');
+    await printTo(w, full);
+    const pages = pdfPages(full);
+    const rowsOn = Array.from({ length: pages }, (_, i) => (pdfPageText(full, i + 1).match(/jpg/g) ?? []).length);
+    assert.ok(pages > 1, 'three hundred rows take more than a page');
+    assert.ok(rowsOn.every((rows) => rows > 0), `every page holds rows: ${rowsOn}`);
+    assert.equal(rowsOn.reduce((sum, rows) => sum + rows, 0), 300, `every row is printed once: ${rowsOn}`);
+  } finally {
+    await w.close();
+  }
+});
