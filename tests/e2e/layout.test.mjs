@@ -89,11 +89,14 @@ for (const language of ['en', 'ar', 'es', 'fr', 'qps']) {
     const w = await openReadyWindow({ home: makeHome(), languages: ['en-US'], settings: SETTINGS(language) });
     try {
       await fillPage(w);
+      // Pixels too wide, placeholders cut ([box, needed, room]) and short names broken, all at once.
       const shown = await measure(w);
-      assert.ok(shown.page[0] <= shown.page[1], `the page is ${shown.page[0]} px wide in a window of ${shown.page[1]}`);
-      assert.ok(shown.table[0] <= shown.table[1], `the folder table is ${shown.table[0]} px wide in a frame of ${shown.table[1]}`);
-      assert.deepEqual(shown.cut, [], 'placeholders cut: [box, needed, room]');
-      assert.deepEqual(shown.broken, [], 'short names broken across lines');
+      assert.deepEqual({
+        pageTooWide: Math.max(0, shown.page[0] - shown.page[1]),
+        tableTooWide: Math.max(0, shown.table[0] - shown.table[1]),
+        cut: shown.cut,
+        broken: shown.broken,
+      }, { pageTooWide: 0, tableTooWide: 0, cut: [], broken: [] });
       const offsets = await w.exec(`const top = (id) => document.getElementById(id).getBoundingClientRect().top + scrollY;
         return [0, top('drop') - 8, top('set-section') - 8, top('results-section') - 8, top('folder-section') - 8];`);
       for (const [index, y] of offsets.entries()) {
