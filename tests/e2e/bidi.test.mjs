@@ -94,6 +94,8 @@ test('file names keep their own direction in every table, and a direction contro
     await assertDrawnLeftToRight(window, `#folder-rows tr:nth-child(${names.indexOf(name) + 1}) td:first-child`, pieces);
   }
   assert.deepEqual([...names].sort(), NAMES.map(([name]) => name).sort());
+  // Pixels read width first, as everywhere else (the fixture is 16 × 12).
+  await assertDrawnLeftToRight(window, '#folder-rows tr:nth-child(1) td:nth-child(5)', ['16', '×', '12']);
 
   const paths = ['-12.5.jpg', '=formula.jpg', RLO_NAME].map((name) => join(work, 'folder', name));
   await window.drop(paths);

@@ -126,7 +126,7 @@ test('slots filled by drops and the picker, one checked, the set compressed with
 
   await window.click('#set-go');
   await window.waitFor("return document.getElementById('set-note').textContent.startsWith('Done')", { timeout: 60_000 });
-  assert.equal(await window.text('#set-note'), 'Done: 3 files saved. 1 slots had no file, so they were skipped.');
+  assert.equal(await window.text('#set-note'), 'Done: 3 files saved. 1 slot had no file, so it was skipped.');
   const after = await slots(window);
   for (const [index, name] of [[0, 'photo-front.jpg'], [1, 'signature.png'], [3, 'thumb.bmp']]) {
     assert.equal(after[index].status[0][0], 'ok');

@@ -86,5 +86,5 @@ test('counts inside messages follow the web view\'s locale, whatever language th
   const window = await open({ languages: ['de-DE'], settings: JSON.stringify({ useSourceFolder: true, lastOutDir: null, presetId: null, outDirBookmark: null, language: 'fr', uploadSets: [] }) });
   assert.equal(await window.exec('return document.documentElement.lang'), 'fr');
   const statuses = await progress(window, [{ error: M('check.bytes', '{"bytes":"1234567"}') }]);
-  assert.deepEqual(statuses, [[['err', 'Taille exacte\u00a0: 1.234.567 octets']]]);
+  assert.deepEqual(statuses, [[['err', 'Taille exacte\u00a0: 1.234.567\u202foctets']]]);
 });

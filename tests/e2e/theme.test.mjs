@@ -78,7 +78,9 @@ test('printing shows the folder section alone, at the top, without its buttons a
     const inside = (e) => $('folder-section').contains(e);
     const section = $('folder-section').getBoundingClientRect();
     return {
-      hiddenOutside: [...document.body.querySelectorAll('*')].filter((e) => !inside(e) && getComputedStyle(e).visibility !== 'hidden').map((e) => e.id || e.tagName),
+      // Shown outside the section: drawn, and neither the section nor one that holds it.
+      hiddenOutside: [...document.body.querySelectorAll('*')].filter((e) => !inside(e) && !e.contains($('folder-section'))
+        && getComputedStyle(e).visibility !== 'hidden' && e.getClientRects().length > 0).map((e) => e.id || e.tagName),
       visibleInside: ['folder-heading', 'folder-summary', 'folder-table', 'folder-rows', 'folder-foot'].map((id) => getComputedStyle($(id)).visibility),
       notLaidOut: [document.querySelector('.folder-actions'), $('record-note')].map((e) => getComputedStyle(e).display),
       place: [section.top, section.left, section.width === document.documentElement.clientWidth],

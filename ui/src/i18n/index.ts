@@ -7,6 +7,7 @@ export {
   formatCount,
   isolate,
   joinIsolated,
+  leftToRight,
   pluralText,
   pseudoLocalize,
   translate,

@@ -31,6 +31,11 @@ export function isolate(text: string): string {
   return isRightToLeft(state.current) ? FSI + text + PDI : text;
 }
 
+// A width and a height read width first, left to right, in a right-to-left page too.
+export function leftToRight(text: string): string {
+  return isRightToLeft(state.current) ? LRI + text + PDI : text;
+}
+
 // Texts joined by the page itself (the parts of a rule, a verdict and its clause): each part keeps
 // its own order.
 export function joinIsolated(parts: readonly string[], separator: string): string {
@@ -41,7 +46,7 @@ export function joinIsolated(parts: readonly string[], separator: string): strin
 // every filled argument is isolated, and a width and height read width first, left to right.
 function fill(text: string, args?: Args): string {
   if (!args) return text;
-  const template = isRightToLeft(state.current) ? text.replace(SIZE_PAIR, (pair) => LRI + pair + PDI) : text;
+  const template = text.replace(SIZE_PAIR, leftToRight);
   return template.replace(PLACEHOLDER, (whole, name: string) =>
     Object.hasOwn(args, name) ? isolate(String(args[name])) : whole,
   );

@@ -1,7 +1,7 @@
 // The folder check as a table of texts: the cells of each row, the total row and the record that
 // is saved as a sheet. Pure functions over the core's report, so they can be tested as tables.
 
-import { decodeMessage, formatCount, joinIsolated, translate } from '../i18n';
+import { decodeMessage, formatCount, joinIsolated, leftToRight, translate } from '../i18n';
 import type { FolderReport, FolderRow } from './records';
 
 export const COLUMN_KEYS = [
@@ -24,7 +24,7 @@ export function failuresOf(report: FolderReport): FolderRow[] {
 export function rowCells(row: FolderRow): string[] {
   const report = row.report;
   const pixels = report && report.width !== null && report.height !== null
-    ? `${formatCount(report.width)} × ${formatCount(report.height)}`
+    ? leftToRight(`${formatCount(report.width)} × ${formatCount(report.height)}`)
     : '';
   const verdict = report ? translate(report.pass ? 'check.pass' : 'check.fail') : translate('folder.unreadable');
   const reason = report
