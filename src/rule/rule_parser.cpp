@@ -55,12 +55,13 @@ double units_per_inch(const std::string& unit) {
   return 1;
 }
 
+// A comma, colon or sentence end, "then", a closing bracket ("(if any)") or a line break.
 bool ends_clause(const RuleToken& token) {
-  return token.after_line_break || (token.kind == WordKind::Unknown && token.sub == kClauseEnd);
+  return token.after_line_break ||
+         (token.kind == WordKind::Unknown && (token.sub == kClauseEnd || token.sub == kCloseBracket));
 }
 
-// Which tokens stand in a conditional clause: from "if" (not "only if") to the next comma,
-// sentence end, "then" or line break. "If the file is more than 50 KB, adjust the scanner" says
+// Which tokens stand in a conditional clause: from "if" (not "only if") to the end of the clause. "If the file is more than 50 KB, adjust the scanner" says
 // what happens to a file outside the limits, so its More and Less words read the other way round.
 std::vector<bool> conditional_clauses(const std::vector<RuleToken>& tokens) {
   std::vector<bool> inside(tokens.size());

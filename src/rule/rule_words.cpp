@@ -103,6 +103,7 @@ constexpr WordEntry kWords[] = {
     {"or", Or, 0}, {"o", Or, 0}, {"ó", Or, 0}, {"ou", Or, 0}, {"أو", Or, 0}, {"او", Or, 0},
     // Known, but setting nothing: the ends of a clause, and closing brackets.
     {",", Unknown, kClauseEnd}, {".", Unknown, kClauseEnd}, {";", Unknown, kClauseEnd},
+    {":", Unknown, kClauseEnd}, {"：", Unknown, kClauseEnd},
     {"!", Unknown, kClauseEnd}, {"?", Unknown, kClauseEnd}, {"،", Unknown, kClauseEnd},
     {"؛", Unknown, kClauseEnd}, {"؟", Unknown, kClauseEnd}, {"then", Unknown, kClauseEnd},
     {"alors", Unknown, kClauseEnd}, {"entonces", Unknown, kClauseEnd},

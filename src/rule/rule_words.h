@@ -34,8 +34,9 @@ enum class WordKind : std::uint8_t {
 // Sub-codes of SizeUnit, LengthUnit and Unknown tokens.
 enum SizeUnitCode : std::uint8_t { kKb, kMb, kBytes };
 enum LengthUnitCode : std::uint8_t { kCm, kMm, kIn };
-// Words and marks that set no limit but end a conditional clause (a comma, a sentence end,
-// "then"), or close a bracket that may stand between a pair and its unit ("(35×45) mm").
+// Words and marks that set no limit but end a conditional clause (a comma, a colon, a sentence
+// end, "then"), or close a bracket, which ends a clause too and may stand between a pair and its
+// unit ("(35×45) mm").
 enum UnknownCode : std::uint8_t { kOtherWord, kClauseEnd, kCloseBracket };
 
 struct RuleToken {

@@ -189,8 +189,9 @@ TEST(RuleParser, PixelsAndLengths) {
 }
 
 // Real forms repeat their ceiling as advice: "if it is more than 50 KB, adjust the scanner" says
-// that 50 KB is the most allowed. A clause opened by "if" runs to the next comma, sentence end,
-// "then" or line break; inside it a More word makes a maximum and a Less word a minimum.
+// that 50 KB is the most allowed. A clause opened by "if" runs to the next comma, colon,
+// sentence end, "then", closing bracket or line break; inside it a More word makes a maximum and a
+// Less word a minimum.
 TEST(RuleParser, AConditionNamesTheLimitItGuards) {
   expect_rules({
       {"Ensure that the size of the scanned image is not more than 50KB. If the size of the file "
@@ -221,6 +222,8 @@ TEST(RuleParser, AConditionNamesTheLimitItGuards) {
   // before.
   expect_rules({
       {"If uploading a photo, it must be under 50 KB", {.maxKb = 50}},
+      {"Signature (if any) must be less than 20 KB", {.maxKb = 20}},
+      {"Signature, if any: less than 20 KB", {.maxKb = 20}},
       {"The photo is accepted only if it is less than 50 KB", {.maxKb = 50}},
       {"Seulement si le fichier est inférieur à 50 Ko", {.maxKb = 50}},
       {"يقبل الملف فقط إذا كان أقل من ٥٠ ك.ب", {.maxKb = 50}},

@@ -175,10 +175,10 @@ TEST(RuleWords, Tokens) {
   for (const Case& c : cases) EXPECT_EQ(describe(tokenize_rule_text(c.text)), c.tokens) << c.text;
 }
 
-// Words that set no limit still tell where a clause ends: a comma, a sentence end, "then", or a
-// line break before a token; a closing bracket is told apart from other marks.
+// Words that set no limit still tell where a clause ends: a comma, a colon, a sentence end,
+// "then", or a line break before a token; a closing bracket is told apart from other marks.
 TEST(RuleWords, ClauseEndsAndBrackets) {
-  const auto tokens = tokenize_rule_text("if 50 kb, then\r\nmax (35×45) mm.\u2028x");
+  const auto tokens = tokenize_rule_text("if 50 kb, then\r\nmax (35×45) mm:\u2028x");
   std::string subs;
   std::string breaks;
   for (const RuleToken& token : tokens) {
