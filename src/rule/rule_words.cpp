@@ -98,6 +98,7 @@ constexpr WordEntry kWords[] = {
     // Conditions, and what turns one into the requirement itself ("only if").
     {"if", Condition, 0}, {"si", Condition, 0}, {"s'il", Condition, 0}, {"s'ils", Condition, 0},
     {"إذا", Condition, 0}, {"اذا", Condition, 0}, {"فإذا", Condition, 0}, {"فاذا", Condition, 0},
+    {"لو", Condition, 0},
     {"only", Only, 0}, {"seulement", Only, 0}, {"uniquement", Only, 0}, {"solo", Only, 0},
     {"sólo", Only, 0}, {"solamente", Only, 0}, {"únicamente", Only, 0}, {"فقط", Only, 0},
     {"or", Or, 0}, {"o", Or, 0}, {"ó", Or, 0}, {"ou", Or, 0}, {"أو", Or, 0}, {"او", Or, 0},

@@ -216,6 +216,7 @@ TEST(RuleParser, AConditionNamesTheLimitItGuards) {
       {"Si la imagen es inferior a 20 KB, escanéela de nuevo; máximo 100 KB",
        {.minKb = 20, .maxKb = 100}},
       {"إذا كان حجم الصورة أكثر من ٥٠ كيلوبايت، يرجى تصغيرها", {.maxKb = 50}},
+      {"لو كان الملف يزيد عن ٢٠٠ ك.ب فلن يقبل", {.maxKb = 200}},
       {"اذا كان الملف أقل من ١٠ ك.ب، أعد المسح. الحد الأقصى ١٠٠ ك.ب", {.minKb = 10, .maxKb = 100}},
   });
   // What follows the clause, or a condition that is the requirement itself ("only if"), reads as
