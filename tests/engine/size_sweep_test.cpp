@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
+#include <png.h>
 #include <unistd.h>
 
 #include "../support/temp_folder.h"
 #include "engine/check.h"
 #include "engine/open_and_decode.h"
 #include "engine/process_file.h"
-#include "imaging/encode.h"
 #include "probe.h"
 
 namespace zorva {
@@ -52,6 +52,23 @@ imaging::Image gradient(Size size, PixelLayout layout) {
   return image;
 }
 
+// The picture as a grey, RGB or RGBA PNG, written with libpng itself.
+std::string png_of(const imaging::Image& image) {
+  png_image header{};
+  header.version = PNG_IMAGE_VERSION;
+  header.width = image.width;
+  header.height = image.height;
+  header.format = image.layout == PixelLayout::Luma8  ? PNG_FORMAT_GRAY
+                  : image.layout == PixelLayout::Rgb8 ? PNG_FORMAT_RGB
+                                                      : PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_to_memory(&header, nullptr, &size, 0, image.data.data(), 0, nullptr));
+  std::string out(size, '\0');
+  EXPECT_TRUE(png_image_write_to_memory(&header, out.data(), &size, 0, image.data.data(), 0, nullptr));
+  out.resize(size);
+  return out;
+}
+
 TEST(SizeSweep, BuffersAroundEverySizeThresholdDecodeCheckAndCompress) {
   constexpr std::uint64_t kMiB = 1024 * 1024;
   const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
@@ -73,9 +90,7 @@ TEST(SizeSweep, BuffersAroundEverySizeThresholdDecodeCheckAndCompress) {
                                     std::to_string(source.channels);
           SCOPED_TRACE(label);
           const std::string name = "sweep-" + std::to_string(++made) + ".png";
-          const Result<imaging::Bytes> png = imaging::encode_png(gradient(size, source.layout));
-          ASSERT_TRUE(png) << png.error();
-          temp.write(name, std::string(png->begin(), png->end()));
+          temp.write(name, png_of(gradient(size, source.layout)));
 
           const Result<imaging::Image> decoded = open_and_decode(temp.path(name));
           ASSERT_TRUE(decoded) << decoded.error();
