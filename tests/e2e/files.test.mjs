@@ -140,7 +140,7 @@ test('a batch of the real core fills each listed row from its progress, and igno
     const french = await own.exec(`
       const cells = document.querySelectorAll('#results tbody tr:first-child td');
       return [cells[1].textContent, cells[4].firstChild.textContent, document.getElementById('results-hint').textContent];`);
-    assert.deepEqual(french, ['437 Ko', `Dans la plage\u00a0: ${out[1]} Ko (limites de 1 à 500 Ko)`, '4 sur 4 terminées']);
+    assert.deepEqual(french, ['437\u202fKo', `Dans la plage\u00a0: ${out[1]}\u202fKo (limites de 1 à 500\u202fKo)`, '4 sur 4 terminées']);
     await own.click('#globe');
     await own.click('[data-choice="en"]');
 

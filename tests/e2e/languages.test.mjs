@@ -166,11 +166,11 @@ test('a change of language rewrites every text the page wrote, notes from their 
   assert.deepEqual(page, {
     banner: 'No se añadió nada: ninguno de esos archivos es una imagen que Zorva pueda leer.',
     count: '2 imágenes en la lista',
-    queued: '2 imágenes listas, en la lista de abajo',
+    queued: '2 imágenes preparadas, en la lista de abajo',
     statuses: ['en cola', 'en cola'],
     buttons: ['Elegir archivos…', 'Comprimir', 'Suelta más imágenes aquí', 'Idioma · Español'],
     privacy: ' Sin cuenta, sin inicio de sesión, sin telemetría.',
-    heads: ['Archivo', 'Entrada', 'Salida', 'Tamaño', 'Estado', ''],
+    heads: ['Archivo', 'Entrada', 'Salida', 'Dimensiones', 'Estado', ''],
     update: 'Buscar actualizaciones',
     custom: 'Personalizado (define tu propio objetivo)',
     tooltip: 'Comprueba un archivo con este objetivo. Zorva no escribe nada.',

@@ -54,8 +54,11 @@ test('names of every kind show as text, and every file ends with its outcome', a
     file: row.dataset.file, name: row.cells[0].firstChild.textContent,
     status: row.cells[4].firstElementChild?.className + ' ' + row.cells[4].firstElementChild?.textContent }));`);
   assert.deepEqual(rows.map((r) => r.file), listed);
-  assert.deepEqual(rows.map((r) => r.name), listed.map((p) => p.split('/').at(-1)));
-  const statuses = Object.fromEntries(rows.map((r) => [r.name, r.status]));
+  // A direction control in a name is shown as a mark, not obeyed; the row keeps the name as it is.
+  const shown = (name) => name.replace(/[\u200e\u200f\u202a-\u202e]/g, (c) => `‹U+${c.codePointAt(0).toString(16).toUpperCase()}›`);
+  assert.deepEqual(rows.map((r) => r.name), listed.map((p) => shown(p.split('/').at(-1))));
+  assert.equal(shown(NAMES.rtl), '‹U+202E›gpj.‹U+200F›صورة شخصية.jpg');
+  const statuses = Object.fromEntries(rows.map((r) => [r.file.split('/').at(-1), r.status]));
   for (const key of ['markup', 'quotes', 'rtl', 'long']) assert.match(statuses[NAMES[key]], /^ok /, NAMES[key]);
   assert.equal(statuses[NAMES.longest], 'err write failed: File name too long (os error 36)');
   for (const name of [NAMES.tooLong, 'album.jpg', 'missing.jpg', 'damaged.jpg', 'letter.png']) {
