@@ -98,6 +98,9 @@ for (const [code, languages] of [['en', ['en-US']], ['ar', ['ar']]]) {
       await w.click(`.crop-btn[data-file="${join(work, 'grey.jpg')}"]`);
       await w.waitFor("return !document.getElementById('crop-frame').hidden;", { timeout: 20_000, message: 'the crop frame' });
       await assertClean(w, 'crop dialog');
+      const slider = await w.exec("const f = document.getElementById('crop-frame'); return ['aria-valuemin', 'aria-valuenow', 'aria-valuemax'].map((a) => f.getAttribute(a));");
+      const [low, now, high] = slider.map(Number);
+      assert.ok(slider.every((value) => value !== null) && low <= now && now <= high && low < high, `the slider's values: ${slider}`);
       await w.click('#crop-cancel');
 
       // The compare dialog, after a run at that target.
