@@ -2,7 +2,7 @@
 // the forms zero, one, two, few, many and other.
 export default {
   'a11y.actions': 'إجراءات',
-  'a11y.failed': 'تعذّر: {n}.',
+  'a11y.failed': 'فشل: {n}.',
   'a11y.fit': 'الملاءمة',
   'a11y.height': 'الارتفاع، اختياري',
   'a11y.max': 'الحد الأقصى',
