@@ -184,8 +184,9 @@ std::string call_recorder(const std::vector<std::string>& refused, const std::ve
     const url = String(resource instanceof Request ? resource.url : resource);
     if (!url.startsWith('ipc://localhost/')) return send(resource, init);
     const name = decodeURIComponent(url.slice('ipc://localhost/'.length));
+    // Only JSON texts of a usual size are noted: parsing a huge body here would hold up the page.
     let args = null;
-    try { args = JSON.parse(init.body); } catch {}
+    if (typeof init?.body === 'string' && init.body.length <= 1 << 20) try { args = JSON.parse(init.body); } catch {}
     const call = { name, args, started: ++step, settled: null };
     calls.push(call);
     const answer = refused.has(name)
