@@ -297,21 +297,33 @@ class Shell final : public EventSink, public FolderPicker, public UriOpener, pub
   // The window stays on its page: the main frame and every frame may show only addresses of the
   // page's origin, and no page opens a window (links leave through the opener). Every refusal is
   // written once to standard error.
+  static void refused(const char* what, WebKitNavigationAction* action) {
+    // A data: address can be long: its start says enough.
+    const std::string_view uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string shown = uri.size() > 200 ? std::string(uri.substr(0, 200)) + "…" : std::string(uri);
+    std::fprintf(stderr, "zorva: refused %s %s\n", what, shown.c_str());
+  }
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer) {
-    const char* refusal = nullptr;
-    const char* uri = "";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      WebKitNavigationAction* action =
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) refusal = "a new window for";
-      else if (!is_page_address(uri)) refusal = webkit_navigation_action_is_redirect(action) ? "a redirect to" : "going to";
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;  // the web view's own decision
     }
-    if (refusal == nullptr) return FALSE;  // the web view's own decision
-    std::fprintf(stderr, "zorva: refused %s %s\n", refusal, uri);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      refused("a new window for", action);
+    } else if (!is_page_address(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)))) {
+      refused(webkit_navigation_action_is_redirect(action) ? "a redirect to" : "going to", action);
+    } else {
+      return FALSE;
+    }
     webkit_policy_decision_ignore(decision);
     return TRUE;
+  }
+  // window.open asks for a new web view without a policy decision.
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    refused("a new window for", action);
+    return nullptr;
   }
 
   void serve_call(WebKitURISchemeRequest* request);
@@ -658,7 +670,10 @@ Result<void> Shell::run() {
                              this);
   }
 
-  if (!builder_.allow_foreign_pages) g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  if (!builder_.allow_foreign_pages) {
+    g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(web_view_, "create", G_CALLBACK(on_create), nullptr);
+  }
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, context_.window.title.c_str());
