@@ -192,14 +192,15 @@ test('a 100 MB body is read off the UI thread: a small call is answered within 1
   const window = await openWindow();
   try {
     await window.waitForStartUp();
+    await window.command('POST', '/timeouts', { script: 120_000 });
     // Sends the large call, then small calls one after another until it is answered; gives the
     // large call's answer and the time each small call took. The first small call waits while
     // the web view hands the large body over to the program (the web view's own work, before the
     // program sees the call); those after it run while the program reads and parses the body.
     const race = (size, json) => window.exec(`
       const [size, json] = [arguments[0], arguments[1]];
-      const text = json ? '{"pad":"' + 'a'.repeat(size - 10) + '"}' : 'a'.repeat(size);
-      const body = new TextEncoder().encode(text);
+      const body = new Uint8Array(size).fill(0x61);
+      if (json) body.set(new TextEncoder().encode('{"pad":"'), 0), body.set(new TextEncoder().encode('"}'), size - 2);
       let settled = false;
       const large = fetch('ipc://localhost/list_presets', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body })
         .then(async (r) => { settled = true; return [r.status, r.status === 200 ? 'presets' : await r.text()]; });
