@@ -64,7 +64,7 @@ struct Body {
 
 // Reads on until the body has ended or holds more than `limit` bytes (Partial then).
 void read_body(GInputStream* stream, Body& body, std::size_t limit) {
-  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  constexpr std::size_t kChunk = std::size_t{64} << 10;
   while (body.bytes.size() <= limit) {
     const std::size_t at = body.bytes.size();
     const std::size_t wanted = std::min(kChunk, limit + 1 - at);
