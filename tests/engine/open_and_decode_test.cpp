@@ -102,7 +102,7 @@ TEST(OpenAndDecode, EachFailureHasItsKey) {
 TEST(OpenAndDecode, NamedPipeWithoutWriterFailsInsteadOfWaiting) {
   TempFolder folder;
   const std::pair<const char*, const char*> cases[] = {{"pipe.jpg", "engine.decodeFailed"},
-                                                       {"pipe.heic", "heic.windows"}};
+                                                       {"pipe.heic", "heic.linux"}};
   for (const auto& [name, key] : cases) {
     const std::filesystem::path pipe = folder.root() / name;
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
