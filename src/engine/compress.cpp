@@ -195,7 +195,7 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
   bool last_pinned = true;
   double z = 1.0;
   for (int k = 0;; ++k) {
-    Candidate candidate{&fitted, nullptr, {}, nullptr};
+    Candidate candidate{&fitted, nullptr, {}, std::nullopt, nullptr};
     std::optional<Result<Bytes>> bytes;
     if (z < 1.0) {
       if (!scaled_ahead.empty() && scaled_ahead.back().first == z) {

@@ -152,7 +152,7 @@ TEST(DecodeHeicWic, UnreadableFileIsTheLocalizedDecoderFailure) {
     // The component's text, a blank and its code as 0x and eight upper-case hex digits.
     EXPECT_THAT(
         image.error(),
-        testing::MatchesRegex("\x01heic\\.windows\x01\\{\"error\":\".+ \\(0x[0-9A-F]{8}\\)\"\\}"));
+        testing::MatchesRegex("\x01heic\\.linux\x01\\{\"error\":\".+ \\(0x[0-9A-F]{8}\\)\"\\}"));
   }
 }
 

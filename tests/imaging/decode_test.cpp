@@ -331,7 +331,7 @@ TEST(DecodeFormatChoice, TheNameNeverStandsInForAMissingSignature) {
       {"gif.gif", 0, 6, "GIF88a"},
       {"lossless.webp", 0, 12, ""},  // the bare bitstream chunk without its RIFF container
       {"p6.ppm", 2, 1, "\v"},
-      {"le.tif", 2, 1, "+"},
+      {"le.tif", 2, 1, ","},  // neither 42 nor BigTIFF's 43
       {"dxt1.dds", 3, 1, "X"},
       {"core.bmp", 0, 2, "BA"},
       {"bmp.ico", 2, 1, "\2"},  // a cursor
