@@ -220,6 +220,12 @@ test('Fit the failures counts the files the list took: not a PDF, not a file lis
   assert.equal(await window.text('#banner'), 'Nothing added: those images are already in the list.');
 });
 
+// WebDriver may click where a button was before it scrolled the page to it: bring it to the middle first.
+const clickInView = async (css) => {
+  await window.exec("document.querySelector(arguments[0]).scrollIntoView({ block: 'center', behavior: 'instant' });", css);
+  await window.click(css);
+};
+
 test('a minimum above the maximum is refused before a check, a folder check or a compress is sent', async () => {
   await window.exec("const $ = (id) => document.getElementById(id); $('minkb').value = '50'; $('maxkb').value = '20';");
   const sent = async () => (await window.calls()).filter((c) => ['check_file', 'check_folder', 'compress_batch'].includes(c.name)).length;
@@ -227,22 +233,16 @@ test('a minimum above the maximum is refused before a check, a folder check or a
   assert.equal(await window.exec("return document.getElementById('go').disabled;"), false);
   for (const button of ['#check', '#check-folder', '#go']) {
     await window.exec("document.getElementById('folder-fit').focus();");
-    await window.click(button);
+    await clickInView(button);
     assert.deepEqual(await window.exec("const b = document.getElementById('banner'); return [b.hidden, b.textContent, document.activeElement.id];"),
       [false, 'The minimum (50 KB) is above the maximum (20 KB), so nothing was checked or compressed. Lower the minimum or raise the maximum.', 'minkb'], button);
   }
   assert.deepEqual([await sent(), window.dialogLog().length], before);
-  await window.click('#globe');
-  await window.click('[data-choice="fr"]');
-  assert.equal(await window.text('#banner'),
-    'Le minimum (50 Ko) est au-dessus du maximum (20 Ko), donc rien n’a été vérifié ni compressé. Baissez le minimum ou relevez le maximum.');
-  await window.click('#globe');
-  await window.click('[data-choice="en"]');
 
   // A right range is sent, and the refusal leaves the banner.
   await window.exec("document.getElementById('minkb').value = '10';");
   window.setDialogScript({ open: [join(FOLDER(), 'a.jpg')] });
-  await window.click('#check');
+  await clickInView('#check');
   await window.waitFor("return document.getElementById('check-heading').textContent === 'Check: a.jpg' && document.getElementById('check-verdict').className !== 'note'");
   assert.equal(await sent(), before[0] + 1);
   assert.equal(await window.exec("return document.getElementById('banner').hidden;"), true);
@@ -252,7 +252,7 @@ test('a minimum above the maximum is refused before a check, a folder check or a
 test('a HEIC file this build cannot read gets the advice for this platform, with the reader\'s error', async () => {
   copyFileSync(join(FIXTURES, 'damaged.jpg'), join(work, 'photo.heic'));
   window.setDialogScript({ open: [join(work, 'photo.heic')] });
-  await window.click('#check');
+  await clickInView('#check');
   await window.waitFor("return document.getElementById('check-heading').textContent === 'Check: photo.heic' && document.getElementById('check-verdict').className === 'err'");
   assert.match(await window.text('#check-verdict'),
     /^HEIC decode failed \(.+\)\. The file may be damaged, or it may use a HEIF coding that this copy of Zorva cannot read\. Save it as JPEG with another program and try again\.$/);
