@@ -169,7 +169,7 @@ test('a change of language rewrites every text the page wrote, notes from their 
     statuses: ['en cola', 'en cola'],
     buttons: ['Elegir archivos…', 'Comprimir', 'Suelta más imágenes aquí', 'Idioma · Español'],
     privacy: ' Sin cuenta, sin inicio de sesión, sin telemetría.',
-    heads: ['Archivo', 'Entrada', 'Salida', 'Tamaño', 'Estado', ''],
+    heads: ['Archivo', 'Entrada', 'Salida', 'Tamaño', 'Estado', 'Acciones'],
     custom: 'Personalizado (define tu propio objetivo)',
     tooltip: 'Comprueba un archivo con este objetivo. Zorva no escribe nada.',
     label: 'Idioma',

@@ -3,6 +3,7 @@
 
 import { invoke, open, save } from '../core';
 import { decodeMessage, formatCount, translate } from '../i18n';
+import { passFocus } from './assistive';
 import { el, span } from './dom';
 import { addFiles } from './files';
 import { pageTarget, refuseInvertedRange } from './form';
@@ -27,7 +28,15 @@ export async function checkFolder(): Promise<void> {
   }
   if (folderCheck !== check) return;
   renderFolderCheck();
-  el.folderSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+  showFolderCheck();
+}
+
+// The section comes into view with the focus on its first action; with no action to take, only the
+// summary is brought into view, so that the button that had the focus stays in sight.
+function showFolderCheck(): void {
+  const action = [el.folderFit, el.recordSave].find((control) => !control.disabled);
+  if (action && passFocus(el.checkFolder, action)) el.folderSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+  else el.folderSummary.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
 }
 
 function lastPart(path: string): string {

@@ -1,6 +1,14 @@
 // Arabic (Modern Standard Arabic). Same keys and order as the English table; plural families hold
 // the forms zero, one, two, few, many and other.
 export default {
+  'a11y.actions': 'إجراءات',
+  'a11y.failed': 'فشل: {n}.',
+  'a11y.fit': 'الملاءمة',
+  'a11y.height': 'الارتفاع، اختياري',
+  'a11y.max': 'الحد الأقصى',
+  'a11y.min': 'الحد الأدنى، اختياري',
+  'a11y.width': 'العرض، اختياري',
+
   'add.allDuplicates': 'لم يُضَف شيء: هذه الصور موجودة في القائمة من قبل.',
   'add.noneImages': 'لم يُضَف شيء: لا يوجد بين هذه الملفات صورة يستطيع Zorva قراءتها.',
 

@@ -2,6 +2,14 @@
 // Keys are grouped by family in alphabetical order; the other tables keep this order. A plural
 // family holds its forms one and other here; {name} marks a placeholder filled when shown.
 export default {
+  'a11y.actions': 'Actions',
+  'a11y.failed': 'Failed: {n}.',
+  'a11y.fit': 'fit',
+  'a11y.height': 'height, optional',
+  'a11y.max': 'maximum',
+  'a11y.min': 'minimum, optional',
+  'a11y.width': 'width, optional',
+
   'add.allDuplicates': 'Nothing added: those images are already in the list.',
   'add.noneImages': 'Nothing added: none of those files is an image Zorva reads.',
 

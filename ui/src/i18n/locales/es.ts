@@ -1,5 +1,13 @@
 // Spanish. Same keys and order as the English table; plural families add the form many.
 export default {
+  'a11y.actions': 'Acciones',
+  'a11y.failed': 'Con error: {n}.',
+  'a11y.fit': 'ajuste',
+  'a11y.height': 'alto, opcional',
+  'a11y.max': 'máximo',
+  'a11y.min': 'mínimo, opcional',
+  'a11y.width': 'ancho, opcional',
+
   'add.allDuplicates': 'No se añadió nada: esas imágenes ya están en la lista.',
   'add.noneImages': 'No se añadió nada: ninguno de esos archivos es una imagen que Zorva pueda leer.',
 

@@ -1,5 +1,13 @@
 // French. Same keys and order as the English table; plural families add the form many.
 export default {
+  'a11y.actions': 'Actions',
+  'a11y.failed': 'En échec : {n}.',
+  'a11y.fit': 'ajustement',
+  'a11y.height': 'hauteur, facultative',
+  'a11y.max': 'maximum',
+  'a11y.min': 'minimum, facultatif',
+  'a11y.width': 'largeur, facultative',
+
   'add.allDuplicates': 'Rien n’a été ajouté : ces images sont déjà dans la liste.',
   'add.noneImages': 'Rien n’a été ajouté : aucun de ces fichiers n’est une image que Zorva sait lire.',
 
