@@ -31,7 +31,8 @@ const body = () => el.results.querySelector('tbody')!;
 const rows = () => [...body().querySelectorAll<HTMLTableRowElement>(':scope > tr')];
 const cell = (row: HTMLTableRowElement, index: number) => row.children[index] as HTMLTableCellElement;
 
-export function addFiles(paths: string[]): void {
+// Gives how many were added: files that are not images the list takes, or are listed already, are not.
+export function addFiles(paths: string[]): number {
   const before = files.length;
   const accepted = paths.filter(isAcceptedImage);
   for (const path of accepted) if (!files.includes(path)) files.push(path);
@@ -42,6 +43,7 @@ export function addFiles(paths: string[]): void {
     setBanner(null);
     el.resultsSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
   }
+  return files.length - before;
 }
 
 export function buildTable(): void {

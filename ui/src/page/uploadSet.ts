@@ -31,14 +31,16 @@ interface Slot {
   last: Last | null;
 }
 
-let openSet: { notice: string; slots: Slot[] } | null = null;
-let busy = false;
+// A run belongs to the set it started on: a set closed or replaced meanwhile never shows it.
+let openSet: { notice: string; slots: Slot[]; running: boolean } | null = null;
+const running = () => !!openSet?.running;
 
 const formatControl = () => el.format.value as OutFormat;
 
 export function openUploadSet(notice: string, slots: NoticeSlot[], savedNames: string[] = []): void {
   openSet = {
     notice,
+    running: false,
     slots: slots.map((slot, index) => ({
       label: slot.label,
       rule: slot.rule,
@@ -87,8 +89,8 @@ export function placeInSlot(index: number, path: string): void {
 
 export function refreshSetGo(): void {
   const anyFile = !!openSet?.slots.some((slot) => slot.file);
-  markBusy(el.setGo, busy, !anyFile);
-  el.setGo.textContent = translate(busy ? 'going' : 'set.go');
+  markBusy(el.setGo, running(), !anyFile);
+  el.setGo.textContent = translate(running() ? 'going' : 'set.go');
 }
 
 // Slots beyond the first few are added a batch per frame, so that a notice of thousands of lines
@@ -189,7 +191,7 @@ function fileRow(slot: Slot, index: number): HTMLDivElement {
   crop.title = translate('crop.place.title');
   crop.hidden = !slot.file || !hasExactPixels(slotPixels(slot.rule, dpi.inForce));
   crop.addEventListener('click', () => void placeSlotCrop(slot));
-  for (const control of [choose, check, crop]) control.disabled = busy;
+  for (const control of [choose, check, crop]) control.disabled = running();
   nameBySlot(choose, index, 'choose');
   nameBySlot(check, index, 'check');
   nameBySlot(crop, index, 'crop');
@@ -289,25 +291,28 @@ async function checkSlot(slot: Slot): Promise<void> {
 }
 
 export async function compressSet(): Promise<void> {
-  if (busy || !openSet) return;
+  const set = openSet;
+  if (!set || set.running) return;
   if (!destination.besideAllowed && destination.note) {
     const note = destination.note;
     setNote(el.setNote, () => decodeMessage(note));
     return;
   }
-  const slots = openSet.slots;
+  const slots = set.slots;
   const taken = slots.filter((slot) => slot.file);
   if (!taken.length) {
     setNote(el.setNote, () => translate('set.noFiles'));
     return;
   }
-  busy = true;
+  set.running = true;
   runStarts({ disarm: false });
   setNote(el.setNote, null);
   for (const slot of taken) slot.last = { kind: 'running' };
   renderSet();
   let done = 0;
   for (const slot of taken) {
+    // A set the user closed gets no further outputs.
+    if (openSet !== set) break;
     const options = optionsOf(slot);
     try {
       const item = await invoke<CompressItem>('compress_slot', { args: { file: slot.file, outDir: outputFolder(), options } });
@@ -322,8 +327,9 @@ export async function compressSet(): Promise<void> {
     }
     renderSlot(slot);
   }
-  busy = false;
+  set.running = false;
   runEnded();
+  if (openSet !== set) return;
   const skipped = slots.length - taken.length;
   const counts = { done: formatCount(done), skipped: formatCount(skipped) };
   setNote(el.setNote, () => translate(skipped ? 'set.doneSkipped' : 'set.done', counts));

@@ -133,6 +133,7 @@ export default {
 
   'heic.android': 'HEIC decode failed ({error}). This phone cannot read the photo: set the camera to save photos as JPEG and try again.',
   'heic.androidCode': 'HEIC decode failed (code {code}). This phone cannot read the photo: set the camera to save photos as JPEG and try again.',
+  'heic.linux': 'HEIC decode failed ({error}). The file may be damaged, or it may use a HEIF coding that this copy of Zorva cannot read. Save it as JPEG with another program and try again.',
   'heic.mac': 'HEIC decode failed ({error}). Export the photo as JPEG from the Photos app and try again.',
   'heic.windows': "HEIC decode failed ({error}). Windows needs the free 'HEIF Image Extensions' from the Microsoft Store, and iPhone photos usually also need 'HEVC Video Extensions', which Microsoft charges 0.99 USD for on most machines.",
 
@@ -299,6 +300,7 @@ export default {
   'target.label': 'Target (KB)',
   'target.max': 'max, e.g. 100',
   'target.min': 'min (opt)',
+  'target.minAboveMax': 'The minimum ({min} KB) is above the maximum ({max} KB), so nothing was checked or compressed. Lower the minimum or raise the maximum.',
   'target.to': 'to',
 
   'update.check': 'Check for updates',
