@@ -231,7 +231,7 @@ test('a set closed during its run never shows that run: a new set keeps its own 
     await w.waitFor("return window.__e2eCalls.filter((c) => c.name === 'compress_slot').length === 2;");
     await w.exec('window.__e2eRelease();');
     await w.waitFor("return document.getElementById('set-note').textContent.startsWith('Done')", { timeout: 60_000 });
-    assert.equal(await w.text('#set-note'), 'Done: 1 files saved. 2 slots had no file, so they were skipped.');
+    assert.equal(await w.text('#set-note'), 'Done: 1 file saved. 2 slots had no file, so they were skipped.');
   } finally {
     await w.close();
   }
