@@ -67,13 +67,14 @@ for kill in $(seq 1 "$count"); do
   exec 3>"$work/input"
   cat "$work/calls" >&3 2>/dev/null &
   writer=$!
-  sleep "0.$(printf '%03d' $((RANDOM % 1000)))"
+  sleep "$((RANDOM % 2)).$(printf %03d $((RANDOM % 1000)))"
   kill -KILL "$program"
   exec 3>&-
   wait "$program" 2>/dev/null || true
   wait "$writer" 2>/dev/null || true
 
-  sed -n 's/^{"id":"set-\([0-9-]*\)","json".*/k\1/p' "$work/lines" >>"$work/acknowledged"
+  # A kill may cut the last answer short, even its line end; the set was stored before it began.
+  sed -n 's/^{"id":"set-\([0-9-]*\)","json".*/k\1/p' "$work/lines" | awk 1 >>"$work/acknowledged"
   if [ -e "$config/settings.json" ]; then
     node -e 'JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"))' \
       "$config/settings.json" 2>/dev/null || fail "settings.json is not valid JSON after kill $kill"

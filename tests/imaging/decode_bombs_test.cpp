@@ -14,17 +14,12 @@
 #include <vector>
 
 #include "imaging/decode.h"
+#include "read_fixture.h"
 
 namespace zorva::imaging {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes read_fixture(const std::string& name) {
-  std::ifstream file(std::string(ZORVA_FIXTURES) + "/images/" + name, std::ios::binary);
-  EXPECT_TRUE(file) << name;
-  return Bytes(std::istreambuf_iterator<char>(file), {});
-}
 
 void put_be(Bytes& out, std::uint64_t value, int size) {
   for (int i = size - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -244,20 +239,23 @@ Bytes tga(std::uint8_t type, std::uint16_t width, std::uint16_t height, std::uin
   return out;
 }
 
-Bytes farbfeld(std::uint32_t width, std::uint32_t height) {
+// A signature followed by the two sides as big-endian 32-bit numbers, as farbfeld and QOI start.
+Bytes signature_and_sides(std::string_view signature, std::uint32_t width, std::uint32_t height) {
   Bytes out;
-  append(out, "farbfeld");
+  append(out, signature);
   put_be(out, width, 4);
   put_be(out, height, 4);
+  return out;
+}
+
+Bytes farbfeld(std::uint32_t width, std::uint32_t height) {
+  Bytes out = signature_and_sides("farbfeld", width, height);
   out.resize(out.size() + 64, 0);
   return out;
 }
 
 Bytes qoi(std::uint32_t width, std::uint32_t height) {
-  Bytes out;
-  append(out, "qoif");
-  put_be(out, width, 4);
-  put_be(out, height, 4);
+  Bytes out = signature_and_sides("qoif", width, height);
   out.insert(out.end(), {4, 0});
   for (int i = 0; i < 64; ++i) out.push_back(0xfd);  // runs of 62 pixels
   out.insert(out.end(), {0, 0, 0, 0, 0, 0, 0, 1});

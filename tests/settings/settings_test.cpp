@@ -273,6 +273,16 @@ TEST(SaveSettingsFile, UnreadableFileIsKeptAsideBeforeItIsReplaced) {
   EXPECT_EQ(load_settings_file(home.config()), Settings{});
 }
 
+// Takes the settings lock through a file of its own, as another process does; closing the
+// returned descriptor lets it go.
+int hold_settings_lock(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const int fd = ::open((folder / "settings.json.lock").c_str(), O_RDWR | O_CREAT, 0666);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+  return fd;
+}
+
 // What writers killed part-way leave beside settings.json is removed at start; nothing else is.
 TEST(StaleSettingsTemporaries, OnlyTheSettingsWritersTemporaryFilesAreRemoved) {
   TempHome home;
@@ -301,10 +311,7 @@ TEST(StaleSettingsTemporaries, NothingIsCreatedWhenNothingIsStale) {
 // played by a lock taken through a file of its own): its file is left alone until it is done.
 TEST(StaleSettingsTemporaries, AWriterAtWorkKeepsItsFile) {
   TempHome home;
-  std::filesystem::create_directories(home.config());
-  const int writer = ::open((home.config() / "settings.json.lock").c_str(), O_RDWR | O_CREAT, 0666);
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  const int writer = hold_settings_lock(home.config());
   const std::filesystem::path pending = home.config() / "settings.json.tmp-1-0";
   write_file(pending, "{");
 
@@ -319,10 +326,7 @@ TEST(StaleSettingsTemporaries, AWriterAtWorkKeepsItsFile) {
 // A read-change-write waits for one that another process holds, and then reads what it wrote.
 TEST(RewriteSettingsFile, WaitsForAnotherWriterAndReadsItsChange) {
   TempHome home;
-  std::filesystem::create_directories(home.config());
-  const int other = ::open((home.config() / "settings.json.lock").c_str(), O_RDWR | O_CREAT, 0666);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  const int other = hold_settings_lock(home.config());
 
   Result<Settings> written = fail("not run");
   std::thread writer([&] {
