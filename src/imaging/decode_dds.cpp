@@ -154,8 +154,14 @@ Result<Decoded> decode_dds(Bytes bytes) {
     if (format == fourcc("DXT5")) image = decode_blocks(Block::Bc3, width, height, in);
   } else if (flags & (kRgb | kLuminance)) {
     if (!(flags & kAlphaPixels)) masks[3] = 0;
-    // Luminance: the one mask stands for all three colours.
-    if (flags & kLuminance) masks[1] = masks[2] = masks[0];
+    if (flags & kLuminance) {
+      // Some writers give an 8-bit luminance surface a mask that lies outside its pixels (such as
+      // 0xff000000); the pixel's own bits, less any alpha, are then the luminance.
+      const std::uint32_t pixel_bits = bits >= 32 ? 0xffffffffu : (1u << bits) - 1;
+      if ((masks[0] & pixel_bits) == 0) masks[0] = pixel_bits & ~masks[3];
+      // The one mask stands for all three colours.
+      masks[1] = masks[2] = masks[0];
+    }
     image = decode_masked(width, height, bits, masks, in);
   }
   if (!image) return fail(image.error());

@@ -43,8 +43,16 @@ struct GifHandle {
 // dropped; an index outside the colour table stays transparent.
 Result<Image> read_frame(GifFileType* gif, int transparent) {
   const GifImageDesc& desc = gif->Image;
+  // A GIF may leave out both colour tables and let the reader choose one: a grey ramp, index i
+  // drawn as grey level i.
+  static const ColorMapObject* const grey_ramp = [] {
+    static GifColorType colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = {GifByteType(i), GifByteType(i), GifByteType(i)};
+    static ColorMapObject map{256, 8, false, colours};
+    return &map;
+  }();
   const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
-  if (map == nullptr) return fail("the GIF has no colour table");
+  if (map == nullptr) map = grey_ramp;
   if (desc.Width <= 0 || desc.Height <= 0) return fail("the GIF frame has no pixels");
   std::uint32_t screen_w = static_cast<std::uint32_t>(std::max(gif->SWidth, 0));
   std::uint32_t screen_h = static_cast<std::uint32_t>(std::max(gif->SHeight, 0));

@@ -457,6 +457,64 @@ TEST(DecodeDamaged, QoiChunksMustCoverThePicture) {
   }
 }
 
+// An 8-bit luminance surface, with the usual mask and with one outside its pixels: both read the
+// pixel bytes as grey levels.
+TEST(DecodeUnusual, DdsLuminanceReadsItsPixelBytes) {
+  auto le32 = [](Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const Bytes pixels{0, 255, 128, 7};
+  for (const std::uint32_t mask : {0xffu, 0xff000000u}) {
+    Bytes dds{'D', 'D', 'S', ' '};
+    le32(dds, 124);
+    le32(dds, 0x100f);  // caps, height, width, pixel format
+    le32(dds, 2);       // height
+    le32(dds, 2);       // width
+    dds.resize(dds.size() + 4 + 4 + 4 + 44, 0);
+    le32(dds, 32);
+    le32(dds, 0x20000);  // luminance
+    le32(dds, 0);
+    le32(dds, 8);
+    for (const std::uint32_t m : {mask, 0u, 0u, 0u}) le32(dds, m);
+    dds.resize(dds.size() + 20, 0);
+    dds.insert(dds.end(), pixels.begin(), pixels.end());
+    Result<Image> image = decode_image(dds, ImageFormat::Dds);
+    ASSERT_TRUE(image) << image.error();
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      const int v = pixels[i];
+      EXPECT_THAT(pixel_at(*image, i % 2, i / 2), Near(Rgba{v, v, v, 255}, 0)) << std::hex << mask;
+    }
+  }
+}
+
+// A GIF with neither a global nor a local colour table is drawn with a grey ramp.
+TEST(DecodeUnusual, GifWithoutColourTableIsGrey) {
+  const Bytes indexes{0, 255, 128, 64, 1, 2, 200, 99};  // 4 x 2
+  // LZW at 8 bits: a clear code, one 9-bit code per pixel (the table never reaches 512 entries)
+  // and the end code, packed from the low bit up.
+  std::vector<int> codes{256};
+  codes.insert(codes.end(), indexes.begin(), indexes.end());
+  codes.push_back(257);
+  Bytes packed;
+  std::uint32_t bits = 0, held = 0;
+  for (const int code : codes) {
+    bits |= static_cast<std::uint32_t>(code) << held;
+    for (held += 9; held >= 8; held -= 8, bits >>= 8) packed.push_back(static_cast<std::uint8_t>(bits));
+  }
+  if (held > 0) packed.push_back(static_cast<std::uint8_t>(bits));
+  Bytes gif{'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0x00, 0, 0,  // screen, no global table
+            0x2c, 0, 0, 0, 0, 4, 0, 2, 0, 0x00,                    // frame, no local table
+            8, static_cast<std::uint8_t>(packed.size())};
+  gif.insert(gif.end(), packed.begin(), packed.end());
+  gif.insert(gif.end(), {0, 0x3b});
+  Result<Image> image = decode_image(gif, ImageFormat::Gif);
+  ASSERT_TRUE(image) << image.error();
+  for (std::uint32_t i = 0; i < indexes.size(); ++i) {
+    const int v = indexes[i];
+    EXPECT_THAT(pixel_at(*image, i % 4, i / 4), Near(Rgba{v, v, v, 255}, 0)) << i;
+  }
+}
+
 TEST(DecodeDamaged, ImagesWithoutPixelsFail) {
   const Bytes empty_farbfeld{'f', 'a', 'r', 'b', 'f', 'e', 'l', 'd', 0, 0, 0, 0, 0, 0, 0, 0};
   Result<Image> image = decode_image(empty_farbfeld, std::nullopt);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace zorva::imaging {
 namespace {
 
@@ -37,6 +39,30 @@ TEST(Image, PixelBufferIsZeroFilledAtItsLength) {
     ASSERT_EQ(data.size(), k.after) << k.before << " -> " << k.after;
     EXPECT_EQ(std::count(data.begin(), data.end(), 0), static_cast<std::ptrdiff_t>(k.after)) << k.before << " -> " << k.after;
   }
+}
+
+// Every length at which the buffer's handling changes (paged in side by side from 1 MiB, huge
+// pages, the cap), one byte and one page either side: each comes back whole and zero-filled.
+TEST(Image, PixelBufferWorksAroundEverySizeThreshold) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  for (const std::size_t threshold : {kMiB, 2 * kMiB, 4 * kMiB, 8 * kMiB}) {
+    for (const std::size_t bytes : {threshold - page, threshold - 1, threshold, threshold + 1,
+                                    threshold + page - 1, threshold + page, threshold + page + 1}) {
+      std::vector<std::uint8_t> data;
+      size_pixel_buffer(data, bytes);
+      ASSERT_EQ(data.size(), bytes);
+      EXPECT_EQ(std::count(data.begin(), data.end(), 0), static_cast<std::ptrdiff_t>(bytes)) << bytes;
+    }
+  }
+}
+
+TEST(Image, AllocationCapHoldsToTheByte) {
+  // 16384 x 8192 RGBA is exactly the cap; one more row is over it.
+  static_assert(16384ull * 8192 * 4 == kMaxAllocationBytes);
+  EXPECT_TRUE(allocate_image(16384, 8192, PixelLayout::Rgba8));
+  EXPECT_FALSE(allocate_image(16384, 8193, PixelLayout::Rgba8));
+  EXPECT_FALSE(allocate_image(16385, 8192, PixelLayout::Rgba8));
 }
 
 }  // namespace

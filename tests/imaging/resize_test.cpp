@@ -60,6 +60,11 @@ TEST(Resize, BandedShrinkEqualsOnePassAfterTheOther) {
       {64, 50, 63, 17, PixelLayout::Rgba8},     // one full band and a short one
       {90, 40, 30, 15, PixelLayout::Luma8},     // a single short band
       {33, 200, 7, 199, PixelLayout::LumaA8},   // last band of one row
+      {80, 40, 21, 16, PixelLayout::Rgb8},      // exactly one band
+      {90, 17, 45, 1, PixelLayout::Rgba8},      // one row
+      {300, 300, 50, 127, PixelLayout::Rgb8},   // one row short of a band for each of 8 threads
+      {300, 300, 50, 128, PixelLayout::Rgb8},   // exactly a band for each of 8 threads
+      {300, 300, 50, 129, PixelLayout::Rgb8},   // one row more
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " -> " << k.ow << "x" << k.oh);
