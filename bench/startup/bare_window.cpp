@@ -1,7 +1,8 @@
 // The yardstick of the start-up benchmark: a bare WebKitGTK window that loads an almost empty page
 // from a custom scheme; the page's script makes one call back to the scheme, whose answer ends the
 // process. Zorva's start-up is timed to the same point: the answer of the page's first
-// load_settings call.
+// load_settings call. With --idle it stays open after the call, for the idle memory beside
+// Zorva's.
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 namespace {
+
+bool stay_open = false;
 
 constexpr const char* kPage =
     "<!doctype html><html><body><script>fetch('bare://localhost/call', {method: 'POST'})</script></body></html>";
@@ -20,7 +23,7 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(std::strlen(body)),
                                    is_call ? "application/json" : "text/html");
   g_object_unref(stream);
-  if (is_call) {
+  if (is_call && !stay_open) {
     std::fflush(nullptr);
     _exit(0);
   }
@@ -28,7 +31,8 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  stay_open = argc > 1 && std::strcmp(argv[1], "--idle") == 0;
   if (!gtk_init_check(nullptr, nullptr)) return 101;
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "bare", answer, nullptr, nullptr);

@@ -2,7 +2,8 @@
 # Start-up of the window: from process start to the answer of the page's first load_settings call,
 # against a bare WebKitGTK window that loads an almost empty page from a custom scheme and makes
 # one call back, in the same run, alternating the two. Prints the median wall times and their
-# ratio, then the idle window's memory (UI and web process) and the packed page's size.
+# ratio, then the idle window's memory (UI and web process) beside the bare window's (and, with
+# BEFORE=<older build folder>, that build's), and the packed page's size.
 # Usage: bench/startup/startup.sh [runs, default 15]   (from the build folder's parent, after a build)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -35,17 +36,45 @@ print(f"ratio (pair by pair): median {statistics.median(ratios):.2f}, min {ratio
 PY
 }
 
-idle_memory() {
-  build/src/startup/zorva &
+# idle_rss COMMAND...: "UI web" resident MiB of a window left idle for 4 s (the web process is
+# found among the window's descendants, however deep the sandbox puts it)
+idle_rss() {
+  "$@" >/dev/null 2>&1 &
   local pid=$!
   sleep 4
-  local ui web
+  local ui web=0 todo=$pid child
   ui=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
-  web=$(for child in $(pgrep -P $pid); do
-          if grep -q WebKitWebProcess /proc/$child/cmdline; then awk '/VmRSS/ {print $2}' /proc/$child/status; fi
-        done | head -1)
-  echo "idle window RSS: UI process $((ui / 1024)) MiB, web process $((${web:-0} / 1024)) MiB"
+  while [ -n "$todo" ]; do
+    set -- $todo
+    todo=""
+    for child in $(for p in "$@"; do pgrep -P "$p"; done); do
+      if grep -q WebKitWebProcess /proc/$child/cmdline 2>/dev/null; then
+        web=$(awk '/VmRSS/ {print $2}' /proc/$child/status)
+      fi
+      todo="$todo $child"
+    done
+    todo=${todo# }
+  done
   kill $pid
+  wait $pid 2>/dev/null || true
+  echo "$((ui / 1024)) $((web / 1024))"
+}
+
+# The idle memory of Zorva's window (and, with BEFORE=<older build folder>, of that build's) and
+# of the bare window, in turn, five times; the median of each.
+idle_memory() {
+  local round name
+  : >"$home/rss"
+  for round in 1 2 3 4 5; do
+    echo "zorva $(idle_rss build/src/startup/zorva)" >>"$home/rss"
+    if [ -n "${BEFORE:-}" ]; then echo "before $(idle_rss "$BEFORE/src/startup/zorva")" >>"$home/rss"; fi
+    echo "bare $(idle_rss "$bare" --idle)" >>"$home/rss"
+  done
+  for name in zorva before bare; do
+    { grep "^$name " "$home/rss" || true; } | sort -n -k3 | awk -v n="$name" '
+      { ui[NR] = $2; web[NR] = $3 }
+      END { if (NR) printf "idle %-6s window RSS (median of %d): UI process %d MiB, web process %d MiB (min %d, max %d)\n", n, NR, ui[int((NR + 1) / 2)], web[int((NR + 1) / 2)], web[1], web[NR] }'
+  done
 }
 
 run_all

@@ -179,6 +179,8 @@ Answer stage_sample(App&, const Call&) {
 
 Answer quick_action_take(App&, const Call&) { return reply(zorva::quick_action_take()); }
 
+Answer update_supported(App&, const Call&) { return Answer::json(zorva::updates_itself() ? "true" : "false"); }
+
 // Each asynchronous command below reads its arguments on the runtime worker, moves them into one
 // blocking job and answers from the job's outcome; a job that throws rejects with the runtime's
 // "task {n} panicked" text. Jobs are named locals: g++ 12 releases twice the captures of a lambda
@@ -325,6 +327,7 @@ constexpr Command kCommands[] = {
     {"print_record", print_record},
     {"stage_sample", stage_sample},
     {"quick_action_take", quick_action_take},
+    {"update_supported", update_supported},
     {"check_file", nullptr, check_file},
     {"check_folder", nullptr, check_folder},
     {"preview_image", nullptr, preview_image},

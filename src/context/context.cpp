@@ -71,6 +71,16 @@ Result<AppContext> build_app_context(AssetTable assets) {
   return context;
 }
 
+bool is_page_address(std::string_view url) { return after_origin(kPageOrigin, url).has_value(); }
+
+std::optional<std::string> ipc_refusal(std::string_view method, const char* origin, std::string_view shown) {
+  if (method != "POST") return "refused: calls must be POST requests";
+  if (origin == nullptr || origin != kPageOrigin || !is_page_address(shown)) {
+    return "refused: calls are taken from the program's own page only";
+  }
+  return std::nullopt;
+}
+
 bool opener_allows(std::string_view url) {
   const std::size_t colon = url.find(':');
   if (colon == std::string_view::npos) return false;

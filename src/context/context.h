@@ -3,6 +3,7 @@
 // call, and where the page's files come from. Nothing here is read from disk.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -57,6 +58,16 @@ struct AppContext {
 // Fills the context from the program's constants and takes over the asset table. Fails only if
 // one of its constants does not validate.
 Result<AppContext> build_app_context(AssetTable assets);
+
+// Whether an address is on exactly the page's origin: the only addresses the window may show, in
+// its main frame or in a frame of the page.
+bool is_page_address(std::string_view url);
+
+// Why a request to the ipc scheme must run nothing, or nothing when it may run: only a POST from
+// our page, whose Origin header is exactly the page's origin while the window shows an address of
+// that origin. `origin` is the request's Origin header (null when it has none), `shown` the web
+// view's current main-frame address.
+std::optional<std::string> ipc_refusal(std::string_view method, const char* origin, std::string_view shown);
 
 // Whether the opener may hand this address to the system: mailto:, tel:, http:// and https://
 // addresses only (the scheme's letter case ignored).

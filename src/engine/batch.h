@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/spare_cores.h"
+#include "engine/process_file.h"
 #include "engine/records.h"
 
 namespace zorva {
@@ -19,11 +21,16 @@ using ProgressEmitter = std::function<void(const CompressItem&)>;
 // One process_file run wrapped into its item: the row when it succeeded, otherwise the error
 // string. Never fails.
 CompressItem process_batch_item(std::uint64_t index, std::uint64_t total, const std::string& path,
-                                const std::optional<std::string>& outDir, const Options& options);
+                                const std::optional<std::string>& outDir, const Options& options,
+                                std::optional<DecodedAhead> ahead = std::nullopt);
 
 // Every file of the batch in list order, strictly one after another, each with the batch's options
 // and the focus placed on exactly that path text (if any). emit gets each item before the next
 // file starts. Returns the items in file order; a failing file is an item with its error.
-std::vector<CompressItem> run_batch_job(const BatchArgs& batch, const ProgressEmitter& emit);
+// While one file compresses, the next is read and decoded on one of spare's workers; it is read
+// again at its turn if it has changed since (or did not exist yet, as when it is an earlier
+// file's output), so the items and outputs are the same as one file strictly after another.
+std::vector<CompressItem> run_batch_job(const BatchArgs& batch, const ProgressEmitter& emit,
+                                        SpareCores& spare = SpareCores::shared());
 
 }  // namespace zorva

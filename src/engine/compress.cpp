@@ -144,6 +144,8 @@ struct Candidate {
   const Image* fitted = nullptr;
   std::unique_ptr<Image> scaled;  // only when downscaled; the fitted image is not copied
   Bytes bytes;
+  // Set when bytes already come from a search below the first quality at the exact pixel size.
+  std::optional<std::uint8_t> quality;
   // The search upward from the first quality over this image, begun while it was first encoded
   // (lossy formats only). Last, so that its encodings end before the image goes.
   std::unique_ptr<QualitySearch> upward;
@@ -171,9 +173,11 @@ struct ScaledAhead {
 constexpr unsigned kWorkersToScaleAhead = 3;
 
 // Encodes the fitted image, then smaller copies of it, until one fits the limit or the loop gives
-// up; either way the last candidate is returned with whether it fits.
+// up; either way the last candidate is returned with whether it fits. With keep_size (a lossy
+// format and an exact pixel target, which a form refuses at any other size) the qualities below
+// the first are searched at the fitted size before anything is downscaled.
 Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat format, std::uint64_t limit,
-                                                  const Encoders& encoders, SpareCores& spare) {
+                                                  bool keep_size, const Encoders& encoders, SpareCores& spare) {
   const double W = fitted.width, H = fitted.height;
   const bool lossy = !is_lossless(format);
   // From this length on the next scale is the smallest step, 0.3, whatever the exact length
@@ -191,7 +195,7 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
   bool last_pinned = true;
   double z = 1.0;
   for (int k = 0;; ++k) {
-    Candidate candidate{&fitted, nullptr, {}, nullptr};
+    Candidate candidate{&fitted, nullptr, {}, std::nullopt, nullptr};
     std::optional<Result<Bytes>> bytes;
     if (z < 1.0) {
       if (!scaled_ahead.empty() && scaled_ahead.back().first == z) {
@@ -207,8 +211,9 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
       }
     }
     const double pinned_next = z * 0.3;
+    // A kept size is searched before any downscaling, so nothing is scaled ahead of that search.
     if (lossy && last_pinned && spare.workers() >= kWorkersToScaleAhead && k < kMostDownscaleSteps &&
-        !too_small(pinned_next)) {
+        !(keep_size && k == 0) && !too_small(pinned_next)) {
       scaled_ahead.emplace_back(std::piecewise_construct, std::forward_as_tuple(pinned_next),
                                 std::forward_as_tuple(spare, [&, pinned_next]() -> Result<ScaledAhead> {
                                   auto scaled = scale_by(fitted, pinned_next);
@@ -227,6 +232,16 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
     candidate.bytes = std::move(**bytes);
     const std::uint64_t length = candidate.bytes.size();
     if (length <= limit) return std::pair{std::move(candidate), true};
+    if (keep_size && k == 0) {
+      candidate.upward.reset();  // the first quality is already over: nothing above it can fit
+      auto found = search_quality(fitted, format, limit, kLowestQuality, kFirstQuality, encoders, spare);
+      if (!found) return fail(found.error());
+      if (*found) {
+        candidate.bytes = std::move((*found)->bytes);
+        candidate.quality = (*found)->quality;
+        return std::pair{std::move(candidate), true};
+      }
+    }
     if (k == kMostDownscaleSteps) return std::pair{std::move(candidate), false};
     const double f = std::min(0.92, std::max(0.3, 0.97 * std::sqrt(static_cast<double>(limit) / length)));
     const double next = z * f;
@@ -274,12 +289,15 @@ Result<void> meet_size_window(const Image& fitted, const Options& options, const
     out.notes.push_back(localized_message("row.rangeNarrow", {{"max", max_kb}, {"bytes", std::uint32_t{1024}}}));
   }
 
-  auto loop = downscale_loop(fitted, format, limit, encoders, spare);
+  const bool keep_size = lossy && options.width && options.height && options.fit == Fit::Exact;
+  auto loop = downscale_loop(fitted, format, limit, keep_size, encoders, spare);
   if (!loop) return fail(loop.error());
   auto& [candidate, fits] = *loop;
   const std::vector<MessageArg> missed_args = {{"kb", max_kb}, {"side", kSmallestSide}};
   if (!lossy) {
     if (!fits) return fail(localized_message("engine.losslessMissed", missed_args));
+  } else if (candidate.quality) {
+    out.quality = candidate.quality;
   } else {
     auto found = fits ? candidate.upward->run()
                       : search_quality(candidate.image(), format, limit, kLowestQuality, kFirstQuality, encoders, spare);

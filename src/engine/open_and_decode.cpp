@@ -107,7 +107,9 @@ Result<imaging::Image> decode_heic_wic(const std::filesystem::path& path) {
     case HeicStep::Context:
       return fail("WIC factory unavailable: " + error.detail);
     case HeicStep::Decoder:
-      return fail(with_error("heic.windows", error.detail));
+      // The page's advice for this platform, whose HEIF reader is built in: no system extension
+      // can help, the file itself is the cause.
+      return fail(with_error("heic.linux", error.detail));
     case HeicStep::Frame:
       return fail("HEIC frame: " + error.detail);
     case HeicStep::Converter:

@@ -1,5 +1,5 @@
 // The one way the engine turns a file into pixels. Failures are one string: a localized message
-// ("engine.openFailed", "engine.detectFailed", "engine.decodeFailed", "heic.windows") or, for
+// ("engine.openFailed", "engine.detectFailed", "engine.decodeFailed", "heic.linux") or, for
 // the other HEIC failures, a short plain text.
 #pragma once
 

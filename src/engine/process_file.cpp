@@ -11,15 +11,24 @@
 
 namespace zorva {
 
+std::optional<DecodedAhead> decode_ahead(const std::string& path) {
+  // The identity is taken before the read, so that a change during the read shows at the turn.
+  FileIdentity identity;
+  if (file_identity(path, identity) || !identity.regular) return std::nullopt;
+  return DecodedAhead{identity, open_and_decode(path)};
+}
+
 Result<CompressRow> process_file(const std::string& path, const std::optional<std::string>& outDir,
-                                 const Options& options) {
+                                 const Options& options, std::optional<DecodedAhead> ahead) {
   // The length comes from the file's metadata before anything reads it.
-  std::uint64_t in_bytes = 0;
-  if (const std::error_code error = file_length(path, in_bytes)) {
+  FileIdentity now;
+  if (const std::error_code error = file_identity(path, now)) {
     return fail(system_error_message("engine.statFailed", error));
   }
+  const std::uint64_t in_bytes = now.size;
 
-  Result<imaging::Image> image = open_and_decode(path);
+  if (ahead && ahead->identity != now) ahead.reset();  // freed before the file is read again
+  Result<imaging::Image> image = ahead ? std::move(ahead->image) : open_and_decode(path);
   if (!image) return fail(image.error());
   Result<CompressOutcome> outcome = compress_to_target(std::move(*image), options);
   if (!outcome) return fail(outcome.error());

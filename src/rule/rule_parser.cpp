@@ -22,20 +22,23 @@ std::uint32_t clamp_u32(double value) {
 
 std::uint32_t round_half_away(double value) { return clamp_u32(std::round(value)); }
 
-double in_kb(double number, std::uint8_t size_unit) {
+double in_kb(double number, std::uint8_t size_unit, double kb_per_mb) {
   switch (size_unit) {
-    case kMb: return number * 1024;
+    case kMb: return number * kb_per_mb;
     case kBytes: return number / 1024;
     default: return number;
   }
 }
 
 // A maximum is rounded down and a minimum up, so the window never grows past what the text says.
+// A maximum is counted at 1,000 bytes per KB, so a maximum in MB is 1,000 KB per MB: "2 MB" is
+// then 2,000,000 bytes, inside a form that counts either way. A minimum is counted at 1,024 bytes
+// per KB, so 1,024 KB per MB is again the larger reading.
 std::uint32_t max_kb(double number, std::uint8_t size_unit) {
-  return clamp_u32(std::floor(in_kb(number, size_unit)));
+  return clamp_u32(std::floor(in_kb(number, size_unit, 1000)));
 }
 std::uint32_t min_kb(double number, std::uint8_t size_unit) {
-  return clamp_u32(std::ceil(in_kb(number, size_unit)));
+  return clamp_u32(std::ceil(in_kb(number, size_unit, 1024)));
 }
 
 std::string length_unit_name(std::uint8_t unit) {
@@ -52,11 +55,34 @@ double units_per_inch(const std::string& unit) {
   return 1;
 }
 
+// A comma, colon or sentence end, "then", a closing bracket ("(if any)") or a line break.
+bool ends_clause(const RuleToken& token) {
+  return token.after_line_break ||
+         (token.kind == WordKind::Unknown && (token.sub == kClauseEnd || token.sub == kCloseBracket));
+}
+
+// Which tokens stand in a conditional clause: from "if" (not "only if") to the end of the clause. "If the file is more than 50 KB, adjust the scanner" says
+// what happens to a file outside the limits, so its More and Less words read the other way round.
+std::vector<bool> conditional_clauses(const std::vector<RuleToken>& tokens) {
+  std::vector<bool> inside(tokens.size());
+  bool open = false;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (ends_clause(tokens[i])) {
+      open = false;
+    } else if (tokens[i].kind == WordKind::Condition) {
+      open = i == 0 || tokens[i - 1].kind != WordKind::Only;
+    }
+    inside[i] = open;
+  }
+  return inside;
+}
+
 // One walk over the tokens, collecting what they say. A bound word ("max", "under", "minimum")
 // waits for the size that follows it, but only within a few positions.
 class GrammarPass {
  public:
-  explicit GrammarPass(const std::vector<RuleToken>& tokens) : tokens_(tokens) {
+  explicit GrammarPass(const std::vector<RuleToken>& tokens)
+      : tokens_(tokens), conditional_(conditional_clauses(tokens)) {
     for (std::size_t i = 0; i < tokens_.size();) {
       if (pending_ != Bound::None && i > pending_at_ + kBoundReach) pending_ = Bound::None;
       i = step(i);
@@ -89,6 +115,37 @@ class GrammarPass {
     return false;
   }
 
+  // The bound of the Less or More word at i: "less than" is a maximum and "more than" a minimum,
+  // each turned round by a negation before it or by standing in a condition.
+  Bound comparison_bound(std::size_t i) const {
+    const bool turned = conditional_[i] || negated_before(i);
+    const bool less = tokens_[i].kind == WordKind::Less;
+    return less != turned ? Bound::Upper : Bound::Lower;
+  }
+
+  bool is_comparison(std::size_t i) const {
+    return is(i, WordKind::Less) || is(i, WordKind::More);
+  }
+
+  // A number followed by a pair word, or by a pixel, length or resolution unit, is another
+  // measure ("15 KB and 100x100 pixels"), never the far end of a size range.
+  bool starts_other_measure(std::size_t i) const {
+    return is(i + 1, WordKind::By) || is(i + 1, WordKind::Pixels) ||
+           is(i + 1, WordKind::LengthUnit) || is(i + 1, WordKind::Dpi);
+  }
+
+  // "20 KB or more", "500 KB a más", "50 KB and above": the Less or More word at k ends the size
+  // before it, unless a number follows it ("or more than 50 KB").
+  bool ends_size(std::size_t k) const {
+    if (!is_comparison(k) || is(k + 1, WordKind::Number)) return false;
+    const bool clause_ends = k + 1 < tokens_.size() && ends_clause(tokens_[k + 1]);
+    return clause_ends || !is(k + 2, WordKind::Number);
+  }
+
+  bool is_close_bracket(std::size_t i) const {
+    return is(i, WordKind::Unknown) && tokens_[i].sub == kCloseBracket;
+  }
+
   void set_pending(Bound bound, std::size_t at) {
     pending_ = bound;
     pending_at_ = at;
@@ -111,10 +168,8 @@ class GrammarPass {
         set_pending(Bound::Lower, i);
         return i + 1;
       case WordKind::Less:
-        set_pending(negated_before(i) ? Bound::Lower : Bound::Upper, i);
-        return i + 1;
       case WordKind::More:
-        set_pending(negated_before(i) ? Bound::Upper : Bound::Lower, i);
+        set_pending(comparison_bound(i), i);
         return i + 1;
       case WordKind::Format: {
         const auto format = static_cast<OutFormat>(token.sub);
@@ -158,7 +213,11 @@ class GrammarPass {
     // A width-by-height pair; the unit after the second number wins over one after the first.
     if (is(j, WordKind::By) && is(j + 1, WordKind::Number)) {
       const double m = tokens_[j + 1].value;
-      const std::size_t q = j + 2;
+      std::size_t q = j + 2;
+      // "(35×45) mm": the unit after the bracket is the pair's.
+      if (is_close_bracket(q) && (is(q + 1, WordKind::LengthUnit) || is(q + 1, WordKind::Pixels))) {
+        ++q;
+      }
       if (is(q, WordKind::LengthUnit)) {
         set_length(n, m, tokens_[q].sub);
       } else if (length_unit) {
@@ -179,7 +238,7 @@ class GrammarPass {
     }
 
     // A range: one unit is enough for both ends ("20 to 50 KB", "1 MB - 500").
-    if (is(j, WordKind::RangeTo) && is(j + 1, WordKind::Number)) {
+    if (is(j, WordKind::RangeTo) && is(j + 1, WordKind::Number) && !starts_other_measure(j + 1)) {
       const double m = tokens_[j + 1].value;
       const std::size_t q = j + 2;
       std::optional<std::uint8_t> unit2;
@@ -193,7 +252,7 @@ class GrammarPass {
 
     if (!unit) return i + 1;  // a bare number says nothing about the size
 
-    // A bound word right after the size ("50 KB max") wins over a pending one.
+    // A bound word right after the size ("50 KB max", "20 KB or more") wins over a pending one.
     if (is(i + 2, WordKind::UpperBound)) {
       max = max_kb(n, *unit);
       return i + 3;
@@ -201,6 +260,14 @@ class GrammarPass {
     if (is(i + 2, WordKind::LowerBound)) {
       min = min_kb(n, *unit);
       return i + 3;
+    }
+    if ((is(i + 2, WordKind::Or) || is(i + 2, WordKind::RangeTo)) && ends_size(i + 3)) {
+      if (comparison_bound(i + 3) == Bound::Upper) {
+        max = max_kb(n, *unit);
+      } else {
+        min = min_kb(n, *unit);
+      }
+      return i + 4;
     }
 
     switch (pending_) {
@@ -213,6 +280,7 @@ class GrammarPass {
   }
 
   const std::vector<RuleToken>& tokens_;
+  const std::vector<bool> conditional_;  // per token: inside a conditional clause
   Bound pending_ = Bound::None;
   std::size_t pending_at_ = 0;
 };

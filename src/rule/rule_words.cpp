@@ -38,7 +38,17 @@ constexpr WordEntry kWords[] = {
     {"pixeles", Pixels, 0}, {"píxeles", Pixels, 0}, {"بكسل", Pixels, 0}, {"بيكسل", Pixels, 0},
     // Physical lengths.
     {"cm", LengthUnit, kCm}, {"سم", LengthUnit, kCm},
-    {"mm", LengthUnit, kMm}, {"مم", LengthUnit, kMm},
+    {"cms", LengthUnit, kCm}, {"centimeter", LengthUnit, kCm},
+    {"centimeters", LengthUnit, kCm}, {"centimetre", LengthUnit, kCm},
+    {"centimetres", LengthUnit, kCm}, {"centimètre", LengthUnit, kCm},
+    {"centimètres", LengthUnit, kCm}, {"centímetro", LengthUnit, kCm},
+    {"centímetros", LengthUnit, kCm}, {"سنتيمتر", LengthUnit, kCm},
+    {"mm", LengthUnit, kMm}, {"مم", LengthUnit, kMm}, {"ملم", LengthUnit, kMm},
+    {"millimeter", LengthUnit, kMm}, {"millimeters", LengthUnit, kMm},
+    {"millimetre", LengthUnit, kMm}, {"millimetres", LengthUnit, kMm},
+    {"millimètre", LengthUnit, kMm}, {"millimètres", LengthUnit, kMm},
+    {"milímetro", LengthUnit, kMm}, {"milímetros", LengthUnit, kMm},
+    {"مليمتر", LengthUnit, kMm}, {"ملليمتر", LengthUnit, kMm},
     {"inch", LengthUnit, kIn}, {"inches", LengthUnit, kIn}, {"pouce", LengthUnit, kIn},
     {"pouces", LengthUnit, kIn}, {"pulgada", LengthUnit, kIn}, {"pulgadas", LengthUnit, kIn},
     {"إنش", LengthUnit, kIn}, {"بوصة", LengthUnit, kIn},
@@ -85,11 +95,34 @@ constexpr WordEntry kWords[] = {
     {"webp", Format, format_code(OutFormat::Webp)}, {"bmp", Format, format_code(OutFormat::Bmp)},
     {"tif", Format, format_code(OutFormat::Tiff)}, {"tiff", Format, format_code(OutFormat::Tiff)},
     {"pdf", Format, format_code(OutFormat::Pdf)},
+    // Conditions, and what turns one into the requirement itself ("only if").
+    {"if", Condition, 0}, {"si", Condition, 0}, {"s'il", Condition, 0}, {"s'ils", Condition, 0},
+    {"إذا", Condition, 0}, {"اذا", Condition, 0}, {"فإذا", Condition, 0}, {"فاذا", Condition, 0},
+    {"لو", Condition, 0},
+    {"only", Only, 0}, {"seulement", Only, 0}, {"uniquement", Only, 0}, {"solo", Only, 0},
+    {"sólo", Only, 0}, {"solamente", Only, 0}, {"únicamente", Only, 0}, {"فقط", Only, 0},
+    {"or", Or, 0}, {"o", Or, 0}, {"ó", Or, 0}, {"ou", Or, 0}, {"أو", Or, 0}, {"او", Or, 0},
+    // Known, but setting nothing: the ends of a clause, and closing brackets.
+    {",", Unknown, kClauseEnd}, {".", Unknown, kClauseEnd}, {";", Unknown, kClauseEnd},
+    {":", Unknown, kClauseEnd}, {"：", Unknown, kClauseEnd},
+    {"!", Unknown, kClauseEnd}, {"?", Unknown, kClauseEnd}, {"،", Unknown, kClauseEnd},
+    {"؛", Unknown, kClauseEnd}, {"؟", Unknown, kClauseEnd}, {"then", Unknown, kClauseEnd},
+    {"alors", Unknown, kClauseEnd}, {"entonces", Unknown, kClauseEnd},
+    {")", Unknown, kCloseBracket}, {"]", Unknown, kCloseBracket},
+    {"）", Unknown, kCloseBracket},
 };
 
 // The longest entries are the 16-byte Arabic words; a word is compared only with the entries of
 // its own byte length.
 constexpr std::size_t kLongestWord = 16;
+
+constexpr bool every_word_fits() {
+  for (const WordEntry& entry : kWords) {
+    if (entry.word.empty() || entry.word.size() > kLongestWord) return false;
+  }
+  return true;
+}
+static_assert(every_word_fits());
 
 const std::array<std::vector<WordEntry>, kLongestWord + 1>& words_by_length() {
   static const auto table = [] {
@@ -123,6 +156,11 @@ bool is_letter(char32_t c) {
 }
 
 bool is_word_char(char32_t c) { return c == '\'' || is_letter(c); }
+
+// Line feed, vertical tab, form feed, carriage return, next line, line and paragraph separators.
+bool is_line_break(char32_t c) {
+  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
 
 char32_t char_at(std::string_view text, std::size_t pos) {
   return pos < text.size() ? unicode::decode_next(text, pos) : 0;
@@ -223,9 +261,14 @@ std::string normalize_rule_text(std::string_view text) {
 std::vector<RuleToken> tokenize_rule_text(std::string_view raw) {
   const std::string text = normalize_rule_text(raw);
   std::vector<RuleToken> tokens;
+  bool line_break = false;  // since the last token
+  const auto emit = [&](WordKind kind, std::uint8_t sub, double value) {
+    tokens.push_back({kind, sub, value, line_break});
+    line_break = false;
+  };
   const auto emit_word = [&](std::string_view word) {
     const WordClass word_class = classify_word(word);
-    tokens.push_back({word_class.kind, word_class.sub, 0});
+    emit(word_class.kind, word_class.sub, 0);
   };
 
   for (std::size_t pos = 0; pos < text.size();) {
@@ -245,7 +288,7 @@ std::vector<RuleToken> tokenize_rule_text(std::string_view raw) {
         }
       }
       const double value = read_number(std::string_view(text).substr(start, pos - start));
-      tokens.push_back({WordKind::Number, 0, value});
+      emit(WordKind::Number, 0, value);
       continue;
     }
 
@@ -268,7 +311,7 @@ std::vector<RuleToken> tokenize_rule_text(std::string_view raw) {
       if (word.size() > 2 && word.starts_with(kWaw) &&
           classify_word(word).kind == WordKind::Unknown &&
           classify_word(word.substr(kWaw.size())).kind != WordKind::Unknown) {
-        tokens.push_back({WordKind::RangeTo, 0, 0});
+        emit(WordKind::RangeTo, 0, 0);
         emit_word(word.substr(kWaw.size()));
       } else {
         emit_word(word);
@@ -277,7 +320,11 @@ std::vector<RuleToken> tokenize_rule_text(std::string_view raw) {
     }
 
     pos = next;
-    if (!unicode::is_white_space(c)) emit_word(std::string_view(text).substr(start, next - start));
+    if (!unicode::is_white_space(c)) {
+      emit_word(std::string_view(text).substr(start, next - start));
+    } else if (is_line_break(c)) {
+      line_break = true;
+    }
   }
   return tokens;
 }

@@ -25,17 +25,25 @@ enum class WordKind : std::uint8_t {
   Exceed,      // a maximum
   Negation,
   Format,      // sub-code: the OutFormat code
-  Unknown,
+  Condition,   // "if": opens a clause that states what happens to a file outside the limits
+  Or,          // the "or" of "20 KB or more"
+  Only,        // the "only" of "only if", which makes the condition the requirement itself
+  Unknown,     // sub-code: kOtherWord, kClauseEnd or kCloseBracket
 };
 
-// Sub-codes of SizeUnit and LengthUnit tokens.
+// Sub-codes of SizeUnit, LengthUnit and Unknown tokens.
 enum SizeUnitCode : std::uint8_t { kKb, kMb, kBytes };
 enum LengthUnitCode : std::uint8_t { kCm, kMm, kIn };
+// Words and marks that set no limit but end a conditional clause (a comma, a colon, a sentence
+// end, "then"), or close a bracket, which ends a clause too and may stand between a pair and its
+// unit ("(35×45) mm").
+enum UnknownCode : std::uint8_t { kOtherWord, kClauseEnd, kCloseBracket };
 
 struct RuleToken {
   WordKind kind = WordKind::Unknown;
-  std::uint8_t sub = 0;  // meaningful for SizeUnit, LengthUnit and Format only
+  std::uint8_t sub = 0;  // meaningful for SizeUnit, LengthUnit, Format and Unknown only
   double value = 0;      // meaningful for Number only
+  bool after_line_break = false;  // a line break stands between this token and the one before
 };
 
 struct WordClass {

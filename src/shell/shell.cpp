@@ -48,20 +48,94 @@ class UiQueue {
 
 std::string json_text(const std::string& text) { return records::write_compact(Json(text)); }
 
-// Reads the whole body of a request; empty when it has none.
-std::string read_body(WebKitURISchemeRequest* request) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (stream == nullptr) return {};
-  std::string body;
-  char chunk[65536];
-  for (;;) {
+// The largest call body taken, and the size up to which a body is read and parsed on the UI thread
+// (every call the page makes in normal use), so that such calls keep their order. A larger body is
+// read and parsed on a worker while the window goes on; its call runs when that is done.
+constexpr std::size_t kLargestBody = std::size_t{64} << 20;
+constexpr std::size_t kBodyReadHere = std::size_t{256} << 10;
+
+// A call's body, read so far, and how the reading ended.
+struct Body {
+  enum class State { Partial, Whole, Failed };
+  State state = State::Partial;
+  std::string bytes;
+  std::string error;
+};
+
+// Reads on until the body has ended or holds more than `limit` bytes (Partial then).
+void read_body(GInputStream* stream, Body& body, std::size_t limit) {
+  constexpr std::size_t kChunk = std::size_t{64} << 10;
+  while (body.bytes.size() <= limit) {
+    const std::size_t at = body.bytes.size();
+    const std::size_t wanted = std::min(kChunk, limit + 1 - at);
+    body.bytes.resize(at + wanted);
     gsize read = 0;
-    if (!g_input_stream_read_all(stream, chunk, sizeof chunk, &read, nullptr, nullptr)) break;
-    body.append(chunk, read);
-    if (read < sizeof chunk) break;
+    GError* error = nullptr;
+    const bool ok = g_input_stream_read_all(stream, body.bytes.data() + at, wanted, &read, nullptr, &error);
+    body.bytes.resize(at + read);
+    if (!ok) {
+      body.state = Body::State::Failed;
+      body.error = error ? error->message : "unknown error";
+      g_clear_error(&error);
+      return;
+    }
+    if (read < wanted) {
+      body.state = Body::State::Whole;
+      return;
+    }
   }
-  g_object_unref(stream);
-  return body;
+}
+
+// What the call's arguments are: raw bytes, or the body read as JSON ({} when empty). A body
+// that could not be taken gives the rejection's status and text instead.
+struct Arguments {
+  std::optional<Payload> payload;
+  int status = 400;
+  std::string error;
+};
+
+Arguments arguments(Body body, bool raw) {
+  switch (body.state) {
+    case Body::State::Failed:
+      return {std::nullopt, 400, "the call's body could not be read: " + body.error};
+    case Body::State::Partial:  // read up to the largest body, and more was left
+      return {std::nullopt, 413, "the call's body is larger than " + std::to_string(kLargestBody) + " bytes"};
+    case Body::State::Whole:
+      break;
+  }
+  if (raw) return {Payload(Bytes(body.bytes.begin(), body.bytes.end())), 200, {}};
+  Result<Json> parsed = records::parse_json(body.bytes.empty() ? std::string_view("{}") : std::string_view(body.bytes));
+  if (!parsed) return {std::nullopt, 400, "the call's arguments are not JSON: " + parsed.error()};
+  return {Payload(std::move(*parsed)), 200, {}};
+}
+
+// Reads the rest of a large body and takes its arguments on one of GLib's worker threads, then
+// hands them over on the UI thread. The stream is let go on the UI thread, where it was made.
+void take_arguments_on_worker(GInputStream* stream, Body body, bool raw,
+                              std::function<void(Arguments)> done) {
+  struct Job {
+    GInputStream* stream;
+    Body body;
+    bool raw;
+    std::function<void(Arguments)> done;
+    Arguments taken;
+  };
+  auto* job = new Job{stream, std::move(body), raw, std::move(done), {}};
+  GTask* task = g_task_new(nullptr, nullptr, +[](GObject*, GAsyncResult* result, gpointer data) {
+    auto* job = static_cast<Job*>(data);
+    g_object_unref(job->stream);
+    job->done(std::move(job->taken));
+    delete job;
+    (void)result;
+  }, job);
+  g_task_set_task_data(task, job, nullptr);
+  g_task_run_in_thread(task, +[](GTask* task, gpointer, gpointer data, GCancellable*) {
+    auto* job = static_cast<Job*>(data);
+    read_body(job->stream, job->body, kLargestBody);
+    job->taken = arguments(std::move(job->body), job->raw);
+    g_task_return_boolean(task, TRUE);
+  });
+  g_object_unref(task);
 }
 
 void respond(WebKitURISchemeRequest* request, int status, const char* content_type,
@@ -220,7 +294,40 @@ class Shell final : public EventSink, public FolderPicker, public UriOpener, pub
     respond(request, 200, served->content_type.c_str(), std::move(served->body), headers);
   }
 
+  // The window stays on its page: the main frame and every frame may show only addresses of the
+  // page's origin, and no page opens a window (links leave through the opener). Every refusal is
+  // written once to standard error.
+  static void refused(const char* what, WebKitNavigationAction* action) {
+    // A data: address can be long: its start says enough.
+    const std::string_view uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string shown = uri.size() > 200 ? std::string(uri.substr(0, 200)) + "…" : std::string(uri);
+    std::fprintf(stderr, "zorva: refused %s %s\n", what, shown.c_str());
+  }
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;  // the web view's own decision
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      refused("a new window for", action);
+    } else if (!is_page_address(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)))) {
+      refused(webkit_navigation_action_is_redirect(action) ? "a redirect to" : "going to", action);
+    } else {
+      return FALSE;
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  // window.open asks for a new web view without a policy decision.
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    refused("a new window for", action);
+    return nullptr;
+  }
+
   void serve_call(WebKitURISchemeRequest* request);
+  void run_call(WebKitURISchemeRequest* request, std::string name, Arguments taken);
   Answer run_service(const std::string& name, const Json& args, WebKitURISchemeRequest* request, bool& deferred);
   void deliver(const std::string& event, const std::string& payload);
   void attach_drag_routing();
@@ -239,29 +346,45 @@ Shell* running_shell = nullptr;
 
 void Shell::serve_call(WebKitURISchemeRequest* request) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  if (method != nullptr && g_ascii_strcasecmp(method, "OPTIONS") == 0) {
-    return respond(request, 204, "text/plain", {}, cors_headers());
-  }
-  // The command's name is the path after the origin, percent-decoded.
+  const std::string_view method_name = method ? method : "";
+  // A preflight only asks which calls would be taken; it runs nothing.
+  if (method_name == "OPTIONS") return respond(request, 204, "text/plain", {}, cors_headers());
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  const char* shown = webkit_web_view_get_uri(web_view_);
+  std::optional<std::string> refused = ipc_refusal(method_name, origin, shown ? shown : "");
+  if (!refused && webkit_uri_scheme_request_get_web_view(request) != web_view_) refused = "refused: not our window";
+  if (refused) return respond(request, 403, "text/plain; charset=utf-8", *refused, cors_headers());
+
+  // The command's name is the path after the ipc origin, percent-decoded.
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
-  std::string path = uri.starts_with(kIpcOrigin) ? uri.substr(kIpcOrigin.size()) : std::string();
+  std::string path(after_origin(kIpcOrigin, uri).value_or(""));
   path = path.substr(0, path.find_first_of("?#"));
   if (path.starts_with("/")) path.erase(0, 1);
   gchar* unescaped = g_uri_unescape_string(path.c_str(), nullptr);
-  const std::string name = unescaped ? unescaped : "";
+  std::string name = unescaped ? unescaped : "";
   g_free(unescaped);
 
-  std::string body = read_body(request);
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
-  Payload payload;
-  if (type != nullptr && g_ascii_strcasecmp(type, "application/octet-stream") == 0) {
-    payload = Bytes(body.begin(), body.end());
-  } else {
-    Result<Json> parsed = records::parse_json(body.empty() ? std::string_view("{}") : std::string_view(body));
-    if (!parsed) return send_answer(request, Answer::rejection("the call's arguments are not JSON: " + parsed.error()));
-    payload = std::move(*parsed);
+  const bool raw = type != nullptr && g_ascii_strcasecmp(type, "application/octet-stream") == 0;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  Body body;
+  if (stream == nullptr) body.state = Body::State::Whole;
+  else read_body(stream, body, kBodyReadHere);
+  if (body.state != Body::State::Partial) {
+    if (stream != nullptr) g_object_unref(stream);
+    return run_call(request, std::move(name), arguments(std::move(body), raw));
   }
+  g_object_ref(request);
+  take_arguments_on_worker(stream, std::move(body), raw, [this, request, name = std::move(name)](Arguments taken) mutable {
+    run_call(request, std::move(name), std::move(taken));
+    g_object_unref(request);
+  });
+}
+
+void Shell::run_call(WebKitURISchemeRequest* request, std::string name, Arguments taken) {
+  if (!taken.payload) return respond(request, taken.status, "text/plain; charset=utf-8", taken.error, cors_headers());
+  Payload payload = std::move(*taken.payload);
 
   // The shell's own services have names with a "|"; everything else goes to the command handler.
   if (name.find('|') != std::string::npos) {
@@ -371,6 +494,9 @@ Answer Shell::run_service(const std::string& name, const Json& args, WebKitURISc
 void Shell::deliver(const std::string& event, const std::string& payload) {
   const auto found = listeners_.find(event);
   if (web_view_ == nullptr || found == listeners_.end() || found->second.empty()) return;
+  // Events carry the user's file paths: only our page may have them.
+  const char* shown = webkit_web_view_get_uri(web_view_);
+  if (shown == nullptr || !is_page_address(shown)) return;
   const std::string script = "window.__zorvaDeliver(" + json_text(event) + "," + payload + ")";
   webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
@@ -542,6 +668,11 @@ Result<void> Shell::run() {
                                gtk_widget_destroy(GTK_WIDGET(self->window_));
                              }),
                              this);
+  }
+
+  if (!builder_.allow_foreign_pages) {
+    g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(web_view_, "create", G_CALLBACK(on_create), nullptr);
   }
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

@@ -85,9 +85,12 @@ struct ShellBuilder {
   std::function<bool(App&, Call)> command_handler;
 
   // For test windows only (the shipped program sets none of these): let WebDriver drive the
-  // window, set the web view's preferred languages, take calls of one extra service, and end the
-  // process once the first call of a command has been answered (to time start-up).
+  // window, set the web view's preferred languages, take calls of one extra service, end the
+  // process once the first call of a command has been answered (to time start-up), and let the
+  // window show pages of other origins (so that a test can show the call checks hold by
+  // themselves).
   bool automation = false;
+  bool allow_foreign_pages = false;
   std::string quit_after_answer;
   std::vector<std::string> languages;
   std::string extra_service_name;

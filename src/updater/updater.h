@@ -16,6 +16,10 @@ struct UpdateInfo {
   std::optional<std::string> notes;
 };
 
+// Whether this build can update itself, so that the page shows an update panel: never, since the
+// store updates this copy and the two commands below only stand in for an updater.
+bool updates_itself();
+
 // No update is ever offered.
 std::optional<UpdateInfo> update_check();
 

@@ -111,9 +111,16 @@ std::vector<std::string> split_white(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::string_view> after_origin(std::string_view origin, std::string_view url) {
+  if (!url.starts_with(origin)) return std::nullopt;
+  const std::string_view rest = url.substr(origin.size());
+  if (!rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#') return std::nullopt;
+  return rest;
+}
+
 std::string request_path(std::string_view origin, std::string_view url) {
   url = url.substr(0, url.find_first_of("?#"));
-  std::string_view path = url.starts_with(origin) ? url.substr(origin.size()) : std::string_view();
+  std::string_view path = after_origin(origin, url).value_or(std::string_view());
   if (path.ends_with('/')) path.remove_suffix(1);
   std::string decoded = percent_decode(path);
   if (decoded.empty()) return "index.html";

@@ -61,8 +61,13 @@ struct ServedFile {
 Result<ServedFile> serve_asset(const AssetTable& table, std::string_view origin,
                                std::string_view url, std::string_view policy);
 
+// What follows `origin` in `url` when the address is on exactly that origin: "" or a text that
+// starts with "/", "?" or "#". Nothing for any other origin, "zorva://localhostevil/x" and
+// "zorva://localhost:8080/x" included.
+std::optional<std::string_view> after_origin(std::string_view origin, std::string_view url);
+
 // The path part of a request (steps before the lookup): the URL up to "?" or "#", after the
-// origin; one trailing "/" removed; percent-decoded as UTF-8 with U+FFFD for bad sequences; empty
+// origin (empty for an address of any other origin); one trailing "/" removed; percent-decoded as UTF-8 with U+FFFD for bad sequences; empty
 // becomes "index.html", otherwise one leading "/" is removed.
 std::string request_path(std::string_view origin, std::string_view url);
 

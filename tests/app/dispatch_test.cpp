@@ -183,6 +183,8 @@ TEST(Dispatch, CommandsWithoutArgumentsIgnoreThePayload) {
       {"update_check", json("{}"), Answer::json("null")},
       {"update_check", bytes, Answer::json("null")},
       {"update_check", json("null"), Answer::json("null")},
+      {"update_supported", json("{}"), Answer::json("false")},
+      {"update_supported", bytes, Answer::json("false")},
       {"update_install", json("{}"), Answer::rejection("this copy is updated by its store")},
       {"update_install", bytes, Answer::rejection("this copy is updated by its store")},
   });
@@ -235,6 +237,7 @@ TEST(Dispatch, EveryCommandOfTheTableAnswersOnce) {
        Answer::rejection(save_record_file("/no-such-folder/a.csv", {{"x"}}).error())},
       {"choose_output_folder", json("{}"), Answer::json("null")},
       {"rating_moment", json("{}"), Answer::json("false")},
+      {"update_supported", json("{}"), Answer::json("false")},
       {"update_check", json("{}"), Answer::json("null")},
       {"update_install", json("{}"), Answer::rejection("this copy is updated by its store")},
   });

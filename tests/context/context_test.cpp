@@ -54,5 +54,44 @@ TEST(OpenerAllows, OnlyMailTelephoneAndWebAddresses) {
   for (const auto& [url, allowed] : cases) EXPECT_EQ(opener_allows(url), allowed) << url;
 }
 
+TEST(IsPageAddress, OnlyExactlyThePagesOrigin) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"zorva://localhost/index.html", true},  {"zorva://localhost", true},
+      {"zorva://localhost/?a#b", true},        {"zorva://localhostevil/x", false},
+      {"zorva://localhost:8080/x", false},     {"zorva://localhost.evil/", false},
+      {"zorva://localhost@evil/", false},      {"ipc://localhost/parse_rule", false},
+      {"http://127.0.0.1:8000/", false},       {"data:text/html,<p>", false},
+      {"blob:zorva://localhost/0d2f", false},  {"about:blank", false},
+      {"file:///etc/passwd", false},           {"", false},
+  };
+  for (const auto& [url, allowed] : cases) EXPECT_EQ(is_page_address(url), allowed) << url;
+}
+
+TEST(IpcRefusal, OnlyPostsFromOurPageWhileItIsShown) {
+  const std::string page = "zorva://localhost/index.html";
+  EXPECT_EQ(ipc_refusal("POST", "zorva://localhost", page), std::nullopt);
+  struct Case {
+    const char* method;
+    const char* origin;
+    std::string shown;
+  };
+  const std::vector<Case> refused = {
+      {"GET", "zorva://localhost", page},         {"HEAD", "zorva://localhost", page},
+      {"PUT", "zorva://localhost", page},         {"OPTIONS", "zorva://localhost", page},
+      {"post", "zorva://localhost", page},        {"GET", nullptr, page},
+      {"POST", nullptr, page},                    {"POST", "null", page},
+      {"POST", "http://127.0.0.1:8000", page},    {"POST", "zorva://localhostevil", page},
+      {"POST", "zorva://localhost:1", page},      {"POST", "zorva://localhost/", page},
+      {"POST", "ipc://localhost", page},          {"POST", "zorva://localhost", "http://127.0.0.1:8000/"},
+      {"POST", "zorva://localhost", "about:blank"}, {"POST", "zorva://localhost", ""},
+  };
+  for (const Case& c : refused) {
+    EXPECT_NE(ipc_refusal(c.method, c.origin, c.shown), std::nullopt)
+        << c.method << " " << (c.origin ? c.origin : "(none)") << " " << c.shown;
+  }
+  EXPECT_EQ(ipc_refusal("GET", "zorva://localhost", page), "refused: calls must be POST requests");
+  EXPECT_EQ(ipc_refusal("POST", "null", page), "refused: calls are taken from the program's own page only");
+}
+
 }  // namespace
 }  // namespace zorva

@@ -201,6 +201,63 @@ test('a folder without images, and one that cannot be read, leave the buttons di
   assert.deepEqual(shown.disabled, [true, true, true, true]);
 });
 
+test('Fit the failures counts the files the list took: not a PDF, not a file listed already', async () => {
+  const mixed = join(work, 'mixed');
+  mkdirSync(mixed);
+  copyFileSync(join(PHOTOS, 'web_2mp_1632x1224.jpg'), join(mixed, 'big.jpg'));
+  copyFileSync(join(FIXTURES, 'interlaced.png'), join(mixed, 'form.png'));
+  writeFileSync(join(mixed, 'form.pdf'), '%PDF-1.4 not a form');
+  await checkFolder(window, mixed);
+  assert.deepEqual((await table(window)).rows.map((row) => [row.cells[0], row.cells[6]]),
+    [['big.jpg', 'Fail'], ['form.pdf', 'Fail'], ['form.png', 'Fail']]);
+  const note = "const n = document.getElementById('record-note'); return [n.hidden, n.textContent];";
+  await window.click('#folder-fit');
+  assert.deepEqual((await window.exec("return [...document.querySelectorAll('#results tbody tr')].map((row) => row.dataset.file);")).slice(-2),
+    [join(mixed, 'big.jpg'), join(mixed, 'form.png')]);
+  assert.deepEqual(await window.exec(note), [false, 'Files added to the list: 2. Press Compress to fit them.']);
+  await window.click('#folder-fit');
+  assert.deepEqual(await window.exec(note), [false, 'Files added to the list: 0. Press Compress to fit them.']);
+  assert.equal(await window.text('#banner'), 'Nothing added: those images are already in the list.');
+});
+
+// WebDriver may click where a button was before it scrolled the page to it: bring it to the middle first.
+const clickInView = async (css) => {
+  await window.exec("document.querySelector(arguments[0]).scrollIntoView({ block: 'center', behavior: 'instant' });", css);
+  await window.click(css);
+};
+
+test('a minimum above the maximum is refused before a check, a folder check or a compress is sent', async () => {
+  await window.exec("const $ = (id) => document.getElementById(id); $('minkb').value = '50'; $('maxkb').value = '20';");
+  const sent = async () => (await window.calls()).filter((c) => ['check_file', 'check_folder', 'compress_batch'].includes(c.name)).length;
+  const before = [await sent(), window.dialogLog().length];
+  assert.equal(await window.exec("return document.getElementById('go').disabled;"), false);
+  for (const button of ['#check', '#check-folder', '#go']) {
+    await window.exec("document.getElementById('folder-fit').focus();");
+    await clickInView(button);
+    assert.deepEqual(await window.exec("const b = document.getElementById('banner'); return [b.hidden, b.textContent, document.activeElement.id];"),
+      [false, 'The minimum (50 KB) is above the maximum (20 KB), so nothing was checked or compressed. Lower the minimum or raise the maximum.', 'minkb'], button);
+  }
+  assert.deepEqual([await sent(), window.dialogLog().length], before);
+
+  // A right range is sent, and the refusal leaves the banner.
+  await window.exec("document.getElementById('minkb').value = '10';");
+  window.setDialogScript({ open: [join(FOLDER(), 'a.jpg')] });
+  await clickInView('#check');
+  await window.waitFor("return document.getElementById('check-heading').textContent === 'Check: a.jpg' && document.getElementById('check-verdict').className !== 'note'");
+  assert.equal(await sent(), before[0] + 1);
+  assert.equal(await window.exec("return document.getElementById('banner').hidden;"), true);
+  await window.exec("const $ = (id) => document.getElementById(id); $('minkb').value = ''; $('maxkb').value = '50';");
+});
+
+test('a HEIC file this build cannot read gets the advice for this platform, with the reader\'s error', async () => {
+  copyFileSync(join(FIXTURES, 'damaged.jpg'), join(work, 'photo.heic'));
+  window.setDialogScript({ open: [join(work, 'photo.heic')] });
+  await clickInView('#check');
+  await window.waitFor("return document.getElementById('check-heading').textContent === 'Check: photo.heic' && document.getElementById('check-verdict').className === 'err'");
+  assert.match(await window.text('#check-verdict'),
+    /^HEIC decode failed \(.+\)\. The file may be damaged, or it may use a HEIF coding that this copy of Zorva cannot read\. Save it as JPEG with another program and try again\.$/);
+});
+
 test('a folder of 5,000 images: the table is built with the page responsive', async () => {
   const many = join(work, 'many');
   mkdirSync(many);

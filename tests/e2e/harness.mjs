@@ -174,6 +174,11 @@ export class Window {
     writeFileSync(this.scriptPath, JSON.stringify(script));
   }
 
+  // What the window has written to its standard error so far.
+  stderr() {
+    return this.driver.errorText;
+  }
+
   // Every dialog request, opened address and reveal so far, oldest first.
   dialogLog() {
     const log = `${this.scriptPath}.log`;
@@ -227,8 +232,9 @@ export class Window {
 // languages (the web view's preferred languages), settings (a settings.json text to start with),
 // env (further environment variables of the window, e.g. GTK_THEME), refuse (names of commands
 // whose calls the window rejects before they reach the program), hold (names of commands whose
-// calls wait until the test runs window.__e2eRelease() in the page).
-export async function openWindow({ home = makeHome(), dialogs = {}, languages, settings, env = {}, refuse, hold } = {}) {
+// calls wait until the test runs window.__e2eRelease() in the page), foreignPages (the window may
+// show pages of other origins: no navigation policy).
+export async function openWindow({ home = makeHome(), dialogs = {}, languages, settings, env = {}, refuse, hold, foreignPages } = {}) {
   if (settings !== undefined) {
     mkdirSync(join(home.config, 'com.pellwickworks.zorva'), { recursive: true });
     writeFileSync(home.settingsFile, settings);
@@ -245,12 +251,19 @@ export async function openWindow({ home = makeHome(), dialogs = {}, languages, s
     // Software rendering under Xvfb gains nothing from a shader cache in a home that is thrown away.
     MESA_SHADER_CACHE_DISABLE: 'true',
   };
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: environment, stdio: ['ignore', 'ignore', 'inherit'] });
+  // The window's standard error comes through the driver's: kept for log(), and passed on.
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: environment, stdio: ['ignore', 'ignore', 'pipe'] });
+  driver.errorText = '';
+  driver.stderr.on('data', (chunk) => {
+    driver.errorText += chunk;
+    process.stderr.write(chunk);
+  });
   const base = `http://127.0.0.1:${port}`;
   const args = ['--automation', `--dialog-script=${scriptPath}`];
   if (languages) args.push(`--languages=${languages.join(',')}`);
   if (refuse) args.push(`--refuse=${refuse.join(',')}`);
   if (hold) args.push(`--hold=${hold.join(',')}`);
+  if (foreignPages) args.push('--allow-foreign-pages');
   let session;
   for (let attempt = 0; ; ++attempt) {
     try {

@@ -140,7 +140,7 @@ test('a save of the choice that fails is ignored, and the choice stays in force'
 
 test('a change of language rewrites every text the page wrote, notes from their producers', async () => {
   const window = await open();
-  await window.waitFor("return !document.getElementById('update-slot').hidden");
+  await window.waitForStartUp();
   await window.drop(['/a/one.jpg', '/a/two.png']);
   await window.drop(['/a/notes.txt']);
   assert.equal(await window.text('#banner'), 'Nothing added: none of those files is an image Zorva reads.');
@@ -158,7 +158,6 @@ test('a change of language rewrites every text the page wrote, notes from their 
       buttons: [$('pick').textContent, $('go').textContent, $('drop-title').textContent, $('globe').title],
       privacy: $('privacy-line').textContent,
       heads: [...document.querySelectorAll('#results th')].map((th) => th.textContent),
-      update: document.querySelector('#update-slot button').textContent,
       custom: $('preset').options[0].textContent,
       tooltip: $('check').title,
       label: $('globe').getAttribute('aria-label'),
@@ -170,8 +169,7 @@ test('a change of language rewrites every text the page wrote, notes from their 
     statuses: ['en cola', 'en cola'],
     buttons: ['Elegir archivos…', 'Comprimir', 'Suelta más imágenes aquí', 'Idioma · Español'],
     privacy: ' Sin cuenta, sin inicio de sesión, sin telemetría.',
-    heads: ['Archivo', 'Entrada', 'Salida', 'Tamaño', 'Estado', ''],
-    update: 'Buscar actualizaciones',
+    heads: ['Archivo', 'Entrada', 'Salida', 'Tamaño', 'Estado', 'Acciones'],
     custom: 'Personalizado (define tu propio objetivo)',
     tooltip: 'Comprueba un archivo con este objetivo. Zorva no escribe nada.',
     label: 'Idioma',

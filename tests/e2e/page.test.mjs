@@ -151,7 +151,9 @@ test('the served document: its head, its sections in order and every control in 
 
 test('once loaded, the page has written its own texts and left the rest as the document had it', async () => {
   const window = await open();
-  await window.waitFor("return !document.getElementById('update-slot').hidden");
+  await window.waitForStartUp();
+  // This build does not update itself: the update panel is never mounted.
+  await window.waitFor("return window.__e2eCalls.some((c) => c.name === 'update_supported' && c.settled)");
   const written = [
     ['version', { textContent: 'v0.5.0' }],
     ['privacy-line', { textContent: ' No account, no sign-in, no telemetry.' }],
@@ -164,7 +166,7 @@ test('once loaded, the page has written its own texts and left the rest as the d
     ['sample', { hidden: false }],
     ['queued', { hidden: true }],
     ['banner', { hidden: true }],
-    ['update-slot', { hidden: false, childElementCount: 1 }],
+    ['update-slot', { hidden: true, childElementCount: 0 }],
     ['ask-heading', { textContent: 'What does the form ask?' }],
     ['rule', { placeholder: "Paste the form's size rule, e.g. JPG, 20 to 50 KB" }],
     ['preset', { length: 19, value: '' }],
@@ -181,7 +183,7 @@ test('once loaded, the page has written its own texts and left the rest as the d
 test('start-up makes its calls in order, each after the one before has answered', async () => {
   const window = await open();
   // The update panel and the rate row ask the core on their own, outside this sequence.
-  const calls = (await window.calls()).filter((call) => call.name !== 'update_check' && call.name !== 'review_page');
+  const calls = (await window.calls()).filter((call) => call.name !== 'update_supported' && call.name !== 'review_page');
   assert.deepEqual(
     calls.map((call) => (call.args?.event ? `listen ${call.args.event}` : call.name)),
     ['list_presets', 'load_settings', 'destination_state', 'listen zorva://progress', 'listen zorva://quick-action', 'quick_action_take', 'listen zorva://drag-drop'],
@@ -189,9 +191,11 @@ test('start-up makes its calls in order, each after the one before has answered'
   for (let i = 1; i < calls.length; ++i) {
     assert.ok(calls[i].started > calls[i - 1].settled, `${calls[i].name} waited for ${calls[i - 1].name}`);
   }
-  // The update panel starts loading once the presets are in, without holding up the rest.
-  const update = (await window.calls()).find((call) => call.name === 'update_check');
+  // The update panel starts loading once the presets are in, without holding up the rest; told
+  // that this build does not update itself, it never checks.
+  const update = (await window.calls()).find((call) => call.name === 'update_supported');
   assert.ok(update.started > calls[0].settled);
+  assert.equal((await window.calls()).filter((call) => call.name === 'update_check').length, 0);
 });
 
 test('start-up applies the stored settings: language, saved sets, preset and output folder', async () => {
@@ -246,7 +250,7 @@ test('when the core answers none of the start-up calls, the page keeps its defau
   const window = await open({
     languages: ['es-ES'],
     settings: settings({ language: 'fr', useSourceFolder: false, presetId: 'nta-photo' }),
-    refuse: ['list_presets', 'load_settings', 'destination_state', 'event|listen', 'quick_action_take', 'update_check'],
+    refuse: ['list_presets', 'load_settings', 'destination_state', 'event|listen', 'quick_action_take', 'update_supported'],
   });
   const state = await window.exec(`
     const $ = (id) => document.getElementById(id);

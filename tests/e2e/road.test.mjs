@@ -224,10 +224,11 @@ test('a second press while busy sends nothing more', async () => {
     go.click();
     go.click();
     go.dispatchEvent(new MouseEvent('click', { bubbles: true }));
-    const disabled = go.disabled;
+    // Marked unavailable, not disabled: a disabled button would drop the keyboard focus.
+    const unavailable = go.getAttribute('aria-disabled');
     window.fetch = real;
-    return { batches, disabled };`);
-  assert.deepEqual(calls, { batches: 1, disabled: true });
+    return { batches, unavailable };`);
+  assert.deepEqual(calls, { batches: 1, unavailable: 'true' });
   await window.waitFor("return document.getElementById('go').textContent === 'Compress'", { timeout: 120_000 });
   // The second run wrote one more output per file, numbered, and no third.
   const written = readdirSync(join(work, 'in')).filter((name) => name.includes('-zorva'));

@@ -180,6 +180,63 @@ test('a set saved by name opens again after a restart, with its notice and outpu
   assert.deepEqual(JSON.parse(readFileSync(home.settingsFile, 'utf8')).uploadSets, []);
 });
 
+test('a set name is trimmed as the core trims it: U+0085 at its end goes, U+FEFF stays', async () => {
+  for (const [typed, kept] of [['Exam\u0085', 'Exam'], ['\uFEFFForm', '\uFEFFForm']]) {
+    await window.exec("document.getElementById('set-name').value = arguments[0];", typed);
+    await window.click('#set-save');
+    const saved = `Saved as "${kept}". Open it again from Saved sets.`;
+    await window.waitFor("return document.getElementById('set-note').textContent === arguments[0]", { message: saved }, saved);
+    assert.equal(await window.exec("return document.getElementById('sets').value;"), kept, JSON.stringify(typed));
+    assert.ok(JSON.parse(readFileSync(home.settingsFile, 'utf8')).uploadSets.some((set) => set.name === kept), JSON.stringify(kept));
+  }
+  for (const name of ['Exam', '\uFEFFForm']) {
+    await window.exec("document.getElementById('sets').value = arguments[0];", name);
+    await window.click('#sets-delete');
+    await window.waitFor("return document.getElementById('sets-note').textContent.startsWith('Deleted')");
+  }
+  assert.deepEqual(JSON.parse(readFileSync(home.settingsFile, 'utf8')).uploadSets, []);
+});
+
+test('a set closed during its run never shows that run: a new set keeps its own button and note', async () => {
+  const w = await openReadyWindow({ languages: ['en-US'], hold: ['compress_slot'] });
+  try {
+    const settled = "return window.__e2eCalls.filter((c) => c.name === 'compress_slot' && c.settled).length;";
+    await paste(w, 'Photo: JPG, max 50 KB\nSignature: PNG max 20 KB');
+    await w.waitFor("return document.querySelectorAll('#set-slots > li').length === 2");
+    await dropOnSlot(w, 0, [input('grey.jpg')]);
+    await dropOnSlot(w, 1, [input('interlaced.png')]);
+    await w.waitFor("return document.querySelectorAll('#set-slots > li.has-file').length === 2");
+    await w.click('#set-go');
+    await w.waitFor("return window.__e2eCalls.some((c) => c.name === 'compress_slot');");
+    assert.equal(await w.text('#set-go'), 'Compressing…');
+
+    await w.click('#set-close');
+    await paste(w, 'Photo: JPG, max 40 KB\nThumb: BMP under 100 KB\nCertificate: max 30 KB');
+    await w.waitFor("return document.querySelectorAll('#set-slots > li').length === 3");
+    await dropOnSlot(w, 0, [input('grey.jpg')]);
+    await w.waitFor("return document.querySelector('.slot[data-slot=\"0\"]').classList.contains('has-file')");
+    const fresh = () => w.exec(`const $ = (id) => document.getElementById(id);
+      return [$('set-go').textContent, $('set-go').disabled, $('set-note').hidden, document.querySelector('.slot[data-slot="0"] .slot-status').textContent];`);
+    assert.deepEqual(await fresh(), ['Compress the set', false, true, 'Ready to compress.']);
+
+    // The old run's slot ends; the closed set starts no other, and the new set shows nothing of it.
+    await w.exec('window.__e2eRelease();');
+    await w.waitFor(`${settled.slice(0, -1)} === 1;`);
+    await w.exec('return new Promise((done) => setTimeout(done, 300));');
+    assert.deepEqual(await fresh(), ['Compress the set', false, true, 'Ready to compress.']);
+    assert.equal((await w.calls()).filter((c) => c.name === 'compress_slot').length, 1);
+
+    // The new set runs on its own.
+    await w.click('#set-go');
+    await w.waitFor("return window.__e2eCalls.filter((c) => c.name === 'compress_slot').length === 2;");
+    await w.exec('window.__e2eRelease();');
+    await w.waitFor("return document.getElementById('set-note').textContent.startsWith('Done')", { timeout: 60_000 });
+    assert.equal(await w.text('#set-note'), 'Done: 1 files saved. 2 slots had no file, so they were skipped.');
+  } finally {
+    await w.close();
+  }
+});
+
 test('a notice of 2,000 lines opens its set without freezing the page', async () => {
   const notice = Array.from({ length: 2000 }, (_, i) => `Photo: JPG, max ${(i % 90) + 10} KB`).join('\n');
   await window.exec("document.getElementById('rule').value = arguments[0];", notice);

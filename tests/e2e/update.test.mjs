@@ -1,7 +1,7 @@
-// The update panel in the real window. With this copy's core (updated by its store) it checks
-// without a word, answers a click with "newest" and never offers an install. What that core never
-// answers (an offered version, an install) is played through the panel's own script, mounted again
-// with a scripted command call and a translation that shows its keys.
+// The update panel in the real window. This copy's core (updated by its store) says that it does
+// not update itself, so no panel is mounted. The panel's own behaviour is played through its
+// script, mounted again with a scripted command call (which says the build updates itself) and a
+// translation that shows its keys.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openWindow } from './harness.mjs';
@@ -24,27 +24,10 @@ const panel = (slot) => window.exec(
 
 const checks = async () => (await window.calls()).filter((call) => call.name === 'update_check').length;
 
-test('with this copy\'s core the panel stays silent, says "newest" after a click and offers no install', async () => {
-  await window.waitFor("return !document.getElementById('update-slot').hidden");
-  assert.deepEqual(await panel('update-slot'), {
-    slot: true,
-    check: ['Check for updates', false],
-    install: ['Install and restart', true, false, 'primary'],
-    status: ['', 'status', 'polite'],
-  });
-  assert.equal(await checks(), 1);
-  await window.click('#update-slot .update button');
-  await window.waitFor("return document.querySelector('#update-slot .update-status').textContent === 'This is the newest version of Zorva.'");
-  const after = await panel('update-slot');
-  assert.deepEqual([after.check, after.install[1]], [['Check for updates', false], true]);
-  assert.equal(await checks(), 2);
-
-  await window.click('#globe');
-  await window.click('[data-choice="fr"]');
-  const french = await panel('update-slot');
-  assert.deepEqual([french.check[0], french.install[0], french.status[0]], [
-    'Rechercher des mises à jour', 'Installer et redémarrer', 'Vous avez la version la plus récente de Zorva.',
-  ]);
+test('with this copy\'s core no panel is mounted and nothing is checked', async () => {
+  await window.waitFor("return window.__e2eCalls.some((c) => c.name === 'update_supported' && c.settled)");
+  assert.deepEqual(await window.exec("const slot = document.getElementById('update-slot'); return [slot.hidden, slot.childElementCount]"), [true, 0]);
+  assert.equal(await checks(), 0);
 });
 
 // Mounts a fresh copy of the panel's script in a fresh slot. Each command answers from its queue in turn: {value},
@@ -77,7 +60,7 @@ function mount(queues) {
        const setInterval = window.setInterval;
        window.setInterval = (callback, ms) => { road.timer = [callback, ms]; return 0; };
        try {
-         panel.mountUpdate(slot, road);
+         await panel.mountUpdate(slot, road);
        } finally {
          window.setInterval = setInterval;
        }
@@ -91,7 +74,7 @@ const status = (text) => window.waitFor(
 const press = (which) => window.exec(`document.querySelectorAll('#probe-slot .update button')[arguments[0]].click()`, which === 'check' ? 0 : 1);
 
 test('an offered version shows with the install button; a later check hides it until answered', async () => {
-  await mount({ update_check: [{ value: { version: '0.6.0', notes: null } }, 'wait'], update_install: [] });
+  await mount({ update_supported: [{ value: true }], update_check: [{ value: { version: '0.6.0', notes: null } }, 'wait'], update_install: [] });
   await status('en:update.ready{"version":"0.6.0"}');
   assert.equal((await panel('probe-slot')).install[1], false);
   await press('check');
@@ -104,7 +87,7 @@ test('an offered version shows with the install button; a later check hides it u
 });
 
 test('a failed install says so without the error text, and leaves both buttons usable', async () => {
-  await mount({ update_check: [{ value: { version: '0.6.0', notes: null } }], update_install: ['wait'] });
+  await mount({ update_supported: [{ value: true }], update_check: [{ value: { version: '0.6.0', notes: null } }], update_install: ['wait'] });
   await status('en:update.ready{"version":"0.6.0"}');
   await press('install');
   const installing = await panel('probe-slot');
@@ -116,7 +99,7 @@ test('a failed install says so without the error text, and leaves both buttons u
 });
 
 test('an accepted install keeps its status, and a new language writes buttons and status again', async () => {
-  await mount({ update_check: [{ value: { version: '0.6.0', notes: null } }], update_install: [{ value: null }] });
+  await mount({ update_supported: [{ value: true }], update_check: [{ value: { version: '0.6.0', notes: null } }], update_install: [{ value: null }] });
   await status('en:update.ready{"version":"0.6.0"}');
   await press('install');
   await window.waitFor("return !document.querySelector('#probe-slot .update button').disabled");
@@ -127,14 +110,22 @@ test('an accepted install keeps its status, and a new language writes buttons an
 });
 
 test('a check the core rejects after a click says it failed; a silent one that fails says nothing', async () => {
-  await mount({ update_check: [{ error: 'offline' }, { error: 'offline' }, { error: 'offline' }], update_install: [] });
-  await window.waitFor('return window.__road.calls.length === 1');
+  await mount({ update_supported: [{ value: true }], update_check: [{ error: 'offline' }, { error: 'offline' }, { error: 'offline' }], update_install: [] });
+  await window.waitFor('return window.__road.calls.length === 2');
   // The silent check runs again once a day.
   assert.equal(await window.exec('return window.__road.timer[1]'), 86_400_000);
   await window.exec('window.__road.timer[0]()');
-  await window.waitFor('return window.__road.calls.length === 2');
+  await window.waitFor('return window.__road.calls.length === 3');
   assert.equal((await panel('probe-slot')).status[0], '');
   await press('check');
   await status('en:update.failed');
-  assert.deepEqual(await window.exec('return window.__road.calls'), ['update_check', 'update_check', 'update_check']);
+  assert.deepEqual(await window.exec('return window.__road.calls'), ['update_supported', 'update_check', 'update_check', 'update_check']);
+});
+
+test('a build that says it does not update itself, or cannot say, gets no panel and no check', async () => {
+  for (const supported of [{ value: false }, { value: null }, { error: 'Command update_supported not found' }]) {
+    await mount({ update_supported: [supported], update_check: [], update_install: [] });
+    assert.deepEqual(await window.exec(`const slot = document.getElementById('probe-slot');
+      return [slot.hidden, slot.childElementCount, window.__road.calls]`), [true, 0, ['update_supported']], JSON.stringify(supported));
+  }
 });

@@ -2,10 +2,11 @@
 // answered from a script, so that WebDriver can drive a whole session. Never installed.
 //
 //   zorva_e2e [--automation] [--dialog-script=FILE] [--languages=fr-CA,en] [--refuse=a,b] [--hold=c]
-//             [--quit-after=COMMAND]
+//             [--quit-after=COMMAND] [--allow-foreign-pages]
 //
 // --quit-after ends the process as soon as the first call of COMMAND has been answered; the
-// start-up benchmark uses it.
+// start-up benchmark uses it. --allow-foreign-pages lets the window show pages of other origins,
+// so that the security tests can show that the checks of the calls hold by themselves.
 // The script is a JSON object of answer queues, read afresh at each request, its first answer
 // taken and the rest written back:
 //   {"open": [["/a.jpg", "/b.png"], null], "save": ["/tmp/record.csv"], "message": [true],
@@ -145,7 +146,7 @@ class ScriptedDesktop final : public shell::Desktop {
   Script& script_;
 };
 
-// "e2e|drag" {events: [{type, paths, x, y}]}: drag events, delivered in order.
+// "e2e|drag" {events: [{type, paths, x, y}], delay}: drag events, delivered in order.
 Answer scripted_drag(const Json& args) {
   static const std::pair<std::string_view, shell::DragEvent::Type> kTypes[] = {
       {"enter", shell::DragEvent::Type::Enter},
@@ -155,6 +156,7 @@ Answer scripted_drag(const Json& args) {
   };
   const auto events = args.find("events");
   if (events == args.end() || !events->is_array()) return Answer::rejection("e2e|drag takes a list of events");
+  auto drags = std::make_unique<std::vector<shell::DragEvent>>();
   for (const Json& entry : *events) {
     const std::string type = entry.is_object() ? entry.value("type", "") : "";
     const auto known = std::ranges::find(kTypes, type, &std::pair<std::string_view, shell::DragEvent::Type>::first);
@@ -163,7 +165,18 @@ Answer scripted_drag(const Json& args) {
     for (const Json& path : entry.value("paths", Json::array())) {
       if (path.is_string()) event.paths.push_back(path.get<std::string>());
     }
-    shell::deliver_drag(event);
+    drags->push_back(std::move(event));
+  }
+  constexpr auto deliver = +[](gpointer data) -> gboolean {
+    for (const shell::DragEvent& event : *static_cast<std::vector<shell::DragEvent>*>(data)) shell::deliver_drag(event);
+    return G_SOURCE_REMOVE;
+  };
+  constexpr auto forget = +[](gpointer data) { delete static_cast<std::vector<shell::DragEvent>*>(data); };
+  const unsigned delay = args.value("delay", 0u);
+  if (delay == 0) {
+    deliver(drags.get());
+  } else {
+    g_timeout_add_full(G_PRIORITY_DEFAULT, delay, deliver, drags.release(), forget);
   }
   return Answer::json("null");
 }
@@ -184,8 +197,9 @@ std::string call_recorder(const std::vector<std::string>& refused, const std::ve
     const url = String(resource instanceof Request ? resource.url : resource);
     if (!url.startsWith('ipc://localhost/')) return send(resource, init);
     const name = decodeURIComponent(url.slice('ipc://localhost/'.length));
+    // Only JSON texts of a usual size are noted: parsing a huge body here would hold up the page.
     let args = null;
-    try { args = JSON.parse(init.body); } catch {}
+    if (typeof init?.body === 'string' && init.body.length <= 1 << 20) try { args = JSON.parse(init.body); } catch {}
     const call = { name, args, started: ++step, settled: null };
     calls.push(call);
     const answer = refused.has(name)
@@ -221,6 +235,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--automation") builder.automation = true;
+    if (arg == "--allow-foreign-pages") builder.allow_foreign_pages = true;
     if (arg.starts_with("--dialog-script=")) script_path = arg.substr(std::strlen("--dialog-script="));
     if (arg.starts_with("--languages=")) builder.languages = e2e::split_commas(arg.substr(std::strlen("--languages=")));
     if (arg.starts_with("--quit-after=")) builder.quit_after_answer = arg.substr(std::strlen("--quit-after="));

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "imaging/encode.h"
 #include "probe.h"
@@ -78,6 +80,34 @@ TEST(RunBatchJob, AFileListedTwiceIsWrittenTwice) {
   ASSERT_TRUE(items[0].result && items[1].result);
   EXPECT_EQ(items[0].result->output, (folder.root() / "out" / "photo-zorva.jpg").string());
   EXPECT_EQ(items[1].result->output, (folder.root() / "out" / "photo-zorva-2.jpg").string());
+}
+
+// The next file is read ahead while one compresses; what it reads must be what the file is at its
+// turn: an earlier file's output that did not exist yet, or a file rewritten in the meantime.
+TEST(RunBatchJob, AFileReadAheadIsReadAgainWhenItChangedOrAppearedSince) {
+  TempFolder folder;
+  const std::string first = write_png(folder, "a.png", probe::photo(30, 20));
+  const std::string later = write_png(folder, "b.png", probe::photo(16, 16));
+  const std::string first_output = (folder.root() / "a-zorva.jpg").string();
+  BatchArgs batch{{first, first_output, later}, std::nullopt, jpeg_options(), {}};
+  SpareCores spare(1);
+  const std::vector<CompressItem> items = run_batch_job(
+      batch,
+      [&](const CompressItem& item) {
+        if (item.index != 1) return;
+        // by now b.png has been read ahead; it is rewritten with another picture and an older time
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto time = std::filesystem::last_write_time(later);
+        write_png(folder, "b.png", probe::photo(20, 30));
+        std::filesystem::last_write_time(later, time - std::chrono::hours(1));
+      },
+      spare);
+  ASSERT_EQ(items.size(), 3u);
+  for (const CompressItem& item : items) ASSERT_TRUE(item.result) << item.file << ": " << item.error.value_or("");
+  EXPECT_EQ(items[1].result->width, 30u);
+  EXPECT_EQ(items[1].result->inBytes, std::filesystem::file_size(first_output));
+  EXPECT_EQ(items[2].result->width, 20u);
+  EXPECT_EQ(items[2].result->height, 30u);
 }
 
 TEST(RunBatchJob, AnEmptyListEmitsNothing) {

@@ -291,6 +291,65 @@ TEST(Compress, DownscaledResultMissingTheMinimumIsAWindowMiss) {
   EXPECT_LT(out->width, 300u);
 }
 
+TEST(Compress, AnExactPixelTargetSearchesLowerQualitiesBeforeDownscaling) {
+  struct Case {
+    std::string name;
+    Options options;
+    FakeEncoders::Length length;
+    std::vector<Call> calls;
+    std::optional<std::uint8_t> quality;
+    bool resized;
+  };
+  auto exact = [](std::uint32_t side, std::uint32_t max_kb, Fit fit = Fit::Exact, OutFormat format = OutFormat::Jpeg) {
+    Options o = window(std::nullopt, max_kb, format);
+    o.width = side;
+    o.height = side;
+    o.fit = fit;
+    return o;
+  };
+  const FakeEncoders::Length by_area = [](std::uint8_t q, std::uint32_t w, std::uint32_t h) {
+    return std::uint64_t{w} * h * q / 1000;
+  };
+  // Never fits at 400 × 400, whatever the quality.
+  const FakeEncoders::Length only_smaller = [](std::uint8_t q, std::uint32_t w, std::uint32_t h) {
+    return w == 400 ? 100000u : std::uint64_t{w} * h * q / 1000;
+  };
+  const Case cases[] = {
+      // 40 bytes per quality step against 1,000: 25 fits at 200 × 200, so the size is kept.
+      {"exact keeps its size", exact(200, 1), by_area,
+       {{60, 200, 200}, {32, 200, 200}, {18, 200, 200}, {25, 200, 200}, {28, 200, 200}, {26, 200, 200}}, 25, false},
+      // Nothing fits at the exact size: the downscale loop runs as before (f = 0.97 × √0.1).
+      {"exact, nothing fits at its size", exact(400, 10), only_smaller,
+       {{60, 400, 400}, {32, 400, 400}, {18, 400, 400}, {11, 400, 400}, {7, 400, 400}, {5, 400, 400},
+        {60, 123, 123}, {77, 123, 123}, {86, 123, 123}, {91, 123, 123}, {93, 123, 123}, {94, 123, 123},
+        {95, 123, 123}},
+       95, true},
+      // A fit within, like a one-sided target, may change the size: downscaled at once.
+      {"within downscales", exact(200, 1, Fit::Within), by_area,
+       {{60, 200, 200}, {60, 125, 125}, {77, 125, 125}, {68, 125, 125}, {63, 125, 125}, {65, 125, 125},
+        {64, 125, 125}},
+       64, true},
+  };
+  for (const Case& k : cases) {
+    FakeEncoders fake{k.length};
+    auto out = compress_to_target(probe::photo(400, 400), k.options, fake.encoders(), serial());
+    ASSERT_TRUE(out) << k.name << ": " << out.error();
+    EXPECT_EQ(fake.calls, k.calls) << k.name;
+    EXPECT_EQ(out->quality, k.quality) << k.name;
+    EXPECT_EQ((std::pair{out->width, out->height}), (std::pair{fake.calls.back().width, fake.calls.back().height}))
+        << k.name;
+    std::vector<std::string> keys;
+    for (const auto& n : read_all(out->notes)) keys.push_back(n.key);
+    EXPECT_EQ(keys, k.resized ? std::vector<std::string>{"row.resized"} : std::vector<std::string>{}) << k.name;
+  }
+  // A lossless format has no lower quality to try: an exact PNG is downscaled as before.
+  FakeEncoders lossless{[](std::uint8_t, std::uint32_t w, std::uint32_t h) { return std::uint64_t{w} * h / 10; }};
+  auto png = compress_to_target(probe::photo(400, 400), exact(200, 1, Fit::Exact, OutFormat::Png),
+                                lossless.encoders(), serial());
+  ASSERT_TRUE(png) << png.error();
+  EXPECT_LT(png->width, 200u);
+}
+
 TEST(Compress, EncoderErrorsEndTheRunUnchanged) {
   Encoders failing;
   failing.in_format = [](const Image&, OutFormat, std::uint8_t) -> Result<Bytes> { return fail("png encode failed: boom"); };

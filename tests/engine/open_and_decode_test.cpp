@@ -102,7 +102,7 @@ TEST(OpenAndDecode, EachFailureHasItsKey) {
 TEST(OpenAndDecode, NamedPipeWithoutWriterFailsInsteadOfWaiting) {
   TempFolder folder;
   const std::pair<const char*, const char*> cases[] = {{"pipe.jpg", "engine.decodeFailed"},
-                                                       {"pipe.heic", "heic.windows"}};
+                                                       {"pipe.heic", "heic.linux"}};
   for (const auto& [name, key] : cases) {
     const std::filesystem::path pipe = folder.root() / name;
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -152,7 +152,7 @@ TEST(DecodeHeicWic, UnreadableFileIsTheLocalizedDecoderFailure) {
     // The component's text, a blank and its code as 0x and eight upper-case hex digits.
     EXPECT_THAT(
         image.error(),
-        testing::MatchesRegex("\x01heic\\.windows\x01\\{\"error\":\".+ \\(0x[0-9A-F]{8}\\)\"\\}"));
+        testing::MatchesRegex("\x01heic\\.linux\x01\\{\"error\":\".+ \\(0x[0-9A-F]{8}\\)\"\\}"));
   }
 }
 

@@ -135,6 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FixtureCase{"p7.pam", PixelLayout::Rgba8, 0, kPattern},
                     FixtureCase{"le.tif", PixelLayout::Rgb8, 0, kPattern},
                     FixtureCase{"be-lzw.tif", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"bigtiff-le.tif", PixelLayout::Rgb8, 0, kPattern},
+                    FixtureCase{"bigtiff-be.tif", PixelLayout::Rgb8, 0, kPattern},
                     FixtureCase{"deflate.tif", PixelLayout::Rgb8, 0, kPattern},
                     FixtureCase{"packbits.tif", PixelLayout::Rgb8, 0, kPattern},
                     FixtureCase{"jpeg.tif", PixelLayout::Rgb8, 8, kPattern},
@@ -324,7 +326,7 @@ TEST(DecodeFormatChoice, TheNameNeverStandsInForAMissingSignature) {
       {"gif.gif", 0, 6, "GIF88a"},
       {"lossless.webp", 0, 12, ""},  // the bare bitstream chunk without its RIFF container
       {"p6.ppm", 2, 1, "\v"},
-      {"le.tif", 2, 1, "+"},
+      {"le.tif", 2, 1, ","},  // neither 42 nor BigTIFF's 43
       {"dxt1.dds", 3, 1, "X"},
       {"core.bmp", 0, 2, "BA"},
       {"bmp.ico", 2, 1, "\2"},  // a cursor
@@ -371,6 +373,7 @@ TEST(DetectFormat, KnowsEverySignatureItClaims) {
       {"gif.gif", ImageFormat::Gif},      {"lossy.webp", ImageFormat::Webp},
       {"p1.pbm", ImageFormat::Pnm},       {"p7.pam", ImageFormat::Pnm},
       {"le.tif", ImageFormat::Tiff},      {"be-lzw.tif", ImageFormat::Tiff},
+      {"bigtiff-le.tif", ImageFormat::Tiff}, {"bigtiff-be.tif", ImageFormat::Tiff},
       {"dxt1.dds", ImageFormat::Dds},     {"core.bmp", ImageFormat::Bmp},
       {"bmp.ico", ImageFormat::Ico},      {"quad.hdr", ImageFormat::Hdr},
       {"quad.exr", ImageFormat::OpenExr}, {"quad.ff", ImageFormat::Farbfeld},

@@ -97,6 +97,27 @@ TEST(NoticeParser, RuleOfEachLine) {
   EXPECT_EQ(slots[2].outputName, "file-3");
 }
 
+// Each line is read as a rule of its own: a condition, a trailing "or more" and a megabyte
+// maximum read there as they do in a pasted rule.
+TEST(NoticeParser, ConditionsOrMoreAndMegabytes) {
+  const std::vector<NoticeSlot> slots = slots_of(
+      "Photograph: If the size is more than 50 KB, reduce it\n"
+      "Signature: 10 KB or more, max 20 KB\n"
+      "CV: PDF, max 2 MB\n"
+      "Photo d'identité : (35 x 45) millimètres\n");
+  const std::vector<NoticeSlot> expected = {
+      {"Photograph", Rule{.maxKb = 50}, "photograph"},
+      {"Signature", Rule{.minKb = 10, .maxKb = 20}, "signature"},
+      {"CV", Rule{.maxKb = 2000, .format = OutFormat::Pdf}, "cv"},
+      {"Photo d'identité",
+       Rule{.notes = {localized_message("rule.lengthNeedsDpi",
+                                        {{"h", 45.0}, {"unit", "mm"}, {"w", 35.0}})},
+            .length = RuleLength{35, 45, "mm"}},
+       "photo-d-identité"},
+  };
+  EXPECT_EQ(slots, expected);
+}
+
 TEST(NoticeParser, Failures) {
   struct Case {
     const char* notice;

@@ -60,7 +60,7 @@ TEST(RuleParser, WorkedExamples) {
         .dpi = 200, .length = RuleLength{3.5, 4.5, "cm"}}},
       {"Photo: JPEG only, size must not exceed 100 KB, minimum 20 KB, 200 x 230 pixels",
        {.minKb = 20, .maxKb = 100, .width = 200, .height = 230, .format = OutFormat::Jpeg}},
-      {"La taille ne doit pas dépasser 1,5 Mo", {.maxKb = 1536}},
+      {"La taille ne doit pas dépasser 1,5 Mo", {.maxKb = 1500}},
       {"الحجم أقل من ٥٠ ك.ب", {.maxKb = 50}},
       {"Signature: 10 KB to 20 KB, 3.5 cm x 1.5 cm",
        {.minKb = 10, .maxKb = 20,
@@ -93,7 +93,7 @@ TEST(RuleParser, BoundsAndNegation) {
       {"no more than 50 KB", {.maxKb = 50}},
       {"not less than 50 KB", {.minKb = 50}},
       {"more than 50 KB", {.minKb = 50}},
-      {"must not be more than 2 MB", {.maxKb = 2048}},
+      {"must not be more than 2 MB", {.maxKb = 2000}},
       {"file size shouldn't exceed 200 kb", {.maxKb = 200}},
       {"tamaño máximo 500 KB", {.maxKb = 500}},
       {"entre 20 y 50 KB", {.minKb = 20, .maxKb = 50}},
@@ -116,7 +116,7 @@ TEST(RuleParser, BoundsAndNegation) {
 TEST(RuleParser, TypographicApostrophes) {
   expect_rules({
       {"mustn\u2019t be less than 50 KB", {.minKb = 50}},
-      {"shouldn\u2019t exceed 2 MB", {.maxKb = 2048}},
+      {"shouldn\u2019t exceed 2 MB", {.maxKb = 2000}},
       {"It shouldn\u2019t be less than 20 KB", {.minKb = 20}},
       {"MUSTN\u2019T BE LESS THAN 50 KB", {.minKb = 50}},
       {"l\u2019image ne doit pas d\u00e9passer 100 Ko", {.maxKb = 100}},
@@ -141,14 +141,14 @@ TEST(RuleParser, ABoundReachesSixPositions) {
 
 TEST(RuleParser, RangesAndUnits) {
   expect_rules({
-      {"1 MB - 500", {.minKb = 1024, .maxKb = 512000}},
+      {"1 MB - 500", {.minKb = 1024, .maxKb = 500000}},
       {"between 100 and 300 bytes", {.minKb = 1}},
-      {"size: up to 0.250 MB", {.maxKb = 256000}},
+      {"size: up to 0.250 MB", {.maxKb = 250000}},
       {"20 to 50 kb", {.minKb = 20, .maxKb = 50}},
       {"2000 bytes to 3 KB", {.minKb = 2, .maxKb = 3}},
       // The range drops the pending bound: the later lone size is bare again.
       {"max 10 - 20 KB, 30 KB", {.minKb = 10, .maxKb = 20}},
-      {"1.5 MB", {.maxKb = 1536}},
+      {"1.5 MB", {.maxKb = 1500}},
       {"1,536 kilobytes", {.maxKb = 1536}},
   });
   expect_failures({
@@ -186,6 +186,124 @@ TEST(RuleParser, PixelsAndLengths) {
       {"JPG 5 cm", {.format = OutFormat::Jpeg, .notes = {note("rule.lengthNotPixels")}}},
   });
   expect_failures({{"size 5 cm", note("rule.nothing")}});
+}
+
+// Real forms repeat their ceiling as advice: "if it is more than 50 KB, adjust the scanner" says
+// that 50 KB is the most allowed. A clause opened by "if" runs to the next comma, colon,
+// sentence end, "then", closing bracket or line break; inside it a More word makes a maximum and a
+// Less word a minimum.
+TEST(RuleParser, AConditionNamesTheLimitItGuards) {
+  expect_rules({
+      {"Ensure that the size of the scanned image is not more than 50KB. If the size of the file "
+       "is more than 50KB, then adjust the settings of the scanner",
+       {.maxKb = 50}},
+      {"7. If the size of the image is more than 80 kb, then adjust the scanner settings",
+       {.maxKb = 80}},
+      {"If the photo is less than 10 KB, scan it again at a higher resolution. Maximum 50 KB",
+       {.minKb = 10, .maxKb = 50}},
+      {"If the size is less than 10 KB or more than 50 KB, the file is rejected",
+       {.minKb = 10, .maxKb = 50}},
+      // "then" and a line break end the clause as a comma does.
+      {"If the size is more than 50 KB then rescan it so that it is less than 50 KB",
+       {.maxKb = 50}},
+      {"If the scan is more than 50 KB reduce the resolution\nThe file must be more than 10 KB",
+       {.minKb = 10, .maxKb = 50}},
+      {"Si la taille du fichier est supérieure à 100 Ko, réduisez la résolution.",
+       {.maxKb = 100}},
+      {"S\u2019il est inférieur à 20 Ko, augmentez la qualité. Taille maximale : 100 Ko",
+       {.minKb = 20, .maxKb = 100}},
+      {"Si el archivo pesa más de 300 KB, redúzcalo", {.maxKb = 300}},
+      {"Si la imagen es inferior a 20 KB, escanéela de nuevo; máximo 100 KB",
+       {.minKb = 20, .maxKb = 100}},
+      {"إذا كان حجم الصورة أكثر من ٥٠ كيلوبايت، يرجى تصغيرها", {.maxKb = 50}},
+      {"لو كان الملف يزيد عن ٢٠٠ ك.ب فلن يقبل", {.maxKb = 200}},
+      {"اذا كان الملف أقل من ١٠ ك.ب، أعد المسح. الحد الأقصى ١٠٠ ك.ب", {.minKb = 10, .maxKb = 100}},
+  });
+  // What follows the clause, or a condition that is the requirement itself ("only if"), reads as
+  // before.
+  expect_rules({
+      {"If uploading a photo, it must be under 50 KB", {.maxKb = 50}},
+      {"Signature (if any) must be less than 20 KB", {.maxKb = 20}},
+      {"Signature, if any: less than 20 KB", {.maxKb = 20}},
+      {"The photo is accepted only if it is less than 50 KB", {.maxKb = 50}},
+      {"Seulement si le fichier est inférieur à 50 Ko", {.maxKb = 50}},
+      {"يقبل الملف فقط إذا كان أقل من ٥٠ ك.ب", {.maxKb = 50}},
+  });
+}
+
+// A number that begins a pixel pair, or carries a pixel, length or resolution unit, is another
+// measure: it never borrows the size unit as the far end of a range.
+TEST(RuleParser, AnotherMeasureIsNeverTheFarEndOfARange) {
+  expect_rules({
+      {"The max size is 15KB and 100x100 pixels.", {.maxKb = 15, .width = 100, .height = 100}},
+      {"Max 20 KB and 600 px wide", {.maxKb = 20}},
+      {"JPG, max 50 KB and 300 dpi", {.maxKb = 50, .format = OutFormat::Jpeg, .dpi = 300}},
+      {"Taille maximale 30 Ko et 200 x 230 pixels", {.maxKb = 30, .width = 200, .height = 230}},
+      {"Peso máximo 50 KB y 240 x 320 píxeles", {.maxKb = 50, .width = 240, .height = 320}},
+      {"الحجم الأقصى ٥٠ ك.ب و ٢٠٠ × ٢٣٠ بكسل", {.maxKb = 50, .width = 200, .height = 230}},
+  });
+}
+
+// Millimetres and centimetres in their common spellings, and a bracket closing the pair before its
+// unit, give a physical size, never pixels.
+TEST(RuleParser, MillimetresAreNeverPixels) {
+  const auto mm_35x45 = Rule{
+      .notes = {note("rule.lengthNeedsDpi", {{"h", 45.0}, {"unit", "mm"}, {"w", 35.0}})},
+      .length = RuleLength{35, 45, "mm"}};
+  const auto cm_35x45 = Rule{
+      .notes = {note("rule.lengthNeedsDpi", {{"h", 4.5}, {"unit", "cm"}, {"w", 3.5}})},
+      .length = RuleLength{3.5, 4.5, "cm"}};
+  expect_rules({
+      {"صورة شخصية حديثة بخلفية بيضاء وبمقاس 35×45 ملم", mm_35x45},
+      {"يجب أن يكون مقاسها (35×45) ملم", mm_35x45},
+      {"photo d'identité 35 x 45 millimètres", mm_35x45},
+      {"Format (3,5 x 4,5) centimètres", cm_35x45},
+      {"Passport photo 35 x 45 millimeters", mm_35x45},
+      {"Photo size (3.5 x 4.5) cm", cm_35x45},
+      {"3.5 x 4.5 centimetres", cm_35x45},
+      {"3.5 cms x 4.5 cms", cm_35x45},
+      {"fotografía de 35 x 45 milímetros", mm_35x45},
+      {"3,5 x 4,5 centímetros", cm_35x45},
+      {"مقاس ٣٫٥ × ٤٫٥ سنتيمتر", cm_35x45},
+      // The bracket stands before a pixel unit too, and the walk goes on after the unit.
+      {"(600 x 800) px, under 100 KB", {.maxKb = 100, .width = 600, .height = 800}},
+  });
+}
+
+// A More word after a size ("20 KB or more", "500kb a más") makes it a minimum, and a Less word a
+// maximum; a More word that leads to a size of its own ("or more than 50 KB") is left to it.
+TEST(RuleParser, OrMoreAfterASizeIsAMinimum) {
+  expect_rules({
+      {"Lo óptimo es que pesen entre 500kb a más", {.minKb = 500}},
+      {"El archivo debe pesar 20 KB o más", {.minKb = 20}},
+      {"File size: 50 KB or more", {.minKb = 50}},
+      {"10 KB and above, up to 50 KB", {.minKb = 10, .maxKb = 50}},
+      {"Taille : 100 Ko ou plus", {.minKb = 100}},
+      {"100 Ko et plus. JPG", {.minKb = 100, .format = OutFormat::Jpeg}},
+      {"الحجم ٢٠ ك.ب أو أكثر", {.minKb = 20}},
+      {"٢٠ كيلوبايت وأكثر", {.minKb = 20}},
+      {"Minimum 10 KB, 50 KB or less", {.minKb = 10, .maxKb = 50}},
+      {"mínimo 10 KB, 50 KB o menos", {.minKb = 10, .maxKb = 50}},
+      {"minimum 10 Ko, 50 Ko ou moins", {.minKb = 10, .maxKb = 50}},
+      {"الحد الأدنى ١٠ ك.ب، ٥٠ ك.ب أو أقل", {.minKb = 10, .maxKb = 50}},
+      // In a condition the reading turns as it does for a More word before the size.
+      {"If the file is 50 KB or more, it is rejected", {.maxKb = 50}},
+  });
+}
+
+// A maximum in MB is counted at 1,000 KB per MB, so that the output passes a form counting either
+// 1,000 or 1,024 bytes per KB; a minimum in MB stays at 1,024 KB per MB.
+TEST(RuleParser, AMegabyteMaximumHoldsUnderEitherCount) {
+  expect_rules({
+      {"max 2 MB", {.maxKb = 2000}},
+      {"minimum 1 MB", {.minKb = 1024}},
+      {"1 to 2 MB", {.minKb = 1024, .maxKb = 2000}},
+      {"Taille : 500 Ko à 1,5 Mo", {.minKb = 500, .maxKb = 1500}},
+      {"Le fichier ne doit pas dépasser 3 Mo", {.maxKb = 3000}},
+      {"tamaño máximo 5 MB", {.maxKb = 5000}},
+      {"الحد الأقصى ٢ ميجابايت", {.maxKb = 2000}},
+      {"الحد الأدنى ١ م.ب والأقصى ٢ م.ب", {.minKb = 1024, .maxKb = 2000}},
+  });
 }
 
 // The written length has the digits the text gave, as the note does.

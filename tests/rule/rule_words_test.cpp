@@ -14,7 +14,7 @@ const char* kind_name(WordKind kind) {
   constexpr const char* names[] = {"Number",     "SizeUnit",   "Pixels", "LengthUnit", "Dpi",
                                    "By",         "RangeTo",    "UpperBound", "LowerBound",
                                    "Less",       "More",       "Exceed", "Negation",   "Format",
-                                   "Unknown"};
+                                   "Condition",  "Or",         "Only",   "Unknown"};
   return names[static_cast<int>(kind)];
 }
 
@@ -71,6 +71,28 @@ TEST(RuleWords, ClassifyWord) {
       {"jpe", WordKind::Format, 0},
       {"tif", WordKind::Format, 4},
       {"pdf", WordKind::Format, 5},
+      {"ملم", WordKind::LengthUnit, kMm},
+      {"millimètres", WordKind::LengthUnit, kMm},
+      {"millimeter", WordKind::LengthUnit, kMm},
+      {"milímetros", WordKind::LengthUnit, kMm},
+      {"ملليمتر", WordKind::LengthUnit, kMm},
+      {"centimètre", WordKind::LengthUnit, kCm},
+      {"centimetres", WordKind::LengthUnit, kCm},
+      {"centímetros", WordKind::LengthUnit, kCm},
+      {"cms", WordKind::LengthUnit, kCm},
+      {"if", WordKind::Condition, 0},
+      {"s'il", WordKind::Condition, 0},
+      {"إذا", WordKind::Condition, 0},
+      {"اذا", WordKind::Condition, 0},
+      {"únicamente", WordKind::Only, 0},
+      {"فقط", WordKind::Only, 0},
+      {"ó", WordKind::Or, 0},
+      {"أو", WordKind::Or, 0},
+      {",", WordKind::Unknown, kClauseEnd},
+      {"؟", WordKind::Unknown, kClauseEnd},
+      {"then", WordKind::Unknown, kClauseEnd},
+      {"）", WordKind::Unknown, kCloseBracket},
+      {"(", WordKind::Unknown, kOtherWord},
       // Only the listed spellings: no other plural, accent or case, no Unicode normalisation.
       {"megaoctet", WordKind::Unknown, 0},
       {"mégaoctet\xCC\x81", WordKind::Unknown, 0},
@@ -85,9 +107,7 @@ TEST(RuleWords, ClassifyWord) {
   for (const Case& c : cases) {
     const WordClass got = classify_word(c.word);
     EXPECT_EQ(got.kind, c.kind) << c.word;
-    if (c.kind != WordKind::Unknown) {
-      EXPECT_EQ(got.sub, c.sub) << c.word;
-    }
+    EXPECT_EQ(got.sub, c.sub) << c.word;
   }
 }
 
@@ -153,6 +173,25 @@ TEST(RuleWords, Tokens) {
       {"² ½", "Unknown Unknown"},
   };
   for (const Case& c : cases) EXPECT_EQ(describe(tokenize_rule_text(c.text)), c.tokens) << c.text;
+}
+
+// Words that set no limit still tell where a clause ends: a comma, a colon, a sentence end,
+// "then", or a line break before a token; a closing bracket is told apart from other marks.
+TEST(RuleWords, ClauseEndsAndBrackets) {
+  const auto tokens = tokenize_rule_text("if 50 kb, then\r\nmax (35×45) mm:\u2028x");
+  std::string subs;
+  std::string breaks;
+  for (const RuleToken& token : tokens) {
+    subs += token.kind == WordKind::Unknown ? static_cast<char>('0' + token.sub) : '-';
+    breaks += token.after_line_break ? '1' : '0';
+  }
+  EXPECT_EQ(describe(tokens),
+            "Condition 50 SizeUnit/0 Unknown Unknown UpperBound Unknown 35 By 45 Unknown "
+            "LengthUnit/1 Unknown By");
+  EXPECT_EQ(subs, "---11-0---2-1-");
+  EXPECT_EQ(breaks, "00000100000001");
+  // Line breaks are still white space: they add no token.
+  EXPECT_EQ(tokenize_rule_text("max\n\n50 kb").size(), 3u);
 }
 
 TEST(RuleWords, NumbersBeyondADouble) {

@@ -105,6 +105,15 @@ TEST(RequestPath, DecodesPercentEscapesAsUtf8) {
   for (const auto& [url, path] : cases) EXPECT_EQ(request_path(kOrigin, url), path) << url;
 }
 
+TEST(RequestPath, AnyOtherOriginGivesTheEmptyPath) {
+  for (const char* url : {"zorva://localhostevil/x", "zorva://localhost:8080/x", "zorva://localhost.evil/x",
+                          "zorva://localhost@evil/x", "ipc://localhost/x", "http://localhost/x", "zorva://localhos/x"}) {
+    EXPECT_EQ(request_path(kOrigin, url), "index.html") << url;
+  }
+  EXPECT_EQ(request_path(kOrigin, "zorva://localhost?x/y"), "index.html");
+  EXPECT_EQ(request_path(kOrigin, "zorva://localhost#x/y"), "index.html");
+}
+
 TEST(AssetKey, DropsEmptyAndDotPartsAndKeepsDotDot) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"index.html", "/index.html"}, {"a//b/./c", "/a/b/c"}, {"a\\b", "/a/b"},

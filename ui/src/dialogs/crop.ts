@@ -5,7 +5,7 @@ import { decodeMessage, translate } from '../i18n';
 import { el } from '../page/dom';
 import { fileName } from '../page/imageFiles';
 import type { Focus } from '../page/records';
-import { centreOf, clampCentre, cropOf, frameSize, keyStep, valueText, type Box, type Point } from './frame';
+import { centreOf, clampCentre, cropOf, frameSize, keyStep, travel, valueText, type Box, type Point } from './frame';
 import { loadPicture, onClick, openModal } from './modal';
 
 // Answers the placed crop, or null when the user cancels or the picture cannot be shown.
@@ -37,6 +37,9 @@ export function openCrop(path: string, w: number, h: number, start: Focus): Prom
       placing.centre = clampCentre(centre, placing.shown, placing.size);
       frame.style.left = `${placing.centre.x - placing.size.width / 2}px`;
       frame.style.top = `${placing.centre.y - placing.size.height / 2}px`;
+      const { now, orientation } = travel(placing.centre, placing.shown, placing.size);
+      frame.setAttribute('aria-valuenow', String(now));
+      frame.setAttribute('aria-orientation', orientation);
       frame.setAttribute('aria-valuetext', valueText(placing.centre, placing.shown));
     };
 

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { centreOf, clampCentre, cropOf, frameSize, keyStep, valueText } from './frame';
+import { centreOf, clampCentre, cropOf, frameSize, keyStep, travel, valueText } from './frame';
 
 // A 3:2 landscape photo shown at 600 × 400.
 const shown = { width: 600, height: 400 };
@@ -48,6 +48,20 @@ describe('crop and centre', () => {
     expect(valueText(centre, shown)).toBe(text);
     expect(cropOf(centre, shown).x).toBeCloseTo(crop.x, 12);
     expect(cropOf(centre, shown).y).toBeCloseTo(crop.y, 12);
+  });
+});
+
+describe("the slider's value", () => {
+  const square = frameSize(shown, { width: 1, height: 1 });
+  const wide = frameSize(shown, { width: 1000, height: 250 });
+  test.each([
+    ['a square frame at the left edge', { x: 200, y: 200 }, square, { now: 0, orientation: 'horizontal' }],
+    ['a square frame centred', { x: 300, y: 200 }, square, { now: 50, orientation: 'horizontal' }],
+    ['a square frame at the right edge', { x: 400, y: 200 }, square, { now: 100, orientation: 'horizontal' }],
+    ['a wide frame a quarter down', { x: 300, y: 137.5 }, wide, { now: 25, orientation: 'vertical' }],
+    ['a frame that fills the picture', { x: 300, y: 200 }, shown, { now: 50, orientation: 'horizontal' }],
+  ])('%s', (_, centre, frame, value) => {
+    expect(travel(centre, shown, frame)).toEqual(value);
   });
 });
 

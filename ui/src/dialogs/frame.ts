@@ -41,6 +41,16 @@ export function valueText(centre: Point, shown: Box): string {
   return `${Math.round((centre.x / shown.width) * 100)}%, ${Math.round((centre.y / shown.height) * 100)}%`;
 }
 
+// The slider's value: how far the frame has travelled along the one direction it can move (the
+// frame spans the picture's full height or width), 0 at the start edge and 100 at the end; 50 for a
+// frame with nowhere to go.
+export function travel(centre: Point, shown: Box, frame: Box): { now: number; orientation: 'horizontal' | 'vertical' } {
+  const horizontal = shown.width - frame.width >= shown.height - frame.height;
+  const room = horizontal ? shown.width - frame.width : shown.height - frame.height;
+  const moved = horizontal ? centre.x - frame.width / 2 : centre.y - frame.height / 2;
+  return { now: room > 0.5 ? Math.round((moved / room) * 100) : 50, orientation: horizontal ? 'horizontal' : 'vertical' };
+}
+
 const STEP = 4;
 const BIG_STEP = 20;
 

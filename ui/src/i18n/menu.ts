@@ -1,5 +1,7 @@
 // The language menu under the globe button: "follow the system" and the four languages by their
-// native names, the current choice checked.
+// native names, the current choice checked. The arrow keys, Home and End move between the items;
+// Tab closes it and moves on, Escape closes it and returns to the globe; it never stays open over
+// a control that has the focus.
 
 import { LANGUAGES, nativeName, type Choice } from './languages';
 import { currentChoice, currentLanguage, setLanguage, systemLanguage } from './language';
@@ -23,6 +25,8 @@ export function mountLanguageMenu(
     entry.setAttribute('role', 'menuitemradio');
     entry.dataset.choice = choice;
     entry.setAttribute('aria-checked', String(choice === currentChoice()));
+    // One tab stop for the whole menu: the keys below move between the items.
+    entry.tabIndex = -1;
     entry.textContent = text;
     entry.addEventListener('click', () => choose(choice));
     return entry;
@@ -71,6 +75,18 @@ export function mountLanguageMenu(
     if (event.key !== 'Escape' || !isOpen()) return;
     close();
     button.focus();
+  });
+  menu.addEventListener('keydown', (event) => {
+    const items = [...menu.querySelectorAll<HTMLElement>('[role="menuitemradio"]')];
+    const at = items.indexOf(document.activeElement as HTMLElement);
+    const next: Record<string, number> = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: items.length - 1 };
+    if (!(event.key in next) || !items.length) return;
+    event.preventDefault();
+    items.at(next[event.key]! % items.length)?.focus();
+  });
+  // Tab, a click elsewhere or anything else that takes the focus out of the globe closes the menu.
+  button.parentElement!.addEventListener('focusout', (event) => {
+    if (isOpen() && !button.parentElement!.contains(event.relatedTarget as Node | null)) close();
   });
 
   return {

@@ -44,6 +44,6 @@ describe.each(LANGUAGES.map((language) => language.code))('the %s table', (code)
 });
 
 test('English holds every key of the page, with five plural families', () => {
-  expect(Object.keys(ENGLISH)).toHaveLength(274);
+  expect(Object.keys(ENGLISH)).toHaveLength(283);
   expect([...families].sort()).toEqual(['drop.queued', 'drop.release', 'results.count', 'rule.setFound', 'set.heading']);
 });

@@ -6,7 +6,7 @@ import { isAcceptedSignature, openSignature } from '../dialogs/signature';
 import { decodeMessage, translate } from '../i18n';
 import { el } from './dom';
 import { endRun, files, isBusy, placedCrops, startRun } from './files';
-import { pageExactDimensions, pageOptions } from './form';
+import { pageExactDimensions, pageOptions, refuseInvertedRange } from './form';
 import { setBanner } from './notes';
 import { runEnded, runStarts } from './rating';
 import { compareFocus } from './rowDialogs';
@@ -15,6 +15,7 @@ import { batchFocus } from './target';
 
 export async function compress(): Promise<void> {
   if (isBusy() || files.length === 0) return;
+  if (refuseInvertedRange()) return;
   // The clean-up is shown on the first file before it is used; a no turns it off and runs nothing.
   if (el.signature.checked && !el.convertOnly.checked && !isAcceptedSignature(files[0]!)) {
     if (!(await openSignature(files[0]!))) {

@@ -4,13 +4,14 @@
 import { invoke, open } from '../core';
 import { decodeMessage, formatCount, translate } from '../i18n';
 import { el, span } from './dom';
-import { pageTarget } from './form';
+import { pageTarget, refuseInvertedRange } from './form';
 import { fileName, IMAGE_EXTENSIONS } from './imageFiles';
 import type { CheckReport } from './records';
 
 let single: { file: string; report?: CheckReport; error?: string } | null = null;
 
 export async function checkFile(): Promise<void> {
+  if (refuseInvertedRange()) return;
   const filters = [{ name: translate('drop.filterName'), extensions: IMAGE_EXTENSIONS }];
   const answer = await open({ multiple: false, filters }).catch(() => null);
   if (typeof answer !== 'string') return;

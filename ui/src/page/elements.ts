@@ -92,6 +92,7 @@ export function findElements() {
     resultsCount: byId('results-count'),
     resultsHint: byId('results-hint'),
     results: byId<HTMLTableElement>('results'),
+    announce: byId('announce'),
 
     cropDialog: byId<HTMLDialogElement>('crop-dialog'),
     compareDialog: byId<HTMLDialogElement>('compare-dialog'),

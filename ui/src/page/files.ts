@@ -3,6 +3,7 @@
 
 import { invoke, open, revealItemInDir, type DragDrop, type Position } from '../core';
 import { decodeMessage, formatCount, pluralText, translate } from '../i18n';
+import { announce, markBusy, passFocus } from './assistive';
 import { button, el, span } from './dom';
 import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage } from './imageFiles';
 import { setBanner, setNote } from './notes';
@@ -18,6 +19,10 @@ let busy = false;
 // The outcome of each file in the current run: its row, or its error text.
 const results = new Map<string, CompressRow | string>();
 let done = 0;
+// A screen reader hears the count now and then during a long batch and once at its end, never
+// every row.
+const PROGRESS_EVERY_MS = 10_000;
+let announcedAt = 0;
 
 // Each event finds its row by path; long lists would make a search per event add up.
 let rowsByFile = new Map<string, HTMLTableRowElement>();
@@ -26,7 +31,8 @@ const body = () => el.results.querySelector('tbody')!;
 const rows = () => [...body().querySelectorAll<HTMLTableRowElement>(':scope > tr')];
 const cell = (row: HTMLTableRowElement, index: number) => row.children[index] as HTMLTableCellElement;
 
-export function addFiles(paths: string[]): void {
+// Gives how many were added: files that are not images the list takes, or are listed already, are not.
+export function addFiles(paths: string[]): number {
   const before = files.length;
   const accepted = paths.filter(isAcceptedImage);
   for (const path of accepted) if (!files.includes(path)) files.push(path);
@@ -37,6 +43,7 @@ export function addFiles(paths: string[]): void {
     setBanner(null);
     el.resultsSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
   }
+  return files.length - before;
 }
 
 export function buildTable(): void {
@@ -73,14 +80,18 @@ export function refreshTable(): void {
 }
 
 function refreshControls(): void {
-  el.go.disabled = busy || files.length === 0;
+  markBusy(el.go, busy, files.length === 0);
   el.clear.disabled = busy || files.length === 0;
   el.go.textContent = translate(busy ? 'going' : 'go');
   el.resultsSection.hidden = files.length === 0;
 }
 
+function doneText(): string {
+  return translate('results.done', { done: formatCount(done), total: formatCount(files.length) });
+}
+
 function showDoneCount(): void {
-  el.resultsHint.textContent = translate('results.done', { done: formatCount(done), total: formatCount(files.length) });
+  el.resultsHint.textContent = doneText();
 }
 
 function showDropIdle(): void {
@@ -172,8 +183,10 @@ export function pickFiles(): Promise<void> {
   return addFrom(() => chooseImages(true));
 }
 
-export function addSample(): Promise<void> {
-  return addFrom(async () => [await invoke<string>('stage_sample')]);
+// The sample button hides once the list has a file: the focus moves to its neighbour.
+export async function addSample(): Promise<void> {
+  await addFrom(async () => [await invoke<string>('stage_sample')]);
+  if (el.sample.hidden) passFocus(el.sample, el.pick);
 }
 
 export function clearList(): void {
@@ -181,6 +194,7 @@ export function clearList(): void {
   placedCrops.clear();
   setBanner(null);
   buildTable();
+  passFocus(el.clear, el.pick);
 }
 
 // Quick actions hand files over from outside the window; nothing does so on this system yet.
@@ -206,6 +220,7 @@ export function startRun(): void {
   }
   refreshControls();
   refreshCropButtons();
+  announcedAt = performance.now();
 }
 
 export function endRun(): void {
@@ -213,6 +228,8 @@ export function endRun(): void {
   refreshControls();
   refreshCropButtons();
   showDoneCount();
+  const failed = [...results.values()].filter((outcome) => typeof outcome === 'string').length;
+  announce(failed ? `${doneText()} ${translate('a11y.failed', { n: formatCount(failed) })}` : doneText());
 }
 
 export function isBusy(): boolean {
@@ -224,6 +241,10 @@ export function onProgress(item: CompressItem): void {
   if (!row) return;
   done += 1;
   showDoneCount();
+  if (performance.now() - announcedAt >= PROGRESS_EVERY_MS) {
+    announcedAt = performance.now();
+    announce(doneText());
+  }
   results.set(item.file, item.result ?? item.error ?? '');
   showRow(row, results.get(item.file)!);
 }

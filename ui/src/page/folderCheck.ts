@@ -3,9 +3,10 @@
 
 import { invoke, open, save } from '../core';
 import { decodeMessage, formatCount, translate } from '../i18n';
+import { passFocus } from './assistive';
 import { el, span } from './dom';
 import { addFiles } from './files';
-import { pageTarget } from './form';
+import { pageTarget, refuseInvertedRange } from './form';
 import { fileName } from './imageFiles';
 import type { FolderReport, FolderRow } from './records';
 import { COLUMN_KEYS, failuresOf, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
@@ -13,6 +14,7 @@ import { COLUMN_KEYS, failuresOf, recordCells, rowCells, summaryText, totalCells
 let folderCheck: { folder: string; report?: FolderReport; error?: string } | null = null;
 
 export async function checkFolder(): Promise<void> {
+  if (refuseInvertedRange()) return;
   const answer = await open({ directory: true, multiple: false }).catch(() => null);
   if (typeof answer !== 'string') return;
   const check: NonNullable<typeof folderCheck> = { folder: answer };
@@ -26,7 +28,15 @@ export async function checkFolder(): Promise<void> {
   }
   if (folderCheck !== check) return;
   renderFolderCheck();
-  el.folderSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+  showFolderCheck();
+}
+
+// The section comes into view with the focus on its first action; with no action to take, only the
+// summary is brought into view, so that the button that had the focus stays in sight.
+function showFolderCheck(): void {
+  const action = [el.folderFit, el.recordSave].find((control) => !control.disabled);
+  if (action && passFocus(el.checkFolder, action)) el.folderSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+  else el.folderSummary.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
 }
 
 function lastPart(path: string): string {
@@ -124,9 +134,8 @@ function showRecordNote(className: string, text: string): void {
 export function fitFailures(): void {
   const report = folderCheck?.report;
   if (!report) return;
-  const failures = failuresOf(report);
-  addFiles(failures.map((row) => row.file));
-  showRecordNote('hint', translate('folder.fitAdded', { n: formatCount(failures.length) }));
+  const added = addFiles(failuresOf(report).map((row) => row.file));
+  showRecordNote('hint', translate('folder.fitAdded', { n: formatCount(added) }));
 }
 
 export async function saveRecord(): Promise<void> {

@@ -24,6 +24,11 @@ export function setBanner(producer: Producer | null): void {
   setNote(el.banner, producer);
 }
 
+// Hides the banner only while it still shows this producer's text.
+export function clearBanner(producer: Producer): void {
+  if (producers.get(el.banner) === producer) setBanner(null);
+}
+
 export function renderNotes(): void {
   for (const line of [el.banner, el.ruleNote, el.setNote, el.setsNote]) paint(line);
 }

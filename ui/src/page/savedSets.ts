@@ -9,6 +9,11 @@ import { openSetRecord, openUploadSet } from './uploadSet';
 
 let savedSets: UploadSet[] = [];
 
+// Unicode White_Space at either end, the set the core trims names with: unlike String.trim it
+// takes U+0085 and leaves U+FEFF.
+const WHITE_SPACE = '[\\t-\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000]+';
+const ENDS = new RegExp(`^${WHITE_SPACE}|${WHITE_SPACE}$`, 'g');
+
 export function showSavedSets(list: UploadSet[]): void {
   savedSets = list;
   const selected = el.sets.value;
@@ -21,7 +26,7 @@ export function showSavedSets(list: UploadSet[]): void {
 export async function saveOpenSet(): Promise<void> {
   const record = openSetRecord();
   if (!record) return;
-  const name = el.setName.value.trim();
+  const name = el.setName.value.replace(ENDS, '');
   try {
     showSavedSets(await invoke<UploadSet[]>('save_upload_set', { set: { name, ...record } }));
   } catch (error) {

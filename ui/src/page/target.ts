@@ -68,6 +68,12 @@ function sizes(form: TargetForm) {
   return { minKb: read(form.minkb), maxKb: read(form.maxkb), width: read(form.width), height: read(form.height) };
 }
 
+// Both size boxes filled with the minimum above the maximum: no file can meet that.
+export function invertedRange(form: TargetForm): { min: number; max: number } | null {
+  const { minKb, maxKb } = sizes(form);
+  return minKb !== null && maxKb !== null && minKb > maxKb ? { min: minKb, max: maxKb } : null;
+}
+
 export function buildTarget(form: TargetForm): Target {
   const { minKb, maxKb, width, height } = sizes(form);
   return { minKb, maxKb, width, height, fit: form.fit, format: form.format };

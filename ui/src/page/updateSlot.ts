@@ -12,7 +12,7 @@ export async function loadUpdatePanel(): Promise<void> {
   } catch {
     return; // Without its script the page simply has no update panel.
   }
-  panel.mountUpdate(el.updateSlot, { invoke, translate });
+  await panel.mountUpdate(el.updateSlot, { invoke, translate });
 }
 
 export function paintUpdate(): void {

@@ -5,6 +5,7 @@ import { invoke, revealItemInDir } from '../core';
 import { openCompare } from '../dialogs/compare';
 import { openCrop } from '../dialogs/crop';
 import { decodeMessage, formatCount, pluralText, translate } from '../i18n';
+import { announce, markBusy } from './assistive';
 import { button, el, span } from './dom';
 import { dpi, refreshDpiRow } from './dpi';
 import { chooseImages } from './files';
@@ -30,14 +31,16 @@ interface Slot {
   last: Last | null;
 }
 
-let openSet: { notice: string; slots: Slot[] } | null = null;
-let busy = false;
+// A run belongs to the set it started on: a set closed or replaced meanwhile never shows it.
+let openSet: { notice: string; slots: Slot[]; running: boolean } | null = null;
+const running = () => !!openSet?.running;
 
 const formatControl = () => el.format.value as OutFormat;
 
 export function openUploadSet(notice: string, slots: NoticeSlot[], savedNames: string[] = []): void {
   openSet = {
     notice,
+    running: false,
     slots: slots.map((slot, index) => ({
       label: slot.label,
       rule: slot.rule,
@@ -86,8 +89,8 @@ export function placeInSlot(index: number, path: string): void {
 
 export function refreshSetGo(): void {
   const anyFile = !!openSet?.slots.some((slot) => slot.file);
-  el.setGo.disabled = busy || !anyFile;
-  el.setGo.textContent = translate(busy ? 'going' : 'set.go');
+  markBusy(el.setGo, running(), !anyFile);
+  el.setGo.textContent = translate(running() ? 'going' : 'set.go');
 }
 
 // Slots beyond the first few are added a batch per frame, so that a notice of thousands of lines
@@ -114,12 +117,35 @@ export function renderSet(): void {
   addFrom(FIRST_SLOTS);
 }
 
-// One slot changed: only its item is drawn again (a slot not added yet is drawn when it is).
+// One slot changed: only its item is drawn again (a slot not added yet is drawn when it is). The
+// keyboard focus stays on the same control of the slot, or on its file button when that control
+// is gone.
 function renderSlot(slot: Slot): void {
   const index = openSet?.slots.indexOf(slot) ?? -1;
   const item = el.setSlots.children[index];
-  if (index >= 0 && item) item.replaceWith(slotItem(slot, index));
+  if (index >= 0 && item) {
+    const focused = item.contains(document.activeElement) ? document.activeElement?.id : undefined;
+    const fresh = slotItem(slot, index);
+    item.replaceWith(fresh);
+    if (focused) {
+      const same = document.getElementById(focused) as HTMLButtonElement | null;
+      const usable = same && !same.hidden && !same.disabled ? same : fresh.querySelector<HTMLElement>(`#${slotId(index, 'choose')}`);
+      usable?.focus();
+    }
+  }
   refreshSetGo();
+}
+
+// Each control of a slot is named by its own text followed by the slot's label ("Check Photo"),
+// so that a screen reader says which slot it belongs to.
+function slotId(index: number, part: string): string {
+  return `slot-${index}-${part}`;
+}
+
+function nameBySlot(control: HTMLElement, index: number, part: string, own: HTMLElement = control): void {
+  control.id = slotId(index, part);
+  if (own !== control) own.id = slotId(index, `${part}-text`);
+  control.setAttribute('aria-labelledby', `${own.id} ${slotId(index, 'label')}`);
 }
 
 function slotItem(slot: Slot, index: number): HTMLLIElement {
@@ -129,10 +155,9 @@ function slotItem(slot: Slot, index: number): HTMLLIElement {
 
   const head = document.createElement('div');
   head.className = 'slot-head';
-  head.append(
-    span('slot-label', slot.label || translate('set.slot.unnamed', { n: formatCount(index + 1) })),
-    span('slot-rule', ruleSummary(slot.rule)),
-  );
+  const label = span('slot-label', slot.label || translate('set.slot.unnamed', { n: formatCount(index + 1) }));
+  label.id = slotId(index, 'label');
+  head.append(label, span('slot-rule', ruleSummary(slot.rule)));
 
   const nameRow = document.createElement('label');
   nameRow.className = 'row slot-name';
@@ -143,9 +168,11 @@ function slotItem(slot: Slot, index: number): HTMLLIElement {
   name.addEventListener('input', () => (slot.outputName = name.value));
   const group = span('slot-name-group', '');
   group.append(name, span('slot-ext', `.${extensionOf(slotFormat(slot.rule, formatControl()))}`));
-  nameRow.append(translate('set.slot.name'), group);
+  const nameText = span('', translate('set.slot.name'));
+  nameBySlot(name, index, 'name', nameText);
+  nameRow.append(nameText, group);
 
-  item.append(head, nameRow, fileRow(slot, index), statusOf(slot), ...slot.rule.notes.map((note) => span('note', decodeMessage(note))));
+  item.append(head, nameRow, fileRow(slot, index), statusOf(slot, index), ...slot.rule.notes.map((note) => span('note', decodeMessage(note))));
   return item;
 }
 
@@ -164,12 +191,15 @@ function fileRow(slot: Slot, index: number): HTMLDivElement {
   crop.title = translate('crop.place.title');
   crop.hidden = !slot.file || !hasExactPixels(slotPixels(slot.rule, dpi.inForce));
   crop.addEventListener('click', () => void placeSlotCrop(slot));
-  for (const control of [choose, check, crop]) control.disabled = busy;
+  for (const control of [choose, check, crop]) control.disabled = running();
+  nameBySlot(choose, index, 'choose');
+  nameBySlot(check, index, 'check');
+  nameBySlot(crop, index, 'crop');
   row.append(shown, choose, check, crop);
   return row;
 }
 
-function statusOf(slot: Slot): HTMLDivElement {
+function statusOf(slot: Slot, index: number): HTMLDivElement {
   const status = document.createElement('div');
   status.className = 'slot-status';
   const last = slot.last;
@@ -178,7 +208,7 @@ function statusOf(slot: Slot): HTMLDivElement {
   else if (last.kind === 'running') status.append(span('note', translate('row.queued')));
   else if (last.kind === 'error') status.append(span('err', last.text ? decodeMessage(last.text) : translate('row.failed')));
   else if (last.kind === 'check') status.append(...checkLines(last.report));
-  else status.append(...outcomeLines(slot, last.row, last.focus));
+  else status.append(...outcomeLines(slot, index, last.row, last.focus));
   return status;
 }
 
@@ -202,7 +232,7 @@ async function placeSlotCrop(slot: Slot): Promise<void> {
 }
 
 // `focus` is the crop that the slot's compress sent, so that the original is framed the same way.
-function outcomeLines(slot: Slot, row: CompressRow, focus: Focus | null): HTMLElement[] {
+function outcomeLines(slot: Slot, index: number, row: CompressRow, focus: Focus | null): HTMLElement[] {
   const verdict =
     row.warning && row.floorMissed
       ? span('err', decodeMessage(row.warning))
@@ -214,6 +244,7 @@ function outcomeLines(slot: Slot, row: CompressRow, focus: Focus | null): HTMLEl
   }));
   const show = button(translate('row.show'), 'link');
   show.title = row.output;
+  nameBySlot(show, index, 'show');
   show.addEventListener('click', () => {
     revealItemInDir(row.output).catch((error: unknown) => setBanner(() => translate('row.showFailed', { error: String(error) })));
   });
@@ -222,6 +253,7 @@ function outcomeLines(slot: Slot, row: CompressRow, focus: Focus | null): HTMLEl
     const input = slot.file;
     const compare = button(translate('compare.button'), 'link compare-btn');
     compare.title = translate('compare.button.title');
+    nameBySlot(compare, index, 'compare');
     compare.addEventListener('click', () => void openCompare(input, row.output, row.width, row.height, focus));
     lines.push(compare);
   }
@@ -250,32 +282,37 @@ async function checkSlot(slot: Slot): Promise<void> {
   try {
     const report = await invoke<CheckReport>('check_file', { path: slot.file, target: slotTarget(optionsOf(slot)) });
     slot.last = { kind: 'check', report };
+    announce(translate(report.pass ? 'check.verdict.pass' : 'check.verdict.fail'));
   } catch (error) {
     slot.last = { kind: 'error', text: String(error) };
+    announce(decodeMessage(String(error)));
   }
   renderSlot(slot);
 }
 
 export async function compressSet(): Promise<void> {
-  if (busy || !openSet) return;
+  const set = openSet;
+  if (!set || set.running) return;
   if (!destination.besideAllowed && destination.note) {
     const note = destination.note;
     setNote(el.setNote, () => decodeMessage(note));
     return;
   }
-  const slots = openSet.slots;
+  const slots = set.slots;
   const taken = slots.filter((slot) => slot.file);
   if (!taken.length) {
     setNote(el.setNote, () => translate('set.noFiles'));
     return;
   }
-  busy = true;
+  set.running = true;
   runStarts({ disarm: false });
   setNote(el.setNote, null);
   for (const slot of taken) slot.last = { kind: 'running' };
   renderSet();
   let done = 0;
   for (const slot of taken) {
+    // A set the user closed gets no further outputs.
+    if (openSet !== set) break;
     const options = optionsOf(slot);
     try {
       const item = await invoke<CompressItem>('compress_slot', { args: { file: slot.file, outDir: outputFolder(), options } });
@@ -290,8 +327,9 @@ export async function compressSet(): Promise<void> {
     }
     renderSlot(slot);
   }
-  busy = false;
+  set.running = false;
   runEnded();
+  if (openSet !== set) return;
   const skipped = slots.length - taken.length;
   const counts = { done: formatCount(done), skipped: formatCount(skipped) };
   setNote(el.setNote, () => translate(skipped ? 'set.doneSkipped' : 'set.done', counts));

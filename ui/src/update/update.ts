@@ -27,7 +27,11 @@ function makeButton(className?: string): HTMLButtonElement {
   return element;
 }
 
-export function mountUpdate(container: HTMLElement, road: PageRoad): void {
+// Mounts the panel only when the core says this build updates itself; otherwise, or when it cannot
+// be asked, the container stays hidden and empty.
+export async function mountUpdate(container: HTMLElement, road: PageRoad): Promise<void> {
+  const supported = await road.invoke<boolean>('update_supported').catch(() => false);
+  if (supported !== true) return;
   page = road;
   const root = document.createElement('div');
   root.className = 'update';

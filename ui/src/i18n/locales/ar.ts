@@ -1,6 +1,14 @@
 // Arabic (Modern Standard Arabic). Same keys and order as the English table; plural families hold
 // the forms zero, one, two, few, many and other.
 export default {
+  'a11y.actions': 'إجراءات',
+  'a11y.failed': 'فشل: {n}.',
+  'a11y.fit': 'الملاءمة',
+  'a11y.height': 'الارتفاع، اختياري',
+  'a11y.max': 'الحد الأقصى',
+  'a11y.min': 'الحد الأدنى، اختياري',
+  'a11y.width': 'العرض، اختياري',
+
   'add.allDuplicates': 'لم يُضَف شيء: هذه الصور موجودة في القائمة من قبل.',
   'add.noneImages': 'لم يُضَف شيء: لا يوجد بين هذه الملفات صورة يستطيع Zorva قراءتها.',
 
@@ -132,6 +140,7 @@ export default {
 
   'heic.android': 'فشل فك ترميز HEIC ({error}). لا يستطيع هذا الهاتف قراءة الصورة: اضبط الكاميرا لحفظ الصور بصيغة JPEG ثم حاول مرة أخرى.',
   'heic.androidCode': 'فشل فك ترميز HEIC (الرمز {code}). لا يستطيع هذا الهاتف قراءة الصورة: اضبط الكاميرا لحفظ الصور بصيغة JPEG ثم حاول مرة أخرى.',
+  'heic.linux': 'فشل فك ترميز HEIC ({error}). ربما يكون الملف تالفًا، أو يستخدم ترميز HEIF لا تستطيع هذه النسخة من Zorva قراءته. احفظه بصيغة JPEG ببرنامج آخر ثم حاول مرة أخرى.',
   'heic.mac': 'فشل فك ترميز HEIC ({error}). صدّر الصورة بصيغة JPEG من تطبيق الصور ثم حاول مرة أخرى.',
   'heic.windows': "فشل فك ترميز HEIC ({error}). يحتاج Windows إلى 'HEIF Image Extensions' المجانية من Microsoft Store، وصور iPhone تحتاج عادةً أيضًا إلى 'HEVC Video Extensions' التي تتقاضى Microsoft مقابلها 0.99 دولار أمريكي على معظم الأجهزة.",
 
@@ -310,6 +319,7 @@ export default {
   'target.label': 'الهدف (KB)',
   'target.max': 'الأقصى، مثلًا 100',
   'target.min': 'الأدنى (اختياري)',
+  'target.minAboveMax': 'الحد الأدنى ({min} KB) فوق الحد الأقصى ({max} KB)، لذا لم يُفحص أو يُضغط شيء. اخفض الحد الأدنى أو ارفع الحد الأقصى.',
   'target.to': 'إلى',
 
   'update.check': 'البحث عن تحديثات',

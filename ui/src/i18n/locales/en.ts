@@ -2,6 +2,14 @@
 // Keys are grouped by family in alphabetical order; the other tables keep this order. A plural
 // family holds its forms one and other here; {name} marks a placeholder filled when shown.
 export default {
+  'a11y.actions': 'Actions',
+  'a11y.failed': 'Failed: {n}.',
+  'a11y.fit': 'fit',
+  'a11y.height': 'height, optional',
+  'a11y.max': 'maximum',
+  'a11y.min': 'minimum, optional',
+  'a11y.width': 'width, optional',
+
   'add.allDuplicates': 'Nothing added: those images are already in the list.',
   'add.noneImages': 'Nothing added: none of those files is an image Zorva reads.',
 
@@ -125,6 +133,7 @@ export default {
 
   'heic.android': 'HEIC decode failed ({error}). This phone cannot read the photo: set the camera to save photos as JPEG and try again.',
   'heic.androidCode': 'HEIC decode failed (code {code}). This phone cannot read the photo: set the camera to save photos as JPEG and try again.',
+  'heic.linux': 'HEIC decode failed ({error}). The file may be damaged, or it may use a HEIF coding that this copy of Zorva cannot read. Save it as JPEG with another program and try again.',
   'heic.mac': 'HEIC decode failed ({error}). Export the photo as JPEG from the Photos app and try again.',
   'heic.windows': "HEIC decode failed ({error}). Windows needs the free 'HEIF Image Extensions' from the Microsoft Store, and iPhone photos usually also need 'HEVC Video Extensions', which Microsoft charges 0.99 USD for on most machines.",
 
@@ -291,6 +300,7 @@ export default {
   'target.label': 'Target (KB)',
   'target.max': 'max, e.g. 100',
   'target.min': 'min (opt)',
+  'target.minAboveMax': 'The minimum ({min} KB) is above the maximum ({max} KB), so nothing was checked or compressed. Lower the minimum or raise the maximum.',
   'target.to': 'to',
 
   'update.check': 'Check for updates',

@@ -1,5 +1,13 @@
 // Spanish. Same keys and order as the English table; plural families add the form many.
 export default {
+  'a11y.actions': 'Acciones',
+  'a11y.failed': 'Con error: {n}.',
+  'a11y.fit': 'ajuste',
+  'a11y.height': 'alto, opcional',
+  'a11y.max': 'máximo',
+  'a11y.min': 'mínimo, opcional',
+  'a11y.width': 'ancho, opcional',
+
   'add.allDuplicates': 'No se añadió nada: esas imágenes ya están en la lista.',
   'add.noneImages': 'No se añadió nada: ninguno de esos archivos es una imagen que Zorva pueda leer.',
 
@@ -125,6 +133,7 @@ export default {
 
   'heic.android': 'No se pudo decodificar el HEIC ({error}). Este teléfono no puede leer la foto: configura la cámara para guardar las fotos en JPEG y vuelve a intentarlo.',
   'heic.androidCode': 'No se pudo decodificar el HEIC (código {code}). Este teléfono no puede leer la foto: configura la cámara para guardar las fotos en JPEG y vuelve a intentarlo.',
+  'heic.linux': 'No se pudo decodificar el HEIC ({error}). Puede que el archivo esté dañado o que use una codificación HEIF que esta copia de Zorva no puede leer. Guárdalo como JPEG con otro programa y vuelve a intentarlo.',
   'heic.mac': 'No se pudo decodificar el HEIC ({error}). Exporta la foto como JPEG desde la app Fotos y vuelve a intentarlo.',
   'heic.windows': "No se pudo decodificar el HEIC ({error}). Windows necesita las 'Extensiones de imagen HEIF' gratuitas de Microsoft Store, y las fotos de iPhone suelen necesitar también las 'Extensiones de vídeo HEVC', que Microsoft cobra a 0,99 USD en la mayoría de los equipos.",
 
@@ -294,6 +303,7 @@ export default {
   'target.label': 'Objetivo (KB)',
   'target.max': 'máx., p. ej., 100',
   'target.min': 'mín. (opc.)',
+  'target.minAboveMax': 'El mínimo ({min} KB) está por encima del máximo ({max} KB), así que no se comprobó ni se comprimió nada. Baja el mínimo o sube el máximo.',
   'target.to': 'a',
 
   'update.check': 'Buscar actualizaciones',

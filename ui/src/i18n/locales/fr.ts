@@ -1,5 +1,13 @@
 // French. Same keys and order as the English table; plural families add the form many.
 export default {
+  'a11y.actions': 'Actions',
+  'a11y.failed': 'En échec : {n}.',
+  'a11y.fit': 'ajustement',
+  'a11y.height': 'hauteur, facultative',
+  'a11y.max': 'maximum',
+  'a11y.min': 'minimum, facultatif',
+  'a11y.width': 'largeur, facultative',
+
   'add.allDuplicates': 'Rien n’a été ajouté : ces images sont déjà dans la liste.',
   'add.noneImages': 'Rien n’a été ajouté : aucun de ces fichiers n’est une image que Zorva sait lire.',
 
@@ -125,6 +133,7 @@ export default {
 
   'heic.android': 'Échec du décodage HEIC ({error}). Ce téléphone ne sait pas lire la photo : réglez l’appareil photo pour enregistrer en JPEG, puis réessayez.',
   'heic.androidCode': 'Échec du décodage HEIC (code {code}). Ce téléphone ne sait pas lire la photo : réglez l’appareil photo pour enregistrer en JPEG, puis réessayez.',
+  'heic.linux': 'Échec du décodage HEIC ({error}). Le fichier est peut-être endommagé, ou il utilise un codage HEIF que cette copie de Zorva ne sait pas lire. Enregistrez-le en JPEG avec un autre programme, puis réessayez.',
   'heic.mac': 'Échec du décodage HEIC ({error}). Exportez la photo en JPEG depuis l’app Photos, puis réessayez.',
   'heic.windows': "Échec du décodage HEIC ({error}). Windows a besoin des 'Extensions d’image HEIF' gratuites du Microsoft Store, et les photos d’iPhone demandent souvent aussi les 'Extensions vidéo HEVC', que Microsoft facture 0,99 USD sur la plupart des machines.",
 
@@ -294,6 +303,7 @@ export default {
   'target.label': 'Cible (Ko)',
   'target.max': 'max, ex. 100',
   'target.min': 'min (facult.)',
+  'target.minAboveMax': 'Le minimum ({min} Ko) est au-dessus du maximum ({max} Ko), donc rien n’a été vérifié ni compressé. Baissez le minimum ou relevez le maximum.',
   'target.to': 'à',
 
   'update.check': 'Rechercher des mises à jour',
