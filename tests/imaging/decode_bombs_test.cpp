@@ -138,6 +138,30 @@ Bytes tiff(std::uint32_t width, std::uint32_t height, std::uint16_t bits, std::u
   return out;
 }
 
+// The same as a BigTIFF: 8-byte offsets and counts, 64-bit sides.
+Bytes big_tiff(std::uint64_t width, std::uint64_t height) {
+  struct Tag {
+    std::uint16_t tag, type;
+    std::uint64_t value;
+  };
+  const std::vector<Tag> tags = {{256, 16, width}, {257, 16, height}, {258, 3, 8}, {259, 3, 1},
+                                 {262, 3, 1},      {273, 16, 0},      {277, 3, 1}, {278, 16, height},
+                                 {279, 16, 64}};
+  Bytes out{'I', 'I', 43, 0, 8, 0, 0, 0};
+  put_le(out, 16, 8);
+  put_le(out, tags.size(), 8);
+  const std::size_t data = 16 + 8 + tags.size() * 20 + 8;
+  for (const Tag& t : tags) {
+    put_le(out, t.tag, 2);
+    put_le(out, t.type, 2);
+    put_le(out, 1, 8);
+    put_le(out, t.tag == 273 ? data : t.value, 8);
+  }
+  put_le(out, 0, 8);
+  out.resize(out.size() + 64, 0);
+  return out;
+}
+
 // The fixture's OpenEXR header with its data window (and display window) made max_x x max_y.
 Bytes exr(std::int32_t max_x, std::int32_t max_y) {
   Bytes out = read_fixture("quad.exr");
@@ -291,6 +315,8 @@ std::vector<Bomb> bombs() {
       {"TIFF 4,294,967,295 x 1 RGB", tiff(0xffffffff, 1, 8, 3, 2)},
       {"TIFF 100,000 x 100,000 grey", tiff(100000, 100000, 8, 1, 1)},
       {"TIFF 100,000 x 999,999 grey", tiff(100000, 999999, 8, 1, 1)},
+      {"BigTIFF 100,000 x 999,999 grey", big_tiff(100000, 999999)},
+      {"BigTIFF 2^40 x 1 grey", big_tiff(std::uint64_t{1} << 40, 1)},
       {"TIFF 200,000,000 x 1 16-bit RGBA", tiff(200000000, 1, 16, 4, 2)},
       {"TIFF 1,000,000,000 x 1 deflate", tiff(1000000000, 1, 8, 1, 1, 8)},
       {"TIFF 2^31 x 2^31, whose byte count wraps", tiff(1u << 31, 1u << 31, 8, 3, 2)},
