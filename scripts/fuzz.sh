@@ -21,7 +21,11 @@ run_one() {
   mkdir -p "$work/$name"
   seeds="fuzz/${name#fuzz_}/seeds"
   [ -d "$seeds" ] && cp -r "$seeds/." "$work/$name/"
-  if "$target" "$work/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # A decoder may take no single allocation over the image cap (512 MiB), whatever a file's
+  # header claims: one over it fails the run even when the memory is never touched.
+  limits=(-rss_limit_mb=2048)
+  case "$name" in fuzz_decode_*) limits+=(-malloc_limit_mb=512) ;; esac
+  if "$target" "$work/$name" -max_total_time="$seconds" -timeout=10 "${limits[@]}" \
       >"$work/$name.log" 2>&1; then
     echo "fuzz $name: ok"
   else

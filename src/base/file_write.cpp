@@ -1,6 +1,8 @@
 #include "base/file_write.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>  // renameat2
 #include <unistd.h>
 
 #include <atomic>
@@ -12,7 +14,33 @@ namespace {
 
 std::error_code last_error() { return std::error_code(errno, std::system_category()); }
 
+// "<near>.tmp-<pid>-<n>", a name no other writer of this process has used.
+std::filesystem::path temporary_name(const std::filesystem::path& near) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path temp = near;
+  temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  return temp;
+}
+
+// Makes a new name in the file's folder durable; the file is in place already if this fails.
+void sync_folder(const std::filesystem::path& file) {
+  const int dir = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
 }  // namespace
+
+void report_file_size_limit_as_error() {
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGXFSZ, &action, nullptr);
+}
 
 std::error_code path_error(const std::filesystem::path& path) {
   if (path.native().find('\0') != std::string::npos) {
@@ -33,49 +61,109 @@ std::error_code write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-  if (const std::error_code error = path_error(path)) return error;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return last_error();
-  std::error_code error = write_all(fd, bytes);
-  // close reports errors of writes that the file system deferred.
-  if (::close(fd) != 0 && !error) error = last_error();
-  return error;
+PendingFile::~PendingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!published_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+std::error_code PendingFile::create(const std::filesystem::path& near) {
+  if (const std::error_code error = path_error(near)) return error;
+  const std::filesystem::path folder = near.parent_path().empty() ? "." : near.parent_path();
+  // An unnamed file can be given its name only through /proc, without which it stays unnamed.
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return {};
+    // Only "this file system has no unnamed files" falls back to a named one.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return last_error();
+  }
+  do {
+    temp_ = temporary_name(near);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd_ < 0 && errno == EEXIST);
+  if (fd_ < 0) {
+    temp_.clear();
+    return last_error();
+  }
+  return {};
+}
+
+std::error_code PendingFile::write(std::string_view bytes) {
+  if (const std::error_code error = write_all(fd_, bytes)) return error;
+  if (::fsync(fd_) != 0) return last_error();
+  return {};
+}
+
+std::error_code PendingFile::close_file() {
+  const int closed = fd_ < 0 ? 0 : ::close(fd_);
+  fd_ = -1;
+  return closed == 0 ? std::error_code() : last_error();
+}
+
+std::error_code PendingFile::name_it(const std::filesystem::path& near) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  for (;;) {
+    std::filesystem::path temp = temporary_name(near);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp_ = std::move(temp);
+      return {};
+    }
+    if (errno != EEXIST) return last_error();
+  }
+}
+
+std::error_code PendingFile::publish_new(const std::filesystem::path& target) {
+  if (const std::error_code error = path_error(target)) return error;
+  if (temp_.empty()) {
+    // link never replaces: it fails with EEXIST when the name is taken.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0)
+      return last_error();
+  } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) !=
+             0) {
+    // A file system without the no-replace rename (network ones) still has links.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return last_error();
+    if (::link(temp_.c_str(), target.c_str()) != 0) return last_error();
+    ::unlink(temp_.c_str());
+  }
+  published_ = true;
+  sync_folder(target);
+  return close_file();
+}
+
+std::error_code PendingFile::publish_replacing(const std::filesystem::path& target) {
+  if (const std::error_code error = path_error(target)) return error;
+  // rename is the one call that replaces a file in one step, and it needs a name to move.
+  if (temp_.empty()) {
+    if (const std::error_code error = name_it(target)) return error;
+  }
+  if (::rename(temp_.c_str(), target.c_str()) != 0) return last_error();
+  published_ = true;
+  sync_folder(target);
+  return close_file();
+}
+
+bool is_temporary_name(std::string_view name, std::string_view final_name) {
+  if (!name.starts_with(final_name)) return false;
+  name.remove_prefix(final_name.size());
+  if (!name.starts_with(".tmp-")) return false;
+  name.remove_prefix(5);
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos) return false;
+  const std::string_view pid = name.substr(0, dash);
+  const std::string_view number = name.substr(dash + 1);
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return digits(pid) && digits(number);
 }
 
 std::error_code replace_file_atomically(const std::filesystem::path& target,
                                         std::string_view bytes) {
-  if (const std::error_code error = path_error(target)) return error;
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path temp;
-  int fd = -1;
-  do {
-    temp = target;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EEXIST);
-  if (fd < 0) return last_error();
-
-  const auto give_up = [&](std::error_code error) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return error;
-  };
-  if (const std::error_code error = write_all(fd, bytes)) return give_up(error);
-  if (::fsync(fd) != 0) return give_up(last_error());
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return give_up(last_error());
-  if (::rename(temp.c_str(), target.c_str()) != 0) return give_up(last_error());
-
-  // Make the rename itself durable; the new content is already in place if this fails.
-  if (const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
+  PendingFile file;
+  std::error_code error = file.create(target);
+  if (!error) error = file.write(bytes);
+  if (!error) error = file.publish_replacing(target);
+  return error;
 }
 
 }  // namespace zorva

@@ -12,11 +12,52 @@ namespace zorva {
 // the system would read it as the path's end and so reach another file, so here it names none.
 std::error_code path_error(const std::filesystem::path& path);
 
+// Makes a write past the process's file-size limit (RLIMIT_FSIZE) fail with EFBIG, which its
+// writer reports like any other write error, instead of raising SIGXFSZ, whose default action
+// ends the process. The signal is caught by a handler that does nothing rather than ignored, so
+// the programs this one starts get the default back. Called once at start.
+void report_file_size_limit_as_error();
+
 // Writes every byte of `bytes` to the open descriptor `fd`, going on after short writes.
 std::error_code write_all(int fd, std::string_view bytes);
 
-// Creates the file at `path`, or truncates it when it exists, and writes `bytes` into it.
-std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+// A file written beside the place it is meant for and seen under its final name only once it is
+// whole. Where the file system allows it the file has no name at all until then (O_TMPFILE), so
+// a process killed while writing leaves nothing behind; elsewhere it is written under
+// "<near>.tmp-<pid>-<n>" (see is_temporary_name). Destroyed before it is published, it is removed.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // Creates the file in the folder of `near`, the path it is first meant to take.
+  std::error_code create(const std::filesystem::path& near);
+
+  // Writes every byte, then flushes the file to the disk.
+  std::error_code write(std::string_view bytes);
+
+  // Gives the written file the name `target` unless something already stands there (EEXIST then,
+  // and the file stays pending, so it can be published under another name).
+  std::error_code publish_new(const std::filesystem::path& target);
+
+  // Gives the written file the name `target`, replacing what stands there in one step.
+  std::error_code publish_replacing(const std::filesystem::path& target);
+
+ private:
+  std::error_code close_file();
+  // Makes the pending file reachable under a fresh temporary name beside `near`.
+  std::error_code name_it(const std::filesystem::path& near);
+
+  int fd_ = -1;
+  std::filesystem::path temp_;  // empty while the file has no name
+  bool published_ = false;
+};
+
+// Whether `name` (a file name without folder) is a temporary name that PendingFile gives a file
+// meant to become `final_name`: final_name, ".tmp-", a process id, "-" and a number.
+bool is_temporary_name(std::string_view name, std::string_view final_name);
 
 // Writes `bytes` to a new file beside `target`, flushes it to the disk and renames it over
 // `target`: a reader sees the old content or the new one, and a write that fails part-way (a full

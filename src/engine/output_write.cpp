@@ -1,9 +1,5 @@
 #include "engine/output_write.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -21,20 +17,21 @@ Result<std::string> write_output(const OutputNames& names, std::span<const std::
   if (error) return fail("output folder: " + system_error_text(error).text);
 
   const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  for (std::optional<int> n = names.first_free(1); n; n = names.first_free(*n + 1)) {
+  const auto write_failed = [](std::error_code error) {
+    return fail("write failed: " + system_error_text(error).text);
+  };
+  std::optional<int> n = names.first_free(1);
+  if (!n) return fail(names.all_taken_error());
+  // The whole output is written and flushed first; only then does it take a name, so no name
+  // ever holds part of an output, even when the process is killed half-way.
+  PendingFile file;
+  if (const std::error_code error = file.create(names.choice(*n))) return write_failed(error);
+  if (const std::error_code error = file.write(content)) return write_failed(error);
+  for (; n; n = names.first_free(*n + 1)) {
     const std::filesystem::path path = names.choice(*n);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;  // taken since it was checked
-      error = std::error_code(errno, std::system_category());
-      return fail("write failed: " + system_error_text(error).text);
-    }
-    error = write_all(fd, content);
-    if (::close(fd) != 0 && !error) error = std::error_code(errno, std::system_category());
-    if (error) {
-      ::unlink(path.c_str());
-      return fail("write failed: " + system_error_text(error).text);
-    }
+    const std::error_code error = file.publish_new(path);
+    if (error == std::errc::file_exists) continue;  // taken since it was checked
+    if (error) return write_failed(error);
     return path.string();
   }
   return fail(names.all_taken_error());

@@ -47,8 +47,57 @@ void limit_header_sizes() {
   });
 }
 
+std::string next_name(ByteReader& in) {
+  std::string name;
+  for (std::uint8_t c; in.ok() && (c = in.u8()) != 0;) name += static_cast<char>(c);
+  return name;
+}
+
+// Walks the header before the library reads it, which allocates what each attribute and the data
+// window declare (a preview image, line offsets, line buffers) before it reads the data: no
+// attribute may claim more bytes than the file holds, and the first part's data window must fit
+// the cap as the image made from it. A multi-part file has one header per part and an empty one
+// after them.
+Result<void> check_header(Bytes bytes) {
+  ByteReader in(bytes, 4);
+  const bool multipart = (in.le32() & 0x1000) != 0;
+  std::int64_t width = 0, height = 0;
+  bool alpha = false, window_seen = false;
+  for (int part = 0; part == 0 || multipart; ++part) {
+    std::string name = next_name(in);
+    if (part > 0 && name.empty()) break;
+    for (; !name.empty(); name = next_name(in)) {
+      const std::string type = next_name(in);
+      const std::uint32_t size = in.le32();
+      if (size > in.remaining()) return fail("the OpenEXR attribute " + name + " is truncated");
+      ByteReader value(in.take(size));
+      if (part > 0) continue;
+      if (name == "dataWindow" && type == "box2i" && size == 16) {
+        const auto min_x = static_cast<std::int32_t>(value.le32());
+        const auto min_y = static_cast<std::int32_t>(value.le32());
+        width = std::int64_t{static_cast<std::int32_t>(value.le32())} - min_x + 1;
+        height = std::int64_t{static_cast<std::int32_t>(value.le32())} - min_y + 1;
+        window_seen = true;
+      } else if (name == "channels" && type == "chlist") {
+        // Each channel: its name, then type, linearity and sampling (16 bytes).
+        for (std::string channel; !(channel = next_name(value)).empty(); value.skip(16)) {
+          alpha = alpha || channel == "A";
+        }
+      }
+    }
+    if (!in.ok()) return fail("the OpenEXR header is truncated");
+  }
+  if (!window_seen) return fail("the OpenEXR header has no data window");
+  if (width <= 0 || height <= 0 || width > UINT32_MAX || height > UINT32_MAX) {
+    return fail("the OpenEXR data window is empty");
+  }
+  return check_image_size(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                          alpha ? PixelLayout::Rgba32F : PixelLayout::Rgb32F);
+}
+
 Result<Decoded> read_exr(Bytes bytes) {
   limit_header_sizes();
+  if (Result<void> checked = check_header(bytes); !checked) return fail(checked.error());
   MemoryStream stream(bytes);
   Imf::RgbaInputFile file(stream, 0);
   const Imath::Box2i window = file.dataWindow();

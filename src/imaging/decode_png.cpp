@@ -68,9 +68,21 @@ bool read_png(png_structp png, png_infop info, PngInput& input) {
 
   const int color_type = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
+  const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  // libpng sizes its row buffers from the declared width when the transformations are applied
+  // below, so the image these transformations give is checked against the cap first.
+  const int channels = (color_type == PNG_COLOR_TYPE_PALETTE ? 3 : png_get_channels(png, info)) +
+                       (transparency ? 1 : 0);
+  if (Result<void> fits = check_image_size(png_get_image_width(png, info),
+                                           png_get_image_height(png, info),
+                                           layout_for(channels, depth));
+      !fits) {
+    input.error = fits.error();
+    return false;
+  }
   if (color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (color_type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (transparency) png_set_tRNS_to_alpha(png);
   if (depth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);

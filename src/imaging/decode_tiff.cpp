@@ -80,9 +80,44 @@ void unpack_raster(Image& image, bool alpha) {
   }
 }
 
+// Checks the first image's sides, as its directory declares them, against the cap before libtiff
+// reads the directory: libtiff cuts a large uncompressed strip into one strip every few rows and
+// sizes its tables by the declared height, which costs a bomb's time and memory before the
+// raster is ever checked. A directory that cannot be read here is left to libtiff to report.
+Result<void> check_declared_size(Bytes bytes) {
+  ByteReader in(bytes);
+  const bool big_endian = in.le16() == 0x4d4d;
+  const bool big_tiff = in.u16(big_endian) == 43;  // 8-byte offsets and counts
+  const auto u64 = [&](ByteReader& from) {
+    const std::uint64_t first = from.u32(big_endian), second = from.u32(big_endian);
+    return big_endian ? first << 32 | second : second << 32 | first;
+  };
+  if (big_tiff) in.skip(4);
+  ByteReader directory(bytes, big_tiff ? u64(in) : in.u32(big_endian));
+  const std::uint64_t entries = big_tiff ? u64(directory) : directory.u16(big_endian);
+  std::uint64_t width = 0, height = 0;
+  for (std::uint64_t i = 0; i < entries && directory.ok(); ++i) {
+    const std::uint16_t tag = directory.u16(big_endian);
+    const std::uint16_t type = directory.u16(big_endian);
+    directory.skip(big_tiff ? 8 : 4);  // the value count
+    ByteReader value(directory.take(big_tiff ? 8 : 4));
+    const std::uint64_t number = type == 3    ? value.u16(big_endian)
+                                 : type == 4  ? value.u32(big_endian)
+                                 : type == 16 ? u64(value)
+                                              : 0;
+    if (tag == 256) width = number;
+    if (tag == 257) height = number;
+  }
+  if (width == 0 || height == 0) return {};
+  if (width > UINT32_MAX || height > UINT32_MAX) return fail("the TIFF image is too large");
+  return check_image_size(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                          PixelLayout::Rgba8);
+}
+
 }  // namespace
 
 Result<Decoded> decode_tiff(Bytes bytes) {
+  if (Result<void> checked = check_declared_size(bytes); !checked) return fail(checked.error());
   TiffInput input;
   input.bytes = bytes;
   std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),

@@ -1,7 +1,10 @@
 #include "settings/settings.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <mutex>
 
 #include "base/file_write.h"
 #include "platform/platform.h"
@@ -14,6 +17,49 @@ namespace {
 
 constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kUnreadableCopy = "settings.json.unreadable";
+constexpr const char* kLockFile = "settings.json.lock";
+
+// An advisory lock on the file beside settings.json, held for the object's life. Every
+// read-change-write of settings.json holds it, in this process and in any other copy of the
+// program on the same home; a lock belongs to its open file, so threads exclude each other too.
+class SettingsLock {
+ public:
+  SettingsLock() = default;
+  ~SettingsLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
+  }
+  SettingsLock(const SettingsLock&) = delete;
+  SettingsLock& operator=(const SettingsLock&) = delete;
+
+  // Waits until the lock is this object's; the folder must exist.
+  std::error_code take(const fs::path& folder) {
+    fd_ = ::open((folder / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) return std::error_code(errno, std::system_category());
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) return std::error_code(errno, std::system_category());
+    }
+    return {};
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The temporary files a write of settings.json (or of the copy kept of an unreadable one) makes
+// beside it, which a process killed while writing leaves behind.
+bool is_settings_temporary(const fs::path& file) {
+  const std::string name = file.filename().string();
+  return is_temporary_name(name, kSettingsFile) || is_temporary_name(name, kUnreadableCopy);
+}
+
+std::vector<fs::path> settings_temporaries(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (is_settings_temporary(it->path())) found.push_back(it->path());
+  }
+  return found;
+}
 
 // The new content replaces the file whole or not at all.
 Result<void> replace_file(const fs::path& target, std::string_view bytes) {
@@ -121,12 +167,26 @@ Result<void> save_settings_file(const fs::path& folder, const Settings& settings
 
 Result<Settings> rewrite_settings_file(const fs::path& folder,
                                        const std::function<Result<Settings>(Settings)>& change) {
-  static std::mutex cycle;
-  std::lock_guard<std::mutex> hold(cycle);
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail("settings folder: " + system_error_text(error).text);
+  // The file is read inside the lock, so a change another process made just before is kept.
+  SettingsLock lock;
+  if ((error = lock.take(folder))) return fail("settings write: " + system_error_text(error).text);
   Result<Settings> changed = change(load_settings_file(folder));
   if (!changed) return changed;
   if (Result<void> saved = save_settings_file(folder, *changed); !saved) return fail(saved.error());
   return changed;
+}
+
+void remove_stale_settings_temporaries(const fs::path& folder) {
+  // Nothing is created or locked when there is nothing to remove.
+  if (settings_temporaries(folder).empty()) return;
+  // Every writer holds the lock while its temporary file exists, so those found under it belong
+  // to writers that are gone.
+  SettingsLock lock;
+  if (lock.take(folder)) return;
+  for (const fs::path& file : settings_temporaries(folder)) ::unlink(file.c_str());
 }
 
 Settings merge_settings(const Settings& stored, const Settings& page) {

@@ -70,12 +70,18 @@ Settings read_stored_settings();
 // "settings folder: ", "settings encode: " or "settings write: " and the error's text.
 Result<void> save_settings_file(const std::filesystem::path& folder, const Settings& settings);
 
-// One read-change-write cycle of the folder's settings.json. Every writer goes through here: one
-// process-wide lock is held over the cycle, so a folder pick finishing on a worker cannot slip in
-// between another writer's read and write. `change` gets the stored record; when it fails,
-// nothing is written. Answers the record written.
+// One read-change-write cycle of the folder's settings.json. Every writer goes through here: an
+// advisory file lock beside settings.json is held over the cycle, so neither a folder pick
+// finishing on a worker nor another copy of the program can slip in between a read and its
+// write. `change` gets the record stored when the lock was taken; when it fails, nothing is
+// written. Answers the record written. The folder is created when missing ("settings folder: ");
+// a lock that cannot be taken fails with "settings write: " and the system's text.
 Result<Settings> rewrite_settings_file(const std::filesystem::path& folder,
                                        const std::function<Result<Settings>(Settings)>& change);
+
+// Removes the temporary files that writers of the folder's settings.json killed part-way left
+// behind; the files of writers still running are never touched. Run at start.
+void remove_stale_settings_temporaries(const std::filesystem::path& folder);
 
 // The record save_settings writes: the page's choices over the stored upload sets, and the stored
 // permission only while the page keeps the stored lastOutDir.

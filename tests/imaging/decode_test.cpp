@@ -10,17 +10,12 @@
 #include <random>
 
 #include "imaging/decoders.h"
+#include "read_fixture.h"
 
 namespace zorva::imaging {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes read_fixture(const std::string& name) {
-  std::ifstream file(std::string(ZORVA_FIXTURES) + "/images/" + name, std::ios::binary);
-  EXPECT_TRUE(file) << name;
-  return Bytes(std::istreambuf_iterator<char>(file), {});
-}
 
 std::optional<ImageFormat> hint_for(const std::string& name) {
   const auto extension = lowercase_extension(name);

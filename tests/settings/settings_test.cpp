@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <thread>
 
 #include "../support/file_size_limit.h"
@@ -266,6 +271,79 @@ TEST(SaveSettingsFile, UnreadableFileIsKeptAsideBeforeItIsReplaced) {
   ASSERT_TRUE(save_settings_file(home.config(), Settings{}));
   EXPECT_EQ(read_file(home.config() / "settings.json.unreadable"), hand_edited);
   EXPECT_EQ(load_settings_file(home.config()), Settings{});
+}
+
+// Takes the settings lock through a file of its own, as another process does; closing the
+// returned descriptor lets it go.
+int hold_settings_lock(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const int fd = ::open((folder / "settings.json.lock").c_str(), O_RDWR | O_CREAT, 0666);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+  return fd;
+}
+
+// What writers killed part-way leave beside settings.json is removed at start; nothing else is.
+TEST(StaleSettingsTemporaries, OnlyTheSettingsWritersTemporaryFilesAreRemoved) {
+  TempHome home;
+  std::filesystem::create_directories(home.config());
+  const char* stale[] = {"settings.json.tmp-4242-0", "settings.json.unreadable.tmp-7-31"};
+  const char* kept[] = {"settings.json", "settings.json.unreadable", "rating.json",
+                        "settings.json.tmp-4242", "notes.json.tmp-1-2", "settings.json.tmp-1-2.txt"};
+  for (const char* name : stale) write_file(home.config() / name, "{");
+  for (const char* name : kept) write_file(home.config() / name, "{}");
+
+  remove_stale_settings_temporaries(home.config());
+  for (const char* name : stale) EXPECT_FALSE(std::filesystem::exists(home.config() / name)) << name;
+  for (const char* name : kept) EXPECT_EQ(read_file(home.config() / name), "{}") << name;
+}
+
+TEST(StaleSettingsTemporaries, NothingIsCreatedWhenNothingIsStale) {
+  TempHome home;
+  remove_stale_settings_temporaries(home.config());
+  EXPECT_FALSE(std::filesystem::exists(home.config()));
+  std::filesystem::create_directories(home.config());
+  remove_stale_settings_temporaries(home.config());
+  EXPECT_TRUE(std::filesystem::is_empty(home.config()));
+}
+
+// A writer holds the settings lock while its temporary file exists (here one in another process,
+// played by a lock taken through a file of its own): its file is left alone until it is done.
+TEST(StaleSettingsTemporaries, AWriterAtWorkKeepsItsFile) {
+  TempHome home;
+  const int writer = hold_settings_lock(home.config());
+  const std::filesystem::path pending = home.config() / "settings.json.tmp-1-0";
+  write_file(pending, "{");
+
+  std::thread start([&] { remove_stale_settings_temporaries(home.config()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(std::filesystem::exists(pending)) << "removed while its writer was at work";
+  ::close(writer);  // the writer is gone, its file left behind
+  start.join();
+  EXPECT_FALSE(std::filesystem::exists(pending));
+}
+
+// A read-change-write waits for one that another process holds, and then reads what it wrote.
+TEST(RewriteSettingsFile, WaitsForAnotherWriterAndReadsItsChange) {
+  TempHome home;
+  const int other = hold_settings_lock(home.config());
+
+  Result<Settings> written = fail("not run");
+  std::thread writer([&] {
+    written = rewrite_settings_file(home.config(), [](Settings stored) -> Result<Settings> {
+      stored.uploadSets.push_back({"mine", "n", {}});
+      return stored;
+    });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The other process writes its set while it holds the lock.
+  ASSERT_TRUE(save_settings_file(home.config(), with_sets({{"theirs", "n", {}}})));
+  ::close(other);
+  writer.join();
+
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(load_settings_file(home.config()).uploadSets,
+            (std::vector<UploadSet>{{"theirs", "n", {}}, {"mine", "n", {}}}));
 }
 
 TEST(MergeSettings, PageChoicesStoredSetsAndPermissionOnlyForTheSameFolder) {

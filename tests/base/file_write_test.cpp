@@ -1,0 +1,73 @@
+#include "base/file_write.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "../support/temp_folder.h"
+
+namespace zorva {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+TEST(PendingFile, TakesANameOnlyWhenNothingStandsThere) {
+  TempFolder temp;
+  temp.write("photo-zorva.jpg", "older output");
+  PendingFile file;
+  ASSERT_FALSE(file.create(temp.path("photo-zorva.jpg")));
+  ASSERT_FALSE(file.write("new output"));
+  // Until it is published the file is seen under no name.
+  EXPECT_EQ(names_in(temp.root()), std::set<std::string>{"photo-zorva.jpg"});
+
+  EXPECT_EQ(file.publish_new(temp.path("photo-zorva.jpg")), std::errc::file_exists);
+  EXPECT_EQ(TempFolder::read(temp.path("photo-zorva.jpg")), "older output");
+  ASSERT_FALSE(file.publish_new(temp.path("photo-zorva-2.jpg")));
+  EXPECT_EQ(TempFolder::read(temp.path("photo-zorva-2.jpg")), "new output");
+  EXPECT_EQ(names_in(temp.root()), (std::set<std::string>{"photo-zorva.jpg", "photo-zorva-2.jpg"}));
+}
+
+TEST(PendingFile, LeavesNothingWhenNeverPublished) {
+  TempFolder temp;
+  {
+    PendingFile file;
+    ASSERT_FALSE(file.create(temp.path("record.csv")));
+    ASSERT_FALSE(file.write("a,b\r\n"));
+  }
+  EXPECT_TRUE(names_in(temp.root()).empty());
+}
+
+TEST(ReplaceFileAtomically, ReplacesTheWholeFileAndLeavesNoOtherName) {
+  TempFolder temp;
+  temp.write("settings.json", std::string(5000, 'o'));
+  ASSERT_FALSE(replace_file_atomically(temp.path("settings.json"), "{}"));
+  EXPECT_EQ(TempFolder::read(temp.path("settings.json")), "{}");
+  EXPECT_EQ(names_in(temp.root()), std::set<std::string>{"settings.json"});
+}
+
+TEST(IsTemporaryName, OnlyTheNamesPendingFilesGive) {
+  const struct {
+    const char* name;
+    bool temporary;
+  } cases[] = {
+      {"settings.json.tmp-1234-0", true},   {"settings.json.tmp-1-99", true},
+      {"settings.json", false},             {"settings.json.tmp-", false},
+      {"settings.json.tmp-12", false},      {"settings.json.tmp-12-", false},
+      {"settings.json.tmp--3", false},      {"settings.json.tmp-a-1", false},
+      {"settings.json.tmp-1-2.bak", false}, {"other.json.tmp-1-2", false},
+      {"xsettings.json.tmp-1-2", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_temporary_name(c.name, "settings.json"), c.temporary) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zorva

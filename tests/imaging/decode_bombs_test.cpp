@@ -1,0 +1,410 @@
+// Declared-size bombs: small files whose headers claim more pixels than the allocation cap allows,
+// built to reach every place a decoder sizes something from the header (the whole image, one
+// row, a canvas, a library's own line buffers or offset tables). Each must be refused at once,
+// without taking the memory it claims.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "imaging/decode.h"
+#include "read_fixture.h"
+
+namespace zorva::imaging {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put_be(Bytes& out, std::uint64_t value, int size) {
+  for (int i = size - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+void put_le(Bytes& out, std::uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+void patch_le(Bytes& out, std::size_t at, std::uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+void append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xffffffff;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320 & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void png_chunk(Bytes& out, std::string_view type, const Bytes& data) {
+  put_be(out, data.size(), 4);
+  const std::size_t start = out.size();
+  append(out, type);
+  out.insert(out.end(), data.begin(), data.end());
+  put_be(out, crc32(out.data() + start, out.size() - start), 4);
+}
+
+// A PNG of a header, optionally a palette and transparency, and a few bytes of image data.
+Bytes png(std::uint32_t width, std::uint32_t height, int depth, int colour, int interlace = 0,
+          bool transparency = false) {
+  Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  Bytes ihdr;
+  put_be(ihdr, width, 4);
+  put_be(ihdr, height, 4);
+  ihdr.insert(ihdr.end(), {static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(colour), 0,
+                           0, static_cast<std::uint8_t>(interlace)});
+  png_chunk(out, "IHDR", ihdr);
+  if (colour == 3) png_chunk(out, "PLTE", Bytes(3 * 256, 0x80));
+  if (transparency) png_chunk(out, "tRNS", colour == 3 ? Bytes(256, 0x40) : Bytes(colour == 0 ? 2 : 6, 0));
+  png_chunk(out, "IDAT", {0x78, 0x9c, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+  png_chunk(out, "IEND", {});
+  return out;
+}
+
+// The fixture with the size in its start-of-frame segment replaced.
+Bytes jpeg(const std::string& fixture, std::uint16_t width, std::uint16_t height) {
+  Bytes out = read_fixture(fixture);
+  for (std::size_t i = 2; i + 9 < out.size(); ++i) {
+    if (out[i] == 0xff && (out[i + 1] == 0xc0 || out[i + 1] == 0xc1 || out[i + 1] == 0xc2)) {
+      out[i + 5] = static_cast<std::uint8_t>(height >> 8), out[i + 6] = height & 0xff;
+      out[i + 7] = static_cast<std::uint8_t>(width >> 8), out[i + 8] = width & 0xff;
+      return out;
+    }
+  }
+  ADD_FAILURE() << fixture << " has no start of frame";
+  return out;
+}
+
+// A GIF whose logical screen and first frame have the sizes given.
+Bytes gif(std::uint16_t screen_w, std::uint16_t screen_h, std::uint16_t frame_w,
+          std::uint16_t frame_h, std::uint16_t left = 0) {
+  Bytes out;
+  append(out, "GIF89a");
+  put_le(out, screen_w, 2);
+  put_le(out, screen_h, 2);
+  out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // two-colour table
+  out.push_back(',');
+  put_le(out, left, 2);
+  put_le(out, 0, 2);
+  put_le(out, frame_w, 2);
+  put_le(out, frame_h, 2);
+  out.insert(out.end(), {0, 2, 2, 0x44, 0x01, 0, ';'});
+  return out;
+}
+
+// A WebP holding only its extended header: canvas sides of 1 to 2^24 pixels.
+Bytes webp(std::uint32_t width, std::uint32_t height, std::uint8_t flags) {
+  Bytes vp8x;
+  append(vp8x, "VP8X");
+  put_le(vp8x, 10, 4);
+  vp8x.insert(vp8x.end(), {flags, 0, 0, 0});
+  put_le(vp8x, width - 1, 3);
+  put_le(vp8x, height - 1, 3);
+  Bytes out;
+  append(out, "RIFF");
+  put_le(out, 4 + vp8x.size(), 4);
+  append(out, "WEBP");
+  out.insert(out.end(), vp8x.begin(), vp8x.end());
+  return out;
+}
+
+// A little-endian TIFF of one strip whose data is a few zero bytes.
+Bytes tiff(std::uint32_t width, std::uint32_t height, std::uint16_t bits, std::uint16_t samples,
+           std::uint16_t photometric, std::uint16_t compression = 1) {
+  struct Tag {
+    std::uint16_t tag, type;
+    std::uint32_t value;
+  };
+  const std::vector<Tag> tags = {{256, 4, width},       {257, 4, height},      {258, 3, bits},
+                                 {259, 3, compression}, {262, 3, photometric}, {273, 4, 0},
+                                 {277, 3, samples},     {278, 4, height},      {279, 4, 64}};
+  Bytes out{'I', 'I', 42, 0};
+  put_le(out, 8, 4);
+  put_le(out, tags.size(), 2);
+  const std::size_t data = 8 + 2 + tags.size() * 12 + 4;
+  for (const Tag& t : tags) {
+    put_le(out, t.tag, 2);
+    put_le(out, t.type, 2);
+    put_le(out, 1, 4);
+    put_le(out, t.tag == 273 ? data : t.value, 4);
+  }
+  put_le(out, 0, 4);
+  out.resize(out.size() + 64, 0);
+  return out;
+}
+
+// The same as a BigTIFF: 8-byte offsets and counts, 64-bit sides.
+Bytes big_tiff(std::uint64_t width, std::uint64_t height) {
+  struct Tag {
+    std::uint16_t tag, type;
+    std::uint64_t value;
+  };
+  const std::vector<Tag> tags = {{256, 16, width}, {257, 16, height}, {258, 3, 8}, {259, 3, 1},
+                                 {262, 3, 1},      {273, 16, 0},      {277, 3, 1}, {278, 16, height},
+                                 {279, 16, 64}};
+  Bytes out{'I', 'I', 43, 0, 8, 0, 0, 0};
+  put_le(out, 16, 8);
+  put_le(out, tags.size(), 8);
+  const std::size_t data = 16 + 8 + tags.size() * 20 + 8;
+  for (const Tag& t : tags) {
+    put_le(out, t.tag, 2);
+    put_le(out, t.type, 2);
+    put_le(out, 1, 8);
+    put_le(out, t.tag == 273 ? data : t.value, 8);
+  }
+  put_le(out, 0, 8);
+  out.resize(out.size() + 64, 0);
+  return out;
+}
+
+// The fixture's OpenEXR header with its data window (and display window) made max_x x max_y.
+Bytes exr(std::int32_t max_x, std::int32_t max_y) {
+  Bytes out = read_fixture("quad.exr");
+  for (std::string_view name : {"dataWindow", "displayWindow"}) {
+    const std::string key = std::string(name) + std::string("\0box2i\0", 7);
+    auto at = std::search(out.begin(), out.end(), key.begin(), key.end());
+    if (at == out.end()) {
+      ADD_FAILURE() << "quad.exr has no " << name;
+      return out;
+    }
+    const std::size_t box = static_cast<std::size_t>(at - out.begin()) + key.size() + 4;
+    patch_le(out, box + 8, static_cast<std::uint32_t>(max_x), 4);
+    patch_le(out, box + 12, static_cast<std::uint32_t>(max_y), 4);
+  }
+  return out;
+}
+
+// The fixture's OpenEXR header with a preview image of width x height declared after its last
+// attribute (the attribute's size agrees with the sides, as the library checks), and no pixels.
+Bytes exr_preview(std::uint32_t width, std::uint32_t height) {
+  Bytes out = read_fixture("quad.exr");
+  const std::string last = std::string("screenWindowWidth\0float\0", 24);
+  auto at = std::search(out.begin(), out.end(), last.begin(), last.end());
+  if (at == out.end()) {
+    ADD_FAILURE() << "quad.exr has no screenWindowWidth";
+    return out;
+  }
+  Bytes preview;
+  append(preview, std::string_view("preview\0preview\0", 16));
+  put_le(preview, 8 + std::uint64_t{4} * width * height, 4);
+  put_le(preview, width, 4);
+  put_le(preview, height, 4);
+  out.insert(at + static_cast<std::ptrdiff_t>(last.size() + 8), preview.begin(), preview.end());
+  return out;
+}
+
+// A BMP (or, without its file header, an icon's bitmap) with the INFO header given.
+Bytes dib(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression) {
+  Bytes out;
+  put_le(out, 40, 4);
+  put_le(out, static_cast<std::uint32_t>(width), 4);
+  put_le(out, static_cast<std::uint32_t>(height), 4);
+  put_le(out, 1, 2);
+  put_le(out, bits, 2);
+  put_le(out, compression, 4);
+  out.resize(out.size() + 20, 0);
+  if (bits <= 8) out.resize(out.size() + (std::size_t{4} << bits), 0);
+  out.resize(out.size() + 64, 0);
+  return out;
+}
+Bytes bmp(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression) {
+  Bytes out{'B', 'M'};
+  put_le(out, 0, 4);
+  put_le(out, 0, 4);
+  const Bytes body = dib(width, height, bits, compression);
+  put_le(out, 14 + 40 + (bits <= 8 ? (std::size_t{4} << bits) : 0), 4);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+// An icon directory of one entry holding `image`.
+Bytes ico(const Bytes& image) {
+  Bytes out{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0};
+  put_le(out, image.size(), 4);
+  put_le(out, 22, 4);
+  out.insert(out.end(), image.begin(), image.end());
+  return out;
+}
+
+Bytes text(std::string_view header, std::size_t zeros) {
+  Bytes out(header.begin(), header.end());
+  out.resize(out.size() + zeros, 0);
+  return out;
+}
+
+Bytes dds(std::uint32_t width, std::uint32_t height, std::uint32_t flags, const char* fourcc,
+          std::uint32_t bits) {
+  Bytes out(128, 0);
+  std::memcpy(out.data(), "DDS ", 4);
+  patch_le(out, 4, 124, 4);
+  patch_le(out, 12, height, 4);
+  patch_le(out, 16, width, 4);
+  patch_le(out, 76, 32, 4);
+  patch_le(out, 80, flags, 4);
+  if (fourcc != nullptr) std::memcpy(out.data() + 84, fourcc, 4);
+  patch_le(out, 88, bits, 4);
+  patch_le(out, 92, 0xff, 4);
+  out.resize(out.size() + 64, 0);
+  return out;
+}
+
+Bytes tga(std::uint8_t type, std::uint16_t width, std::uint16_t height, std::uint8_t bits) {
+  Bytes out{0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  put_le(out, width, 2);
+  put_le(out, height, 2);
+  out.push_back(bits);
+  out.push_back(8);
+  out.resize(out.size() + 200, 0xff);
+  return out;
+}
+
+// A signature followed by the two sides as big-endian 32-bit numbers, as farbfeld and QOI start.
+Bytes signature_and_sides(std::string_view signature, std::uint32_t width, std::uint32_t height) {
+  Bytes out;
+  append(out, signature);
+  put_be(out, width, 4);
+  put_be(out, height, 4);
+  return out;
+}
+
+Bytes farbfeld(std::uint32_t width, std::uint32_t height) {
+  Bytes out = signature_and_sides("farbfeld", width, height);
+  out.resize(out.size() + 64, 0);
+  return out;
+}
+
+Bytes qoi(std::uint32_t width, std::uint32_t height) {
+  Bytes out = signature_and_sides("qoif", width, height);
+  out.insert(out.end(), {4, 0});
+  for (int i = 0; i < 64; ++i) out.push_back(0xfd);  // runs of 62 pixels
+  out.insert(out.end(), {0, 0, 0, 0, 0, 0, 0, 1});
+  return out;
+}
+
+struct Bomb {
+  const char* what;
+  Bytes file;
+  std::optional<ImageFormat> hint = std::nullopt;
+};
+
+std::vector<Bomb> bombs() {
+  constexpr std::uint32_t kMax31 = 2147483647;
+  return {
+      {"PNG 2^31-1 x 2^31-1 RGB", png(kMax31, kMax31, 8, 2)},
+      {"PNG 600,000,000 x 1 RGBA", png(600000000, 1, 8, 6)},
+      {"PNG 100,000,000 x 1 RGBA16", png(100000000, 1, 16, 6)},
+      {"PNG 2^31-1 x 1 grey 1-bit, widened to bytes", png(kMax31, 1, 1, 0)},
+      {"PNG 200,000,000 x 1 palette with transparency", png(200000000, 1, 8, 3, 0, true)},
+      {"PNG 300,000,000 x 1 grey with transparency", png(300000000, 1, 8, 0, 0, true)},
+      {"PNG 100,000 x 100,000 interlaced", png(100000, 100000, 8, 2, 1)},
+      {"ICO holding a PNG 600,000,000 x 1", ico(png(600000000, 1, 8, 6))},
+      {"JPEG 65,535 x 65,535 baseline", jpeg("quad.jpg", 65535, 65535)},
+      {"JPEG 65,500 x 3,000 progressive", jpeg("progressive.jpg", 65500, 3000)},
+      {"JPEG 60,000 x 60,000 CMYK", jpeg("cmyk.jpg", 60000, 60000)},
+      {"GIF 65,535 x 65,535 screen", gif(65535, 65535, 1, 1)},
+      {"GIF frame 65,535 x 65,535 on a 1 x 1 screen", gif(1, 1, 65535, 65535)},
+      {"GIF zero screen, frame placed at 65,535", gif(0, 0, 65535, 65535, 65535)},
+      {"WebP 2^24 x 2^24 canvas", webp(1 << 24, 1 << 24, 0)},
+      {"WebP 2^24 x 9 animated canvas", webp(1 << 24, 9, 0x02)},
+      {"WebP 16,384 x 16,384 with alpha", webp(16384, 16384, 0x10)},
+      {"TIFF 4,294,967,295 x 1 RGB", tiff(0xffffffff, 1, 8, 3, 2)},
+      {"TIFF 100,000 x 100,000 grey", tiff(100000, 100000, 8, 1, 1)},
+      {"TIFF 100,000 x 999,999 grey", tiff(100000, 999999, 8, 1, 1)},
+      {"BigTIFF 100,000 x 999,999 grey", big_tiff(100000, 999999)},
+      {"BigTIFF 2^40 x 1 grey", big_tiff(std::uint64_t{1} << 40, 1)},
+      {"TIFF 200,000,000 x 1 16-bit RGBA", tiff(200000000, 1, 16, 4, 2)},
+      {"TIFF 1,000,000,000 x 1 deflate", tiff(1000000000, 1, 8, 1, 1, 8)},
+      {"TIFF 2^31 x 2^31, whose byte count wraps", tiff(1u << 31, 1u << 31, 8, 3, 2)},
+      // The library's own side limit (the cap's worth of one float RGBA row) passes these.
+      {"OpenEXR 30,000,000 x 2", exr(29999999, 1)},
+      {"OpenEXR 2 x 30,000,000", exr(1, 29999999)},
+      {"OpenEXR 100,000 x 100,000", exr(99999, 99999)},
+      {"OpenEXR 50,000,000 x 1", exr(49999999, 0)},
+      {"OpenEXR with a preview image of 20,000 x 20,000", exr_preview(20000, 20000)},
+      {"BMP 2^31-1 x 1 24-bit", bmp(2147483647, 1, 24, 0)},
+      {"BMP 100,000 x 100,000 RLE8", bmp(100000, 100000, 8, 1)},
+      {"ICO holding a bitmap 2^31-1 x 2", ico(dib(2147483647, 2, 32, 0))},
+      {"PPM 4,294,967,295 x 1", text("P6\n4294967295 1\n255\n", 64)},
+      {"PGM text 100,000 x 100,000", text("P2\n100000 100000\n255\n", 64)},
+      {"PAM 4,294,967,295 x 1 RGBA16",
+       text("P7\nWIDTH 4294967295\nHEIGHT 1\nDEPTH 4\nMAXVAL 65535\nENDHDR\n", 64)},
+      {"PBM 4,294,967,295 x 4,294,967,295", text("P4\n4294967295 4294967295\n", 64)},
+      // 2^31 x 2^31 pixels of four bytes are 2^64 bytes, which wraps round to 0 in 64 bits.
+      {"PAM 2^31 x 2^31 RGBA, whose byte count wraps",
+       text("P7\nWIDTH 2147483648\nHEIGHT 2147483648\nDEPTH 4\nMAXVAL 255\nENDHDR\n", 64)},
+      {"TGA 65,535 x 65,535 run-length", tga(10, 65535, 65535, 32), ImageFormat::Tga},
+      {"DDS 100,000 x 100,000 DXT5", dds(100000, 100000, 0x4, "DXT5", 0)},
+      {"DDS 4,294,967,295 x 1 uncompressed", dds(0xffffffff, 1, 0x40, nullptr, 32)},
+      {"HDR 4,294,967,295 x 1", text("#?RADIANCE\n\n-Y 1 +X 4294967295\n", 64)},
+      {"HDR 100,000 x 100,000 run-length", text("#?RADIANCE\n\n-Y 100000 +X 100000\n", 64)},
+      {"farbfeld 4,294,967,295 x 1", farbfeld(0xffffffff, 1)},
+      {"farbfeld 2^31 x 2^31, whose byte count wraps", farbfeld(1u << 31, 1u << 31)},
+      {"QOI 4,294,967,295 x 4,294,967,295", qoi(0xffffffff, 0xffffffff)},
+  };
+}
+
+// The peak resident memory the process reached during `work`, above what it held before: the
+// kernel's high-water mark is reset first (Linux's clear_refs), so earlier work does not count.
+std::int64_t resident_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field)));
+  }
+  return -1;
+}
+
+struct Cost {
+  double milliseconds;
+  double peak_mib;
+};
+
+Cost measure(const std::function<void()>& work) {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::int64_t before = resident_kib("VmRSS:");
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const std::int64_t peak = resident_kib("VmHWM:");
+  return {std::chrono::duration<double, std::milli>(elapsed).count(),
+          static_cast<double>(peak - before) / 1024.0};
+}
+
+TEST(DecodeBombs, EveryDeclaredSizeOverTheCapIsRefusedAtOnce) {
+  // The high-water mark must be resettable, or the memory column would measure nothing.
+  ASSERT_GT(resident_kib("VmHWM:"), 0);
+  for (const Bomb& bomb : bombs()) {
+    Result<Image> image = fail("not run");
+    Cost cost = measure([&] { image = decode_image(bomb.file, bomb.hint); });
+    // The time is the best of three, so that a machine busy with other work does not count; a
+    // refusal that is slow is slow every time.
+    for (int again = 0; again < 2 && cost.milliseconds >= 50.0; ++again) {
+      cost.milliseconds = std::min(
+          cost.milliseconds,
+          measure([&] { image = decode_image(bomb.file, bomb.hint); }).milliseconds);
+    }
+    EXPECT_FALSE(image) << bomb.what << " decoded";
+    EXPECT_LT(cost.milliseconds, 50.0) << bomb.what;
+    EXPECT_LT(cost.peak_mib, 64.0) << bomb.what;
+    std::printf("%-52s %7.2f ms %7.2f MiB  %s\n", bomb.what, cost.milliseconds, cost.peak_mib,
+                image ? "DECODED" : image.error().substr(0, 70).c_str());
+  }
+}
+
+// The measure sees a buffer that is taken and let go inside it, so a peak under the limit above
+// means the memory was never taken.
+TEST(DecodeBombs, TheMeasureSeesMemoryTakenAndGivenBack) {
+  const Cost cost = measure([] {
+    Result<Image> image = allocate_image(8192, 4096, PixelLayout::Rgba8);  // 128 MiB
+    ASSERT_TRUE(image);
+  });
+  EXPECT_GT(cost.peak_mib, 100.0);
+}
+
+}  // namespace
+}  // namespace zorva::imaging
