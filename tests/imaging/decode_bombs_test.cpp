@@ -113,51 +113,35 @@ Bytes webp(std::uint32_t width, std::uint32_t height, std::uint8_t flags) {
   return out;
 }
 
-// A little-endian TIFF of one strip whose data is a few zero bytes.
-Bytes tiff(std::uint32_t width, std::uint32_t height, std::uint16_t bits, std::uint16_t samples,
-           std::uint16_t photometric, std::uint16_t compression = 1) {
-  struct Tag {
-    std::uint16_t tag, type;
-    std::uint32_t value;
-  };
-  const std::vector<Tag> tags = {{256, 4, width},       {257, 4, height},      {258, 3, bits},
-                                 {259, 3, compression}, {262, 3, photometric}, {273, 4, 0},
-                                 {277, 3, samples},     {278, 4, height},      {279, 4, 64}};
-  Bytes out{'I', 'I', 42, 0};
-  put_le(out, 8, 4);
-  put_le(out, tags.size(), 2);
-  const std::size_t data = 8 + 2 + tags.size() * 12 + 4;
-  for (const Tag& t : tags) {
-    put_le(out, t.tag, 2);
-    put_le(out, t.type, 2);
-    put_le(out, 1, 4);
-    put_le(out, t.tag == 273 ? data : t.value, 4);
-  }
-  put_le(out, 0, 4);
-  out.resize(out.size() + 64, 0);
-  return out;
-}
-
-// The same as a BigTIFF: 8-byte offsets and counts, 64-bit sides.
-Bytes big_tiff(std::uint64_t width, std::uint64_t height) {
+// A little-endian TIFF, classic or BigTIFF (8-byte offsets and counts, 64-bit sides), of one
+// strip whose data is a few zero bytes.
+enum class TiffKind { Classic, Big };
+Bytes tiff(std::uint64_t width, std::uint64_t height, std::uint16_t bits, std::uint16_t samples,
+           std::uint16_t photometric, std::uint16_t compression = 1, TiffKind kind = TiffKind::Classic) {
+  const bool big = kind == TiffKind::Big;
+  const int offset = big ? 8 : 4;                    // bytes of an offset, a count or a value
+  const std::uint16_t wide = big ? 16 : 4;           // LONG8 or LONG
+  const std::size_t entry = big ? 20 : 12;
   struct Tag {
     std::uint16_t tag, type;
     std::uint64_t value;
   };
-  const std::vector<Tag> tags = {{256, 16, width}, {257, 16, height}, {258, 3, 8}, {259, 3, 1},
-                                 {262, 3, 1},      {273, 16, 0},      {277, 3, 1}, {278, 16, height},
-                                 {279, 16, 64}};
-  Bytes out{'I', 'I', 43, 0, 8, 0, 0, 0};
-  put_le(out, 16, 8);
-  put_le(out, tags.size(), 8);
-  const std::size_t data = 16 + 8 + tags.size() * 20 + 8;
+  const std::vector<Tag> tags = {{256, wide, width},     {257, wide, height},   {258, 3, bits},
+                                 {259, 3, compression}, {262, 3, photometric}, {273, wide, 0},
+                                 {277, 3, samples},     {278, wide, height},   {279, wide, 64}};
+  Bytes out{'I', 'I', static_cast<std::uint8_t>(big ? 43 : 42), 0};
+  if (big) put_le(out, 8, 4);  // offset size, reserved
+  const std::size_t first = big ? 16 : 8;
+  put_le(out, first, offset);
+  put_le(out, tags.size(), big ? 8 : 2);
+  const std::size_t data = first + (big ? 8 : 2) + tags.size() * entry + offset;
   for (const Tag& t : tags) {
     put_le(out, t.tag, 2);
     put_le(out, t.type, 2);
-    put_le(out, 1, 8);
-    put_le(out, t.tag == 273 ? data : t.value, 8);
+    put_le(out, 1, offset);
+    put_le(out, t.tag == 273 ? data : t.value, offset);
   }
-  put_le(out, 0, 8);
+  put_le(out, 0, offset);
   out.resize(out.size() + 64, 0);
   return out;
 }
@@ -315,8 +299,8 @@ std::vector<Bomb> bombs() {
       {"TIFF 4,294,967,295 x 1 RGB", tiff(0xffffffff, 1, 8, 3, 2)},
       {"TIFF 100,000 x 100,000 grey", tiff(100000, 100000, 8, 1, 1)},
       {"TIFF 100,000 x 999,999 grey", tiff(100000, 999999, 8, 1, 1)},
-      {"BigTIFF 100,000 x 999,999 grey", big_tiff(100000, 999999)},
-      {"BigTIFF 2^40 x 1 grey", big_tiff(std::uint64_t{1} << 40, 1)},
+      {"BigTIFF 100,000 x 999,999 grey", tiff(100000, 999999, 8, 1, 1, 1, TiffKind::Big)},
+      {"BigTIFF 2^40 x 1 grey", tiff(std::uint64_t{1} << 40, 1, 8, 1, 1, 1, TiffKind::Big)},
       {"TIFF 200,000,000 x 1 16-bit RGBA", tiff(200000000, 1, 16, 4, 2)},
       {"TIFF 1,000,000,000 x 1 deflate", tiff(1000000000, 1, 8, 1, 1, 8)},
       {"TIFF 2^31 x 2^31, whose byte count wraps", tiff(1u << 31, 1u << 31, 8, 3, 2)},
