@@ -63,7 +63,7 @@ std::error_code write_all(int fd, std::string_view bytes) {
 
 PendingFile::~PendingFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!published_ && !temp_.empty()) ::unlink(temp_.c_str());
+  if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
 std::error_code PendingFile::create(const std::filesystem::path& near) {
@@ -99,25 +99,29 @@ std::error_code PendingFile::close_file() {
   return closed == 0 ? std::error_code() : last_error();
 }
 
-std::error_code PendingFile::name_it(const std::filesystem::path& near) {
+std::error_code PendingFile::link_as(const std::filesystem::path& name) {
+  // link never replaces: it fails with EEXIST when the name is taken.
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return last_error();
+  return {};
+}
+
+std::error_code PendingFile::name_it(const std::filesystem::path& near) {
   for (;;) {
     std::filesystem::path temp = temporary_name(near);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    const std::error_code error = link_as(temp);
+    if (!error) {
       temp_ = std::move(temp);
       return {};
     }
-    if (errno != EEXIST) return last_error();
+    if (error != std::errc::file_exists) return error;
   }
 }
 
 std::error_code PendingFile::publish_new(const std::filesystem::path& target) {
   if (const std::error_code error = path_error(target)) return error;
   if (temp_.empty()) {
-    // link never replaces: it fails with EEXIST when the name is taken.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0)
-      return last_error();
+    if (const std::error_code error = link_as(target)) return error;
   } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) !=
              0) {
     // A file system without the no-replace rename (network ones) still has links.
@@ -125,7 +129,7 @@ std::error_code PendingFile::publish_new(const std::filesystem::path& target) {
     if (::link(temp_.c_str(), target.c_str()) != 0) return last_error();
     ::unlink(temp_.c_str());
   }
-  published_ = true;
+  temp_.clear();  // the name has moved to target
   sync_folder(target);
   return close_file();
 }
@@ -137,7 +141,7 @@ std::error_code PendingFile::publish_replacing(const std::filesystem::path& targ
     if (const std::error_code error = name_it(target)) return error;
   }
   if (::rename(temp_.c_str(), target.c_str()) != 0) return last_error();
-  published_ = true;
+  temp_.clear();  // the name has moved to target
   sync_folder(target);
   return close_file();
 }

@@ -47,12 +47,13 @@ class PendingFile {
 
  private:
   std::error_code close_file();
+  // Gives the unnamed file `name`, unless something already stands there (EEXIST).
+  std::error_code link_as(const std::filesystem::path& name);
   // Makes the pending file reachable under a fresh temporary name beside `near`.
   std::error_code name_it(const std::filesystem::path& near);
 
   int fd_ = -1;
-  std::filesystem::path temp_;  // empty while the file has no name
-  bool published_ = false;
+  std::filesystem::path temp_;  // the temporary name; empty while the file has none or once published
 };
 
 // Whether `name` (a file name without folder) is a temporary name that PendingFile gives a file

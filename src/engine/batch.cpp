@@ -23,7 +23,8 @@ std::vector<CompressItem> run_batch_job(const BatchArgs& batch, const ProgressEm
   std::vector<CompressItem> items;
   items.reserve(batch.files.size());
   // At most one file is read ahead, so a batch holds at most one decoded image more than a
-  // single run. It is started only once the outputs before it exist.
+  // single run. It may start before the current file's output exists; process_file reads it again
+  // when its identity has changed since (or it did not exist then).
   std::optional<Ahead<std::optional<DecodedAhead>>> next;
   for (std::uint64_t i = 0; i < total; ++i) {
     const std::string& file = batch.files[i];

@@ -316,10 +316,9 @@ double focus_fraction(double value) { return std::isfinite(value) ? std::clamp(v
 Result<Image> resize_part(const Image& image, std::uint32_t width, std::uint32_t height, Window keep,
                           Filter filter) {
   if (width == 0 || height == 0 || image.width == 0 || image.height == 0) return zero_side();
-  const std::uint64_t bytes = static_cast<std::uint64_t>(keep.width) * keep.height * channel_count(image.layout);
-  if (bytes > kMaxAllocationBytes) {
-    // Fails with the cap's own wording and allocates nothing.
-    return allocate_image(keep.width, keep.height, to_8bit(Image{0, 0, image.layout, {}}).layout);
+  if (Result<void> fits = check_image_size(keep.width, keep.height, to_8bit(Image{0, 0, image.layout, {}}).layout);
+      !fits) {
+    return fail(fits.error());
   }
   // The weight table grows with the source side, not the pixels: a very thin image shrunk a long
   // way would need far more for it than for any image, so it is held to the same cap.

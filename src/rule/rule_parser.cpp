@@ -61,8 +61,9 @@ bool ends_clause(const RuleToken& token) {
          (token.kind == WordKind::Unknown && (token.sub == kClauseEnd || token.sub == kCloseBracket));
 }
 
-// Which tokens stand in a conditional clause: from "if" (not "only if") to the end of the clause. "If the file is more than 50 KB, adjust the scanner" says
-// what happens to a file outside the limits, so its More and Less words read the other way round.
+// Which tokens stand in a conditional clause: from "if" (not "only if") to the end of the clause.
+// "If the file is more than 50 KB, adjust the scanner" says what happens to a file outside the
+// limits, so its More and Less words read the other way round.
 std::vector<bool> conditional_clauses(const std::vector<RuleToken>& tokens) {
   std::vector<bool> inside(tokens.size());
   bool open = false;

@@ -58,7 +58,7 @@ constexpr std::size_t kBodyReadHere = std::size_t{256} << 10;
 struct Body {
   enum class State { Partial, Whole, Failed };
   State state = State::Partial;
-  std::string bytes;
+  Bytes bytes;  // handed on whole as a raw payload, so that a large body is never held twice
   std::string error;
 };
 
@@ -103,8 +103,9 @@ Arguments arguments(Body body, bool raw) {
     case Body::State::Whole:
       break;
   }
-  if (raw) return {Payload(Bytes(body.bytes.begin(), body.bytes.end())), 200, {}};
-  Result<Json> parsed = records::parse_json(body.bytes.empty() ? std::string_view("{}") : std::string_view(body.bytes));
+  if (raw) return {Payload(std::move(body.bytes)), 200, {}};
+  const std::string_view text(reinterpret_cast<const char*>(body.bytes.data()), body.bytes.size());
+  Result<Json> parsed = records::parse_json(text.empty() ? std::string_view("{}") : text);
   if (!parsed) return {std::nullopt, 400, "the call's arguments are not JSON: " + parsed.error()};
   return {Payload(std::move(*parsed)), 200, {}};
 }

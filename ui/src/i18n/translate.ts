@@ -46,7 +46,7 @@ export function joinIsolated(parts: readonly string[], separator: string): strin
 // every filled argument is isolated, and a width and height read width first, left to right.
 function fill(text: string, args?: Args): string {
   if (!args) return text;
-  const template = text.replace(SIZE_PAIR, leftToRight);
+  const template = isRightToLeft(state.current) ? text.replace(SIZE_PAIR, leftToRight) : text;
   return template.replace(PLACEHOLDER, (whole, name: string) =>
     Object.hasOwn(args, name) ? isolate(String(args[name])) : whole,
   );

@@ -20,8 +20,7 @@ export function shortName(name: string): string {
 
 // Unicode White_Space at either end, the set the core trims names with: unlike String.trim it
 // takes U+0085 and leaves U+FEFF.
-const WHITE_SPACE = '[\\t-\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000]+';
-const ENDS = new RegExp(`^${WHITE_SPACE}|${WHITE_SPACE}$`, 'g');
+const ENDS = /^\p{White_Space}+|\p{White_Space}+$/gu;
 
 export function showSavedSets(list: UploadSet[]): void {
   savedSets = list;
