@@ -55,12 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 4) options.dpi = in.u32();
   if (flags & 8) options.focus = zorva::Focus{in.f32(), in.f32()};
 
-  // An exact target of many millions of pixels under the allocation cap is legal and only slow
-  // under the sanitizers (seconds per run) while covering nothing new; one over the cap still runs,
-  // to reach the cap's failure.
+  // An exact target is the only way to enlarge the tiny input, and each step of the size search
+  // resamples and encodes at that size: past 256 × 256 pixels under the allocation cap it is legal
+  // and only slow under the sanitizers (a 1 × 593,920 target took 27 s) while covering nothing new;
+  // one over the cap still runs, to reach the cap's failure.
   if (options.fit == zorva::Fit::Exact && options.width && options.height) {
     const std::uint64_t pixels = std::uint64_t{*options.width} * *options.height;
-    if (pixels > (1u << 22) && pixels * 3 <= zorva::imaging::kMaxAllocationBytes) return 0;
+    if (pixels > (1u << 16) && pixels * 3 <= zorva::imaging::kMaxAllocationBytes) return 0;
   }
 
   zorva::imaging::Image image;

@@ -35,6 +35,23 @@ void read_input(png_structp png, png_bytep out, png_size_t length) {
   input->pos += length;
 }
 
+// Where the chunks that the file holds whole end: at its end, or at the first chunk whose declared
+// length runs past it. libpng allocates some chunks (eXIf) by their declared length before reading
+// them, so a cut-off or lying chunk must end the input before it rather than be allocated; libpng
+// then meets the end of the data there, as it would have on reading that chunk.
+std::size_t complete_chunks_end(Bytes bytes) {
+  constexpr std::size_t kSignature = 8, kFrame = 12;  // length, type, then the CRC after the data
+  std::size_t pos = kSignature;
+  while (pos <= bytes.size() && bytes.size() - pos >= kFrame) {
+    const std::size_t length = std::size_t{bytes[pos]} << 24 | std::size_t{bytes[pos + 1]} << 16 |
+                               std::size_t{bytes[pos + 2]} << 8 | bytes[pos + 3];
+    if (length > bytes.size() - pos - kFrame) return pos;
+    if (std::memcmp(bytes.data() + pos + 4, "IEND", 4) == 0) break;
+    pos += kFrame + length;
+  }
+  return bytes.size();
+}
+
 PixelLayout layout_for(int channels, int bit_depth) {
   static constexpr PixelLayout k8[] = {PixelLayout::Luma8, PixelLayout::LumaA8, PixelLayout::Rgb8,
                                        PixelLayout::Rgba8};
@@ -105,7 +122,7 @@ bool read_png(png_structp png, png_infop info, PngInput& input) {
 
 Result<Decoded> decode_png(Bytes bytes) {
   PngInput input;
-  input.bytes = bytes;
+  input.bytes = bytes.first(complete_chunks_end(bytes));
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, on_error, on_warning);
   if (png == nullptr) return fail("libpng could not start");
   png_infop info = png_create_info_struct(png);

@@ -58,18 +58,22 @@ std::uint64_t axis_weight_bytes(std::uint32_t in, std::uint32_t out, Filter filt
   return std::max(taps * out * sizeof(std::int16_t), taps * sizeof(double));
 }
 
-AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, Filter filter) {
+// The weights of output positions from..from + count of a resize from `in` to `out` positions: a
+// crop of the resized image is made by resampling just the part that is kept, every sample the
+// same as in the whole, and a small crop of a huge enlargement costs only what it keeps.
+AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, Filter filter, std::uint32_t from,
+                         std::uint32_t count) {
   const double scale = static_cast<double>(in) / out;
   const double widen = std::max(scale, 1.0);
   const double support = filter_support(filter) * widen;
   AxisWeights axis;
   axis.taps = static_cast<std::uint32_t>(axis_taps(in, out, filter));
-  axis.first.resize(out);
-  axis.count.resize(out);
-  axis.weights.assign(static_cast<std::size_t>(out) * axis.taps, 0);
+  axis.first.resize(count);
+  axis.count.resize(count);
+  axis.weights.assign(static_cast<std::size_t>(count) * axis.taps, 0);
   std::vector<double> real(axis.taps);
-  for (std::uint32_t i = 0; i < out; ++i) {
-    const double centre = (i + 0.5) * scale;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const double centre = (from + i + 0.5) * scale;
     auto lo = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support + 0.5)));
     const auto hi = static_cast<std::int64_t>(std::min<double>(in, std::floor(centre + support + 0.5)));
     std::uint32_t n = static_cast<std::uint32_t>(std::clamp<std::int64_t>(hi - lo, 1, axis.taps - 1));
@@ -106,20 +110,6 @@ AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, Filter filter) {
     axis.first[i] = static_cast<std::uint32_t>(lo);
     axis.count[i] = n;
   }
-  return axis;
-}
-
-// The weights of output positions from..from + count only: a crop of the resized image made by
-// resampling just the part that is kept, every sample the same as in the whole.
-AxisWeights kept(AxisWeights axis, std::uint32_t from, std::uint32_t count) {
-  if (from == 0 && count == axis.first.size()) return axis;
-  axis.first.erase(axis.first.begin() + from + count, axis.first.end());
-  axis.first.erase(axis.first.begin(), axis.first.begin() + from);
-  axis.count.erase(axis.count.begin() + from + count, axis.count.end());
-  axis.count.erase(axis.count.begin(), axis.count.begin() + from);
-  const std::size_t taps = axis.taps;
-  axis.weights.erase(axis.weights.begin() + (from + count) * taps, axis.weights.end());
-  axis.weights.erase(axis.weights.begin(), axis.weights.begin() + from * taps);
   return axis;
 }
 
@@ -297,8 +287,8 @@ Result<Image> keep_window(Result<Image> image, Window keep) {
 // side that keeps its length is not resampled, only cropped.
 Result<Image> resize_8bit(const Image& image, std::uint32_t width, std::uint32_t height, Filter filter,
                           Window keep) {
-  const auto across = [&] { return kept(axis_weights(image.width, width, filter), keep.x, keep.width); };
-  const auto down = [&] { return kept(axis_weights(image.height, height, filter), keep.y, keep.height); };
+  const auto across = [&] { return axis_weights(image.width, width, filter, keep.x, keep.width); };
+  const auto down = [&] { return axis_weights(image.height, height, filter, keep.y, keep.height); };
   if (width == image.width) return keep_window(resize_height(image, down()), {keep.x, 0, keep.width, keep.height});
   if (height == image.height) return keep_window(resize_width(image, across()), {0, keep.y, keep.width, keep.height});
   // The row pass is the dearer one per sample, so it runs on whichever side has fewer rows.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -419,6 +420,27 @@ TEST(DecodeDamaged, TruncatedFilesOfEveryFormatFail) {
       EXPECT_FALSE(image.error().empty()) << name;
     }
   }
+}
+
+// A PNG chunk whose declared length runs past the end of the file: before the image data the file
+// is cut short; after it, only the tail is lost. Neither is allocated at its declared length (the
+// decoder fuzz target's allocation limit guards that).
+TEST(DecodeDamaged, PngChunkLongerThanTheFile) {
+  const Bytes whole = read_fixture("orient6.png");
+  const auto with_length = [&](std::string_view type, std::uint32_t length) {
+    Bytes bytes = whole;
+    const auto at = std::search(bytes.begin(), bytes.end(), type.begin(), type.end()) - 4;
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    return bytes;
+  };
+  Result<Image> cut = decode_image(with_length("eXIf", 0x7b00001a), std::nullopt);
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error(), "the PNG data ends early");
+
+  Result<Image> tail = decode_image(with_length("IEND", 0x7b00001a), std::nullopt);
+  ASSERT_TRUE(tail) << tail.error();
+  EXPECT_EQ(tail->width, 16u);  // as stored: a damaged tail costs the orientation
+  EXPECT_EQ(tail->height, 12u);
 }
 
 TEST(DecodeDamaged, SizeBombsFailQuicklyWithoutTakingTheMemory) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -258,6 +259,18 @@ TEST(Resize, ACropFarSmallerThanItsCoverNeedsOnlyItsOwnPixels) {
   EXPECT_EQ((Size{out->width, out->height}), (Size{20000, 2}));
   EXPECT_EQ(out->data[0], dot.data[0]);
   EXPECT_EQ(out->data.back(), dot.data[2]);
+}
+
+TEST(Resize, ACropOfAHugeEnlargementWeighsOnlyTheKeptPositions) {
+  // 40 × 1 covering 1 × 593,920 is scaled to 23,756,800 wide, of which one column is kept: the
+  // weights of the other 23.7 million positions would cost 380 MB.
+  const Image line = noise(40, 1, PixelLayout::Rgb8, 4);
+  const auto start = std::chrono::steady_clock::now();
+  auto out = fill_and_crop(line, {1, 593920}, Filter::Lanczos3);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ((Size{out->width, out->height}), (Size{1, 593920}));
+  EXPECT_LT(elapsed, std::chrono::seconds(1));  // 5 s when every position was weighed
 }
 
 TEST(Resize, CropAndCopyOnto) {
