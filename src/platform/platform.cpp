@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "product/product.h"
 #include "rule/localized_message.h"
 
 namespace zorva::platform {
@@ -25,7 +26,7 @@ Result<std::filesystem::path> user_folder(const char* variable, const char* belo
     if (home == nullptr || !std::filesystem::path(home).is_absolute()) return fail("unknown path");
     base = std::filesystem::path(home) / below_home;
   }
-  return base / kAppIdentifier;
+  return base / product::kIdentifier;
 }
 
 }  // namespace

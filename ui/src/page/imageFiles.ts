@@ -1,12 +1,10 @@
 // Which paths the list takes, how a path or a name is shown, and how a byte size is shown.
 
+import { imageExtensions } from '../../../product.json';
 import { formatCount, translate } from '../i18n';
 
-// Also the picker's filter.
-export const IMAGE_EXTENSIONS = [
-  'jpg', 'jpeg', 'jfif', 'png', 'webp', 'heic', 'heif', 'bmp', 'tif', 'tiff', 'gif', 'ico', 'tga',
-  'qoi', 'pnm', 'pgm', 'ppm', 'pbm', 'dds', 'ff', 'hdr', 'exr',
-];
+// Also the picker's filter; the core's folder check takes the same list (and pdf).
+export const IMAGE_EXTENSIONS = imageExtensions;
 
 // By the name alone. A path without a point is tested whole, which no absolute path passes.
 export function isAcceptedImage(path: string): boolean {

@@ -1,5 +1,6 @@
 // The page's start: handlers, language, then the calls that fill the page from the core's state.
 
+import { version } from '../../../product.json';
 import { invoke, listen, onDragDrop } from '../core';
 import { mountLanguageMenu, onLanguageChange, setLanguage } from '../i18n';
 import { applyConvertOnly } from './convertOnly';
@@ -15,7 +16,7 @@ import { loadSettings, saveSettings } from './settings';
 import { loadUpdatePanel } from './updateSlot';
 import { showRateRow, watchRatingMoment } from './rating';
 
-const VERSION = 'v0.5.0';
+const VERSION = `v${version}`;
 const PROGRESS_EVENT = 'zorva://progress';
 const QUICK_ACTION_EVENT = 'zorva://quick-action';
 
