@@ -7,6 +7,8 @@
 #include <ImfRgbaFile.h>
 
 #include <cstring>
+#include <string_view>
+#include <utility>
 #include <exception>
 #include <mutex>
 
@@ -53,11 +55,36 @@ std::string next_name(ByteReader& in) {
   return name;
 }
 
+// The library reads a value of a fixed-size type, a channel list and a preview image by their own
+// layout, not by the size the file declares for them; a size that disagrees would have it read the
+// next attribute from another place than this walk does, and allocate whatever size it finds there.
+bool size_as_read(std::string_view type, ByteReader value) {
+  static constexpr std::pair<std::string_view, std::size_t> kFixed[] = {
+      {"box2f", 16},   {"box2i", 16}, {"chromaticities", 32}, {"compression", 1}, {"deepImageState", 1},
+      {"double", 8},   {"envmap", 1}, {"float", 4},           {"int", 4},         {"keycode", 28},
+      {"lineOrder", 1}, {"m33d", 72}, {"m33f", 36},           {"m44d", 128},      {"m44f", 64},
+      {"rational", 8}, {"tiledesc", 9}, {"timecode", 8},      {"v2d", 16},        {"v2f", 8},
+      {"v2i", 8},      {"v3d", 24},   {"v3f", 12},            {"v3i", 12}};
+  for (const auto& [name, size] : kFixed) {
+    if (type == name) return value.remaining() == size;
+  }
+  if (type == "chlist") {
+    while (!next_name(value).empty()) value.skip(16);  // type, linearity and sampling
+    return value.ok() && value.remaining() == 0;
+  }
+  if (type == "preview") {
+    const std::uint64_t size = value.remaining();
+    const std::uint64_t width = value.le32(), height = value.le32();
+    return value.ok() && (size - 8) % 4 == 0 && (size - 8) / 4 == width * height;
+  }
+  return true;
+}
+
 // Walks the header before the library reads it, which allocates what each attribute and the data
 // window declare (a preview image, line offsets, line buffers) before it reads the data: no
-// attribute may claim more bytes than the file holds, and the first part's data window must fit
-// the cap as the image made from it. A multi-part file has one header per part and an empty one
-// after them.
+// attribute may claim more bytes than the file holds or another size than the library reads for
+// it, and the first part's data window must fit the cap as the image made from it. A multi-part
+// file has one header per part and an empty one after them.
 Result<void> check_header(Bytes bytes) {
   ByteReader in(bytes, 4);
   const bool multipart = (in.le32() & 0x1000) != 0;
@@ -71,6 +98,7 @@ Result<void> check_header(Bytes bytes) {
       const std::uint32_t size = in.le32();
       if (size > in.remaining()) return fail("the OpenEXR attribute " + name + " is truncated");
       ByteReader value(in.take(size));
+      if (!size_as_read(type, value)) return fail("the OpenEXR attribute " + name + " has the wrong size");
       if (part > 0) continue;
       if (name == "dataWindow" && type == "box2i" && size == 16) {
         const auto min_x = static_cast<std::int32_t>(value.le32());
