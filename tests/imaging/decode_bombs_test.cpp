@@ -161,7 +161,8 @@ Bytes exr_attribute(std::string_view name, std::string_view type, const Bytes& v
 
 // The fixture's OpenEXR header (three half channels B, G and R, no compression) with its data
 // window and display window made max_x x max_y, its compression code replaced, its channels renamed
-// when names are given, an attribute added after its last one when given, and no pixels.
+// when names are given and an attribute added after its last one when given; the fixture's own
+// 16 x 12 pixel data follows, no longer what the header describes.
 Bytes exr(std::int32_t max_x, std::int32_t max_y, std::uint8_t compression = 0, const Bytes& extra = {},
           const std::vector<std::string_view>& channels = {}) {
   Bytes out = read_fixture("quad.exr");
