@@ -271,10 +271,17 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
         if (!scaled) return fail(scaled.error());
         candidate.scaled = std::move(*scaled);
       }
+    } else if (from_rows) {
+      bytes = from_rows->take_for(fitted);
     }
+    if (bytes && !*bytes) return fail(bytes->error());
+    // What is begun ahead below guesses at this candidate's first encoding. One made already is no
+    // guess: the next candidate can be made at once, and the search upward is needed only when it
+    // fits.
+    const bool known = bytes.has_value();
     const double pinned_next = z * 0.3;
     // A kept size is searched before any downscaling, so nothing is scaled ahead of that search.
-    if (lossy && last_pinned && spare.workers() >= kWorkersToScaleAhead && k < kMostDownscaleSteps &&
+    if (!known && lossy && last_pinned && spare.workers() >= kWorkersToScaleAhead && k < kMostDownscaleSteps &&
         !(keep_size && k == 0) && !too_small(pinned_next)) {
       scaled_ahead.emplace_back(std::piecewise_construct, std::forward_as_tuple(pinned_next),
                                 std::forward_as_tuple(spare, [&, pinned_next]() -> Result<ScaledAhead> {
@@ -285,11 +292,10 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
                                   return ScaledAhead{std::move(*scaled), std::move(*first)};
                                 }));
     }
-    if (lossy) {
+    if (lossy && (!known || (*bytes)->size() <= limit)) {
       candidate.upward = std::make_unique<QualitySearch>(candidate.image(), format, limit, kFirstQuality,
                                                          kTopQuality, encoders, spare);
     }
-    if (k == 0 && from_rows) bytes = from_rows->take_for(fitted);
     if (!bytes) bytes.emplace(first_encoding(candidate.image()));
     if (!*bytes) return fail(bytes->error());
     candidate.bytes = std::move(**bytes);
