@@ -79,7 +79,9 @@ std::uint64_t window_limit(const Options& options) {
 // From this length on the downscale loop's next scale is its smallest step, 0.3, whatever the
 // exact length (0.97 × √(1 ÷ 10.46) < 0.3), so a first encoding may stop as soon as it gets this
 // long.
-std::uint64_t pinned_length(std::uint64_t limit) { return static_cast<std::uint64_t>(static_cast<double>(limit) * 10.46); }
+std::uint64_t pinned_length(std::uint64_t limit) {
+  return static_cast<std::uint64_t>(static_cast<double>(limit) * 10.46);
+}
 
 // How many levels of a bisection are encoded at once, the one being taken and those below it: as
 // many as the workers and the caller can run side by side (1, 3, 7, 15 encodings).
