@@ -4,7 +4,7 @@
 import { invoke } from '../core';
 import { isAcceptedSignature, openSignature } from '../dialogs/signature';
 import { decodeMessage, translate } from '../i18n';
-import { el } from './dom';
+import { el } from '../shared/dom';
 import { endRun, files, isBusy, placedCrops, startRun } from './files';
 import { pageExactDimensions, pageOptions, refuseInvertedRange } from './form';
 import { setBanner } from './notes';

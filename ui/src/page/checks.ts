@@ -3,10 +3,10 @@
 
 import { invoke, open } from '../core';
 import { decodeMessage, formatCount, translate } from '../i18n';
-import { el, span } from './dom';
+import { el, span } from '../shared/dom';
 import { pageTarget, refuseInvertedRange } from './form';
-import { fileName, IMAGE_EXTENSIONS } from './imageFiles';
-import type { CheckReport } from './records';
+import { fileName, IMAGE_EXTENSIONS } from '../shared/imageFiles';
+import type { CheckReport } from '../core/records';
 
 let single: { file: string; report?: CheckReport; error?: string } | null = null;
 
@@ -19,7 +19,7 @@ export async function checkFile(): Promise<void> {
   single = check;
   renderCheck();
   try {
-    check.report = await invoke<CheckReport>('check_file', { path: answer, target: pageTarget() });
+    check.report = await invoke('check_file', { path: answer, target: pageTarget() });
   } catch (error) {
     check.error = String(error);
   }

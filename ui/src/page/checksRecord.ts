@@ -2,7 +2,7 @@
 // is saved as a sheet. Pure functions over the core's report, so they can be tested as tables.
 
 import { decodeMessage, formatCount, joinIsolated, leftToRight, translate } from '../i18n';
-import type { FolderReport, FolderRow } from './records';
+import type { FolderReport, FolderRow } from '../core/records';
 
 export const COLUMN_KEYS = [
   'folder.col.file', 'folder.col.bytes', 'folder.col.kb1000', 'folder.col.kb1024',

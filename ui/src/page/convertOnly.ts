@@ -1,6 +1,6 @@
 // Convert-only dims and locks everything that sizes the picture; format and destination stay usable.
 
-import { el } from './dom';
+import { el } from '../shared/dom';
 import { setNote } from './notes';
 import { applyPreset, hidePresetNote } from './presets';
 

@@ -2,9 +2,9 @@
 // Neither the DPI nor a size waiting for it is ever stored.
 
 import { formatCount, translate } from '../i18n';
-import { el } from './dom';
+import { el } from '../shared/dom';
 import { setNote } from './notes';
-import type { RuleLength } from './records';
+import type { RuleLength } from '../core/records';
 import { formatLength, lengthToPixels, readDpi } from './target';
 import { renderSet, uploadSetNeedsDpi } from './uploadSet';
 

@@ -3,11 +3,11 @@
 
 import { invoke, open, revealItemInDir, type DragDrop, type Position } from '../core';
 import { decodeMessage, formatCount, pluralText, translate } from '../i18n';
-import { announce, markBusy, passFocus } from './assistive';
-import { button, el, nameSpan, span } from './dom';
-import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage, shownPath } from './imageFiles';
+import { announce, markBusy, passFocus } from '../shared/assistive';
+import { button, el, nameSpan, span } from '../shared/dom';
+import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage, shownPath } from '../shared/imageFiles';
 import { setBanner, setNote } from './notes';
-import type { CompressItem, CompressRow, Focus } from './records';
+import type { CompressItem, CompressRow, Focus } from '../core/records';
 import { compareButton, cropButton, refreshCropButtons } from './rowDialogs';
 import { placeInSlot, refreshSetGo } from './uploadSet';
 
@@ -176,7 +176,7 @@ export async function chooseImages(multiple: boolean): Promise<string[]> {
   const answer = await open({ multiple, filters });
   if (answer === null) return [];
   const entries = Array.isArray(answer) ? answer : [answer];
-  return entries.some((entry) => URI.test(entry)) ? invoke<string[]>('stage_picked', { uris: entries }) : entries;
+  return entries.some((entry) => URI.test(entry)) ? invoke('stage_picked', { uris: entries }) : entries;
 }
 
 export function pickFiles(): Promise<void> {
@@ -185,7 +185,7 @@ export function pickFiles(): Promise<void> {
 
 // The sample button hides once the list has a file: the focus moves to its neighbour.
 export async function addSample(): Promise<void> {
-  await addFrom(async () => [await invoke<string>('stage_sample')]);
+  await addFrom(async () => [await invoke('stage_sample')]);
   if (el.sample.hidden) passFocus(el.sample, el.pick);
 }
 
@@ -201,7 +201,7 @@ export function clearList(): void {
 export async function takeQuickActions(): Promise<void> {
   let paths: string[] = [];
   try {
-    paths = await invoke<string[]>('quick_action_take');
+    paths = await invoke('quick_action_take');
   } catch {
     // A failed take counts as nothing handed over.
   }

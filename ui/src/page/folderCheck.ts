@@ -3,12 +3,12 @@
 
 import { invoke, open, save } from '../core';
 import { decodeMessage, formatCount, translate } from '../i18n';
-import { passFocus } from './assistive';
-import { el, nameSpan, span } from './dom';
+import { passFocus } from '../shared/assistive';
+import { el, nameSpan, span } from '../shared/dom';
 import { addFiles } from './files';
 import { pageTarget, refuseInvertedRange } from './form';
-import { fileName, shownPath } from './imageFiles';
-import type { FolderReport, FolderRow } from './records';
+import { fileName, shownPath } from '../shared/imageFiles';
+import type { FolderReport, FolderRow } from '../core/records';
 import { COLUMN_KEYS, failuresOf, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
 
 let folderCheck: { folder: string; report?: FolderReport; error?: string } | null = null;
@@ -22,7 +22,7 @@ export async function checkFolder(): Promise<void> {
   el.recordNote.hidden = true;
   renderFolderCheck();
   try {
-    check.report = await invoke<FolderReport>('check_folder', { path: answer, target: pageTarget() });
+    check.report = await invoke('check_folder', { path: answer, target: pageTarget() });
   } catch (error) {
     check.error = String(error);
   }

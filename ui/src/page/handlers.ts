@@ -4,7 +4,7 @@ import { onSignatureBox } from '../dialogs/signature';
 import { compress } from './batch';
 import { checkFile } from './checks';
 import { applyConvertOnly } from './convertOnly';
-import { el } from './dom';
+import { el } from '../shared/dom';
 import { applyDpi } from './dpi';
 import { addSample, clearList, files, pickFiles } from './files';
 import { checkFolder, fitFailures, printRecord, renderFolderCheck, saveRecord } from './folderCheck';

@@ -1,7 +1,7 @@
 // The page's note lines keep the function that writes their text, not the text, so that a change
 // of language writes them again.
 
-import { el } from './dom';
+import { el } from '../shared/dom';
 
 export type Producer = () => string;
 

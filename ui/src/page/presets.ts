@@ -1,10 +1,10 @@
 // The built-in presets: the menu, grouped as the core lists them, and applying the chosen one.
 
 import { translate, translateOr } from '../i18n';
-import { el, option } from './dom';
+import { el, option } from '../shared/dom';
 import { dropDpi, refreshDpiRow } from './dpi';
 import { setNote } from './notes';
-import type { Preset } from './records';
+import type { Preset } from '../core/records';
 import { saveSettings } from './settings';
 import { boxText } from './target';
 

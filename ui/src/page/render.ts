@@ -1,7 +1,7 @@
 // After every change of language: every text that the page code wrote itself, written again.
 
 import { translate, type LanguageMenu } from '../i18n';
-import { el } from './dom';
+import { el } from '../shared/dom';
 import { renderCheck } from './checks';
 import { refreshDpiRow } from './dpi';
 import { refreshTable, renderRows } from './files';

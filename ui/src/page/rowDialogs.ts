@@ -4,10 +4,10 @@
 import { translate } from '../i18n';
 import { openCompare } from '../dialogs/compare';
 import { openCrop } from '../dialogs/crop';
-import { button, el } from './dom';
+import { button, el } from '../shared/dom';
 import { isBusy, placedCrops } from './files';
 import { pageExactDimensions } from './form';
-import type { CompressRow, Focus } from './records';
+import type { CompressRow, Focus } from '../core/records';
 
 // The crops that the last batch sent, so that Compare frames the original as the output was made.
 export const compareFocus = new Map<string, Focus>();

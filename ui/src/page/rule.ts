@@ -3,12 +3,12 @@
 
 import { invoke } from '../core';
 import { decodeMessage, joinIsolated, pluralText, translate } from '../i18n';
-import { el } from './dom';
+import { el } from '../shared/dom';
 import { dpi, refreshDpiRow } from './dpi';
 import { setNote } from './notes';
 import { refreshCropButtons } from './rowDialogs';
 import { hidePresetNote } from './presets';
-import type { NoticeSlot, Rule } from './records';
+import type { Rule } from '../core/records';
 import { saveSettings } from './settings';
 import { boxText } from './target';
 import { openUploadSet } from './uploadSet';
@@ -21,7 +21,7 @@ export async function applyRule(): Promise<void> {
     return;
   }
   // A text the notice reader refuses may still be one rule.
-  const slots = await invoke<NoticeSlot[]>('parse_notice', { text }).catch(() => []);
+  const slots = await invoke('parse_notice', { text }).catch(() => []);
   if (slots.length > 1) {
     openUploadSet(text, slots);
     setNote(el.ruleNote, () => pluralText('rule.setFound', slots.length));
@@ -30,7 +30,7 @@ export async function applyRule(): Promise<void> {
   }
   let rule: Rule;
   try {
-    rule = await invoke<Rule>('parse_rule', { text });
+    rule = await invoke('parse_rule', { text });
   } catch (error) {
     setNote(el.ruleNote, () => decodeMessage(String(error)));
     return;

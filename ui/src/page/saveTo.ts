@@ -2,10 +2,9 @@
 
 import { invoke } from '../core';
 import { decodeMessage, translate } from '../i18n';
-import { el } from './dom';
-import { shownPath } from './imageFiles';
+import { el } from '../shared/dom';
+import { shownPath } from '../shared/imageFiles';
 import { setBanner } from './notes';
-import type { DestinationState } from './records';
 
 export const destination = {
   besideAllowed: true,
@@ -33,7 +32,7 @@ export function renderSaveTo(): void {
 
 export async function askDestination(): Promise<void> {
   try {
-    const state = await invoke<DestinationState>('destination_state');
+    const state = await invoke('destination_state');
     destination.besideAllowed = state.besideAllowed;
     if (!state.besideAllowed) {
       el.sameFolder.checked = false;
@@ -50,7 +49,7 @@ export async function askDestination(): Promise<void> {
 export async function chooseFolder(): Promise<void> {
   let folder: string | null;
   try {
-    folder = await invoke<string | null>('choose_output_folder');
+    folder = await invoke('choose_output_folder');
   } catch (error) {
     setBanner(() => translate('saveTo.failed', { error: decodeMessage(String(error)) }));
     return;

@@ -2,9 +2,9 @@
 
 import { invoke } from '../core';
 import { decodeMessage, isolate, translate } from '../i18n';
-import { el, option } from './dom';
+import { el, option } from '../shared/dom';
 import { setNote } from './notes';
-import type { NoticeSlot, UploadSet } from './records';
+import type { NoticeSlot, UploadSet } from '../core/records';
 import { openSetRecord, openUploadSet } from './uploadSet';
 
 let savedSets: UploadSet[] = [];
@@ -41,7 +41,7 @@ export async function saveOpenSet(): Promise<void> {
   if (!record) return;
   const name = el.setName.value.replace(ENDS, '');
   try {
-    showSavedSets(await invoke<UploadSet[]>('save_upload_set', { set: { name, ...record } }));
+    showSavedSets(await invoke('save_upload_set', { set: { name, ...record } }));
   } catch (error) {
     setNote(el.setNote, () => decodeMessage(String(error)));
     el.setName.focus();
@@ -56,7 +56,7 @@ export async function openSavedSet(): Promise<void> {
   if (!set) return;
   let slots: NoticeSlot[];
   try {
-    slots = await invoke<NoticeSlot[]>('parse_notice', { text: set.notice });
+    slots = await invoke('parse_notice', { text: set.notice });
   } catch (error) {
     setNote(el.setsNote, () => decodeMessage(String(error)));
     return;
@@ -71,7 +71,7 @@ export async function deleteSavedSet(): Promise<void> {
   const name = el.sets.value;
   if (!name) return;
   try {
-    showSavedSets(await invoke<UploadSet[]>('delete_upload_set', { name }));
+    showSavedSets(await invoke('delete_upload_set', { name }));
   } catch (error) {
     setNote(el.setsNote, () => decodeMessage(String(error)));
     return;

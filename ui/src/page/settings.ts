@@ -2,8 +2,8 @@
 
 import { invoke } from '../core';
 import { currentChoice } from '../i18n';
-import { el } from './dom';
-import type { Settings } from './records';
+import { el } from '../shared/dom';
+import type { Settings } from '../core/records';
 import { destination } from './saveTo';
 
 // What stands when the stored settings cannot be read.
@@ -18,7 +18,7 @@ export const DEFAULT_SETTINGS: Settings = {
 
 export async function loadSettings(): Promise<Settings> {
   try {
-    return { ...DEFAULT_SETTINGS, ...(await invoke<Partial<Settings>>('load_settings')) };
+    return { ...DEFAULT_SETTINGS, ...(await invoke('load_settings')) };
   } catch {
     return DEFAULT_SETTINGS;
   }

@@ -3,10 +3,10 @@
 import { invoke, listen, onDragDrop } from '../core';
 import { mountLanguageMenu, onLanguageChange, setLanguage } from '../i18n';
 import { applyConvertOnly } from './convertOnly';
-import { el } from './dom';
+import { el } from '../shared/dom';
 import { buildTable, onDragDrop as routeDrag, onProgress, takeQuickActions } from './files';
 import { applyPreset, buildPresetMenu, findPreset, keepPresets } from './presets';
-import type { Preset, Settings } from './records';
+import type { Settings } from '../core/records';
 import { renderer } from './render';
 import { showSavedSets } from './savedSets';
 import { askDestination, destination } from './saveTo';
@@ -47,7 +47,7 @@ function applySettings(settings: Settings): void {
 // Each step waits for the one before. Outside the program every call fails: the page then keeps
 // its defaults and stays usable as a document.
 async function startUpSequence(): Promise<void> {
-  keepPresets(await invoke<Preset[]>('list_presets').catch(() => []));
+  keepPresets(await invoke('list_presets').catch(() => []));
   void loadUpdatePanel();
   applySettings(await loadSettings());
   await askDestination();

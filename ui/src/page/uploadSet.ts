@@ -5,14 +5,14 @@ import { invoke, revealItemInDir } from '../core';
 import { openCompare } from '../dialogs/compare';
 import { openCrop } from '../dialogs/crop';
 import { decodeMessage, formatCount, joinIsolated, pluralText, translate } from '../i18n';
-import { announce, markBusy } from './assistive';
-import { button, el, nameSpan, span } from './dom';
+import { announce, markBusy } from '../shared/assistive';
+import { button, el, nameSpan, span } from '../shared/dom';
 import { dpi, refreshDpiRow } from './dpi';
 import { chooseImages } from './files';
-import { fileName, formatKb, isAcceptedImage, shownPath } from './imageFiles';
+import { fileName, formatKb, isAcceptedImage, shownPath } from '../shared/imageFiles';
 import { setBanner, setNote } from './notes';
 import { runEnded, runStarts } from './rating';
-import type { CheckReport, CompressItem, CompressRow, Focus, NoticeSlot, OutFormat, Rule } from './records';
+import type { CheckReport, CompressRow, Focus, NoticeSlot, OutFormat, Rule } from '../core/records';
 import { destination, outputFolder } from './saveTo';
 import { extensionOf, hasExactPixels, ruleSummary, slotFormat, slotOptions, slotPixels, slotTarget } from './setSlots';
 
@@ -282,7 +282,7 @@ async function checkSlot(slot: Slot): Promise<void> {
   slot.last = { kind: 'running' };
   renderSlot(slot);
   try {
-    const report = await invoke<CheckReport>('check_file', { path: slot.file, target: slotTarget(optionsOf(slot)) });
+    const report = await invoke('check_file', { path: slot.file, target: slotTarget(optionsOf(slot)) });
     slot.last = { kind: 'check', report };
     announce(translate(report.pass ? 'check.verdict.pass' : 'check.verdict.fail'));
   } catch (error) {
@@ -317,7 +317,7 @@ export async function compressSet(): Promise<void> {
     if (openSet !== set) break;
     const options = optionsOf(slot);
     try {
-      const item = await invoke<CompressItem>('compress_slot', { args: { file: slot.file, outDir: outputFolder(), options } });
+      const item = await invoke('compress_slot', { args: { file: slot.file, outDir: outputFolder(), options } });
       if (item.result) {
         done += 1;
         slot.last = { kind: 'outcome', row: item.result, focus: options.focus };
