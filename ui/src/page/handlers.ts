@@ -1,20 +1,20 @@
 // Every control of the target entry and the file list, joined to what it does.
 
 import { onSignatureBox } from '../dialogs/signature';
-import { compress } from './batch';
-import { checkFile } from './checks';
-import { applyConvertOnly } from './convertOnly';
+import { compress } from './list/batch';
+import { checkFile } from './checks/checks';
+import { applyConvertOnly } from './target/convertOnly';
 import { el } from '../shared/dom';
-import { applyDpi } from './dpi';
-import { addSample, clearList, files, pickFiles } from './files';
-import { checkFolder, fitFailures, printRecord, renderFolderCheck, saveRecord } from './folderCheck';
-import { choosePreset } from './presets';
-import { refreshCropButtons } from './rowDialogs';
-import { applyRule, onRuleKey } from './rule';
-import { chooseFolder, renderSaveTo } from './saveTo';
-import { deleteSavedSet, openSavedSet, saveOpenSet } from './savedSets';
+import { applyDpi } from './target/dpi';
+import { addSample, clearList, files, pickFiles } from './list/files';
+import { checkFolder, fitFailures, printRecord, renderFolderCheck, saveRecord } from './checks/folderCheck';
+import { choosePreset } from './target/presets';
+import { refreshCropButtons } from './list/crops';
+import { applyRule, onRuleKey } from './target/rule';
+import { chooseFolder, renderSaveTo } from './target/saveTo';
+import { deleteSavedSet, openSavedSet, saveOpenSet } from './sets/savedSets';
 import { saveSettings } from './settings';
-import { closeUploadSet, compressSet, renderSet } from './uploadSet';
+import { closeUploadSet, compressSet, renderSet } from './sets/uploadSet';
 
 export function attachHandlers(): void {
   el.ruleApply.addEventListener('click', () => void applyRule().then(refreshCropButtons));

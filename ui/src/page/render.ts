@@ -2,15 +2,15 @@
 
 import { translate, type LanguageMenu } from '../i18n';
 import { el } from '../shared/dom';
-import { renderCheck } from './checks';
-import { refreshDpiRow } from './dpi';
-import { refreshTable, renderRows } from './files';
-import { renderFolderCheck } from './folderCheck';
+import { renderCheck } from './checks/checks';
+import { refreshDpiRow } from './target/dpi';
+import { refreshTable, renderRows } from './list/files';
+import { renderFolderCheck } from './checks/folderCheck';
 import { renderNotes } from './notes';
 import { fitPlaceholders } from './placeholders';
-import { buildPresetMenu } from './presets';
-import { renderSaveTo } from './saveTo';
-import { renderSet } from './uploadSet';
+import { buildPresetMenu } from './target/presets';
+import { renderSaveTo } from './target/saveTo';
+import { renderSet } from './sets/uploadSet';
 import { paintUpdate } from './updateSlot';
 
 export function renderer(menu: LanguageMenu): () => void {

@@ -4,7 +4,7 @@ import { invoke } from '../core';
 import { currentChoice } from '../i18n';
 import { el } from '../shared/dom';
 import type { Settings } from '../core/records';
-import { destination } from './saveTo';
+import { destination } from './target/saveTo';
 
 // What stands when the stored settings cannot be read.
 export const DEFAULT_SETTINGS: Settings = {

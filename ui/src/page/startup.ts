@@ -2,14 +2,14 @@
 
 import { invoke, listen, onDragDrop } from '../core';
 import { mountLanguageMenu, onLanguageChange, setLanguage } from '../i18n';
-import { applyConvertOnly } from './convertOnly';
+import { applyConvertOnly } from './target/convertOnly';
 import { el } from '../shared/dom';
-import { buildTable, onDragDrop as routeDrag, onProgress, takeQuickActions } from './files';
-import { applyPreset, buildPresetMenu, findPreset, keepPresets } from './presets';
+import { buildTable, onDragDrop as routeDrag, onProgress, takeQuickActions } from './list/files';
+import { applyPreset, buildPresetMenu, findPreset, keepPresets } from './target/presets';
 import type { Settings } from '../core/records';
 import { renderer } from './render';
-import { showSavedSets } from './savedSets';
-import { askDestination, destination } from './saveTo';
+import { showSavedSets } from './sets/savedSets';
+import { askDestination, destination } from './target/saveTo';
 import { attachHandlers } from './handlers';
 import { loadSettings, saveSettings } from './settings';
 import { loadUpdatePanel } from './updateSlot';

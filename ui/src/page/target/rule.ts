@@ -1,17 +1,17 @@
 // The rule box: a pasted rule fills the target controls; a pasted notice of several uploads opens
 // an upload set instead.
 
-import { invoke } from '../core';
-import { decodeMessage, joinIsolated, pluralText, translate } from '../i18n';
-import { el } from '../shared/dom';
+import { invoke } from '../../core';
+import { decodeMessage, joinIsolated, pluralText, translate } from '../../i18n';
+import { el } from '../../shared/dom';
 import { dpi, refreshDpiRow } from './dpi';
-import { setNote } from './notes';
-import { refreshCropButtons } from './rowDialogs';
+import { setNote } from '../notes';
+import { refreshCropButtons } from '../list/crops';
 import { hidePresetNote } from './presets';
-import type { Rule } from '../core/records';
-import { saveSettings } from './settings';
+import type { Rule } from '../../core/records';
+import { saveSettings } from '../settings';
 import { boxText } from './target';
-import { openUploadSet } from './uploadSet';
+import { openUploadSet } from '../sets/uploadSet';
 
 export async function applyRule(): Promise<void> {
   const text = el.rule.value.trim();

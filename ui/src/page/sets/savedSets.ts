@@ -1,10 +1,10 @@
 // The row of saved upload sets, as the core last listed them, and saving the open set into it.
 
-import { invoke } from '../core';
-import { decodeMessage, isolate, translate } from '../i18n';
-import { el, option } from '../shared/dom';
-import { setNote } from './notes';
-import type { NoticeSlot, UploadSet } from '../core/records';
+import { invoke } from '../../core';
+import { decodeMessage, isolate, translate } from '../../i18n';
+import { el, option } from '../../shared/dom';
+import { setNote } from '../notes';
+import type { NoticeSlot, UploadSet } from '../../core/records';
 import { openSetRecord, openUploadSet } from './uploadSet';
 
 let savedSets: UploadSet[] = [];

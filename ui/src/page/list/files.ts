@@ -1,15 +1,15 @@
 // The list of images to compress: adding files (picker, sample, drops, quick actions), the results
 // table with one row per file, the drop zone's look and the routing of drags over the window.
 
-import { invoke, open, revealItemInDir, type DragDrop, type Position } from '../core';
-import { decodeMessage, formatCount, pluralText, translate } from '../i18n';
-import { announce, markBusy, passFocus } from '../shared/assistive';
-import { button, el, nameSpan, span } from '../shared/dom';
-import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage, shownPath } from '../shared/imageFiles';
-import { setBanner, setNote } from './notes';
-import type { CompressItem, CompressRow, Focus } from '../core/records';
-import { compareButton, cropButton, refreshCropButtons } from './rowDialogs';
-import { placeInSlot, refreshSetGo } from './uploadSet';
+import { invoke, open, revealItemInDir, type DragDrop, type Position } from '../../core';
+import { decodeMessage, formatCount, pluralText, translate } from '../../i18n';
+import { announce, markBusy, passFocus } from '../../shared/assistive';
+import { button, el, nameSpan, span } from '../../shared/dom';
+import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage, shownPath } from '../../shared/imageFiles';
+import { setBanner, setNote } from '../notes';
+import type { CompressItem, CompressRow, Focus } from '../../core/records';
+import { compareButton, cropButton, refreshCropButtons } from './crops';
+import { placeInSlot, refreshSetGo } from '../sets/uploadSet';
 
 // The listed files in the order added, no path twice (exact text, so letter case counts).
 export const files: string[] = [];

@@ -1,11 +1,11 @@
 // The built-in presets: the menu, grouped as the core lists them, and applying the chosen one.
 
-import { translate, translateOr } from '../i18n';
-import { el, option } from '../shared/dom';
+import { translate, translateOr } from '../../i18n';
+import { el, option } from '../../shared/dom';
 import { dropDpi, refreshDpiRow } from './dpi';
-import { setNote } from './notes';
-import type { Preset } from '../core/records';
-import { saveSettings } from './settings';
+import { setNote } from '../notes';
+import type { Preset } from '../../core/records';
+import { saveSettings } from '../settings';
 import { boxText } from './target';
 
 let presets: Preset[] = [];

@@ -1,7 +1,7 @@
 // Convert-only dims and locks everything that sizes the picture; format and destination stay usable.
 
-import { el } from '../shared/dom';
-import { setNote } from './notes';
+import { el } from '../../shared/dom';
+import { setNote } from '../notes';
 import { applyPreset, hidePresetNote } from './presets';
 
 export function applyConvertOnly(): void {

@@ -1,17 +1,17 @@
 // Compress: the listed files in one batch call; the rows fill from the progress events as they
 // arrive, not from the call's answer.
 
-import { invoke } from '../core';
-import { isAcceptedSignature, openSignature } from '../dialogs/signature';
-import { decodeMessage, translate } from '../i18n';
-import { el } from '../shared/dom';
+import { invoke } from '../../core';
+import { isAcceptedSignature, openSignature } from '../../dialogs/signature';
+import { decodeMessage, translate } from '../../i18n';
+import { el } from '../../shared/dom';
 import { endRun, files, isBusy, placedCrops, startRun } from './files';
-import { pageExactDimensions, pageOptions, refuseInvertedRange } from './form';
-import { setBanner } from './notes';
-import { runEnded, runStarts } from './rating';
-import { compareFocus } from './rowDialogs';
-import { destination, outputFolder } from './saveTo';
-import { batchFocus } from './target';
+import { pageExactDimensions, pageOptions, refuseInvertedRange } from '../target/form';
+import { setBanner } from '../notes';
+import { runEnded, runStarts } from '../rating';
+import { compareFocus } from './crops';
+import { destination, outputFolder } from '../target/saveTo';
+import { batchFocus } from '../target/target';
 
 export async function compress(): Promise<void> {
   if (isBusy() || files.length === 0) return;

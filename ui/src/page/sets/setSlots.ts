@@ -2,9 +2,9 @@
 // for a run, target for a check, the extension after its name box and its rule summary. Pure
 // functions, so the rules can be tested as tables.
 
-import { formatCount, joinIsolated, translate } from '../i18n';
-import type { Focus, OutFormat, Rule, SlotOptions, Target } from '../core/records';
-import { formatLength, lengthToPixels } from './target';
+import { formatCount, joinIsolated, translate } from '../../i18n';
+import type { Focus, OutFormat, Rule, SlotOptions, Target } from '../../core/records';
+import { formatLength, lengthToPixels } from '../target/target';
 
 export interface SlotPixels {
   w: number | null;

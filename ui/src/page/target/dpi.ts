@@ -1,12 +1,12 @@
 // The resolution that turns a physical size into pixels, and that each JPEG of a batch records.
 // Neither the DPI nor a size waiting for it is ever stored.
 
-import { formatCount, translate } from '../i18n';
-import { el } from '../shared/dom';
-import { setNote } from './notes';
-import type { RuleLength } from '../core/records';
+import { formatCount, translate } from '../../i18n';
+import { el } from '../../shared/dom';
+import { setNote } from '../notes';
+import type { RuleLength } from '../../core/records';
 import { formatLength, lengthToPixels, readDpi } from './target';
-import { renderSet, uploadSetNeedsDpi } from './uploadSet';
+import { renderSet, uploadSetNeedsDpi } from '../sets/uploadSet';
 
 export const dpi = {
   inForce: null as number | null,

@@ -1,10 +1,10 @@
 // The target controls as they stand now, read when a check or a run starts.
 
-import { translate } from '../i18n';
-import { el } from '../shared/dom';
+import { translate } from '../../i18n';
+import { el } from '../../shared/dom';
 import { dpi } from './dpi';
-import { clearBanner, setBanner, type Producer } from './notes';
-import type { Fit, Options, OutFormat, Target } from '../core/records';
+import { clearBanner, setBanner, type Producer } from '../notes';
+import type { Fit, Options, OutFormat, Target } from '../../core/records';
 import {
   buildOptions, buildTarget, exactDimensions, formatLength, invertedRange, type Size, type TargetForm,
 } from './target';

@@ -1,13 +1,13 @@
 // The buttons of the results rows that open a dialog: the crop button of each listed file and the
 // Compare button of each written output that is not a PDF.
 
-import { translate } from '../i18n';
-import { openCompare } from '../dialogs/compare';
-import { openCrop } from '../dialogs/crop';
-import { button, el } from '../shared/dom';
+import { translate } from '../../i18n';
+import { openCompare } from '../../dialogs/compare';
+import { openCrop } from '../../dialogs/crop';
+import { button, el } from '../../shared/dom';
 import { isBusy, placedCrops } from './files';
-import { pageExactDimensions } from './form';
-import type { CompressRow, Focus } from '../core/records';
+import { pageExactDimensions } from '../target/form';
+import type { CompressRow, Focus } from '../../core/records';
 
 // The crops that the last batch sent, so that Compare frames the original as the output was made.
 export const compareFocus = new Map<string, Focus>();

@@ -1,10 +1,10 @@
 // Where outputs go: beside their sources, or into the chosen folder.
 
-import { invoke } from '../core';
-import { decodeMessage, translate } from '../i18n';
-import { el } from '../shared/dom';
-import { shownPath } from '../shared/imageFiles';
-import { setBanner } from './notes';
+import { invoke } from '../../core';
+import { decodeMessage, translate } from '../../i18n';
+import { el } from '../../shared/dom';
+import { shownPath } from '../../shared/imageFiles';
+import { setBanner } from '../notes';
 
 export const destination = {
   besideAllowed: true,

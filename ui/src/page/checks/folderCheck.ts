@@ -1,14 +1,14 @@
 // Checking every image of a folder against the page's target, shown as a table with a total row;
 // the failures can go into the file list, and the table can be saved as a sheet or printed.
 
-import { invoke, open, save } from '../core';
-import { decodeMessage, formatCount, translate } from '../i18n';
-import { passFocus } from '../shared/assistive';
-import { el, nameSpan, span } from '../shared/dom';
-import { addFiles } from './files';
-import { pageTarget, refuseInvertedRange } from './form';
-import { fileName, shownPath } from '../shared/imageFiles';
-import type { FolderReport, FolderRow } from '../core/records';
+import { invoke, open, save } from '../../core';
+import { decodeMessage, formatCount, translate } from '../../i18n';
+import { passFocus } from '../../shared/assistive';
+import { el, nameSpan, span } from '../../shared/dom';
+import { addFiles } from '../list/files';
+import { pageTarget, refuseInvertedRange } from '../target/form';
+import { fileName, shownPath } from '../../shared/imageFiles';
+import type { FolderReport, FolderRow } from '../../core/records';
 import { COLUMN_KEYS, failuresOf, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
 
 let folderCheck: { folder: string; report?: FolderReport; error?: string } | null = null;

@@ -2,8 +2,8 @@
 // the options of a batch. Pure functions over the controls' values, so the rules can be tested
 // without a page.
 
-import { formatCount } from '../i18n';
-import type { Fit, Focus, Options, OutFormat, RuleLength, Target } from '../core/records';
+import { formatCount } from '../../i18n';
+import type { Fit, Focus, Options, OutFormat, RuleLength, Target } from '../../core/records';
 
 // The controls' values as the page reads them: boxes as their raw text.
 export interface TargetForm {

@@ -1,19 +1,19 @@
 // The open upload set: one slot per upload of a pasted notice, each with its own rule, output name,
 // file and result. Opened from the rule box or from Saved sets; compressed slot by slot.
 
-import { invoke, revealItemInDir } from '../core';
-import { openCompare } from '../dialogs/compare';
-import { openCrop } from '../dialogs/crop';
-import { decodeMessage, formatCount, joinIsolated, pluralText, translate } from '../i18n';
-import { announce, markBusy } from '../shared/assistive';
-import { button, el, nameSpan, span } from '../shared/dom';
-import { dpi, refreshDpiRow } from './dpi';
-import { chooseImages } from './files';
-import { fileName, formatKb, isAcceptedImage, shownPath } from '../shared/imageFiles';
-import { setBanner, setNote } from './notes';
-import { runEnded, runStarts } from './rating';
-import type { CheckReport, CompressRow, Focus, NoticeSlot, OutFormat, Rule } from '../core/records';
-import { destination, outputFolder } from './saveTo';
+import { invoke, revealItemInDir } from '../../core';
+import { openCompare } from '../../dialogs/compare';
+import { openCrop } from '../../dialogs/crop';
+import { decodeMessage, formatCount, joinIsolated, pluralText, translate } from '../../i18n';
+import { announce, markBusy } from '../../shared/assistive';
+import { button, el, nameSpan, span } from '../../shared/dom';
+import { dpi, refreshDpiRow } from '../target/dpi';
+import { chooseImages } from '../list/files';
+import { fileName, formatKb, isAcceptedImage, shownPath } from '../../shared/imageFiles';
+import { setBanner, setNote } from '../notes';
+import { runEnded, runStarts } from '../rating';
+import type { CheckReport, CompressRow, Focus, NoticeSlot, OutFormat, Rule } from '../../core/records';
+import { destination, outputFolder } from '../target/saveTo';
 import { extensionOf, hasExactPixels, ruleSummary, slotFormat, slotOptions, slotPixels, slotTarget } from './setSlots';
 
 type Last =

@@ -1,12 +1,12 @@
 // Checking one file against the page's target: nothing is written, the verdict and every clause
 // are shown in the check section.
 
-import { invoke, open } from '../core';
-import { decodeMessage, formatCount, translate } from '../i18n';
-import { el, span } from '../shared/dom';
-import { pageTarget, refuseInvertedRange } from './form';
-import { fileName, IMAGE_EXTENSIONS } from '../shared/imageFiles';
-import type { CheckReport } from '../core/records';
+import { invoke, open } from '../../core';
+import { decodeMessage, formatCount, translate } from '../../i18n';
+import { el, span } from '../../shared/dom';
+import { pageTarget, refuseInvertedRange } from '../target/form';
+import { fileName, IMAGE_EXTENSIONS } from '../../shared/imageFiles';
+import type { CheckReport } from '../../core/records';
 
 let single: { file: string; report?: CheckReport; error?: string } | null = null;
 
