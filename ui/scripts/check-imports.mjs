@@ -20,7 +20,8 @@ function sources(folder) {
   });
 }
 
-const IMPORT = /(?:^|[\s;])(?:import|export)\s[^'"]*?from\s*['"](\.[^'"]+)['"]|import\(\s*['"](\.[^'"]+)['"]\s*\)/g;
+// `import … from '…'`, `export … from '…'`, a bare `import '…'` and `import('…')`.
+const IMPORT = /(?:^|[\s;])(?:import|export)\s[^'"]*?from\s*['"](\.[^'"]+)['"]|(?:^|[\s;])import\s*\(?\s*['"](\.[^'"]+)['"]/g;
 
 function resolveImport(from, specifier, known) {
   const base = resolve(dirname(from), specifier);

@@ -29,7 +29,7 @@ export async function loadSettings(): Promise<Settings> {
 export function saveSettings(): void {
   const value = {
     useSourceFolder: el.sameFolder.checked,
-    lastOutDir: destination.chosenFolder,
+    lastOutDir: destination.get().chosenFolder,
     presetId: el.preset.value,
     language: currentChoice(),
   };

@@ -1,53 +1,43 @@
-// The buttons of the results rows that open a dialog: the crop button of each listed file and the
-// Compare button of each written output that is not a PDF.
+// The crop button of each listed file: shown while the target has exact pixels, marked once a crop
+// is placed, unusable while a batch runs.
 
-import { translate } from '../../i18n';
-import { openCompare } from '../../dialogs/compare';
 import { openCrop } from '../../dialogs/crop';
+import { onLanguageChange, translate } from '../../i18n';
 import { button, el } from '../../shared/dom';
-import { isBusy, placedCrops } from './files';
-import { pageExactDimensions } from '../target/form';
-import type { CompressRow, Focus } from '../../core/records';
+import { drawOn } from '../../shared/store';
+import { pageExactDimensions, targetEdits } from '../target/form';
+import { batchRunning, placedCrops } from './state';
 
-// The crops that the last batch sent, so that Compare frames the original as the output was made.
-export const compareFocus = new Map<string, Focus>();
-
-export function cropButton(path: string): HTMLButtonElement {
+// `exact`: whether the target has exact pixels now, read once for a whole table.
+export function cropButton(path: string, exact: boolean): HTMLButtonElement {
   const crop = button('', 'crop-btn');
   crop.dataset.file = path;
   crop.addEventListener('click', () => void placeCrop(path));
+  drawCrop(crop, exact);
   return crop;
 }
 
 async function placeCrop(path: string): Promise<void> {
   const exact = pageExactDimensions();
   if (!exact) return;
-  const start = placedCrops.get(path) ?? { x: 0.5, y: 0.5 };
+  const start = placedCrops.get().get(path) ?? { x: 0.5, y: 0.5 };
   const crop = await openCrop(path, exact.w, exact.h, start);
-  if (crop) placedCrops.set(path, crop);
-  refreshCropButtons();
+  if (crop) placedCrops.update((placed) => new Map(placed).set(path, crop));
 }
 
-// After a change of the target, a run's start and end, a rebuilt table and a change of language.
-export function refreshCropButtons(): void {
+function drawCrop(crop: HTMLButtonElement, exact: boolean): void {
+  const placed = placedCrops.get().has(crop.dataset.file!);
+  crop.hidden = !exact;
+  crop.disabled = batchRunning.get();
+  crop.classList.toggle('placed', placed);
+  crop.textContent = translate(placed ? 'crop.placed' : 'crop.place');
+  crop.title = translate('crop.place.title');
+}
+
+function drawCrops(): void {
   const exact = pageExactDimensions() !== null;
-  for (const crop of el.results.querySelectorAll<HTMLButtonElement>('.crop-btn')) {
-    const placed = placedCrops.has(crop.dataset.file!);
-    crop.hidden = !exact;
-    crop.disabled = isBusy();
-    crop.classList.toggle('placed', placed);
-    crop.textContent = translate(placed ? 'crop.placed' : 'crop.place');
-    crop.title = translate('crop.place.title');
-  }
+  for (const crop of el.results.querySelectorAll<HTMLButtonElement>('.crop-btn')) drawCrop(crop, exact);
 }
 
-// A PDF cannot be decoded again, so it has nothing to compare.
-export function compareButton(input: string, outcome: CompressRow): HTMLButtonElement | null {
-  if (outcome.output.toLowerCase().endsWith('.pdf')) return null;
-  const compare = button(translate('compare.button'), 'link compare-btn');
-  compare.title = translate('compare.button.title');
-  compare.addEventListener('click', () => {
-    void openCompare(input, outcome.output, outcome.width, outcome.height, compareFocus.get(input) ?? null);
-  });
-  return compare;
-}
+drawOn([targetEdits, batchRunning, placedCrops], drawCrops);
+onLanguageChange(drawCrops);

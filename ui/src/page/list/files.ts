@@ -1,21 +1,18 @@
 // The list of images to compress: adding files (picker, sample, drops, quick actions), the results
-// table with one row per file, the drop zone's look and the routing of drags over the window.
+// table with one row per file, and the drop zone's look.
 
-import { invoke, open, revealItemInDir, type DragDrop, type Position } from '../../core';
-import { decodeMessage, formatCount, pluralText, translate } from '../../i18n';
+import { invoke, open } from '../../core';
+import type { CompressItem, CompressRow } from '../../core/records';
+import { formatCount, decodeMessage, onLanguageChange, pluralText, translate } from '../../i18n';
 import { announce, markBusy, passFocus } from '../../shared/assistive';
-import { button, el, nameSpan, span } from '../../shared/dom';
-import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage, shownPath } from '../../shared/imageFiles';
-import { setBanner, setNote } from '../notes';
-import type { CompressItem, CompressRow, Focus } from '../../core/records';
-import { compareButton, cropButton, refreshCropButtons } from './crops';
-import { placeInSlot, refreshSetGo } from '../sets/uploadSet';
+import { el, make, nameSpan } from '../../shared/dom';
+import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage } from '../../shared/imageFiles';
+import { setBanner } from '../notes';
+import { drawOutcome, failureSpan } from '../outcome';
+import { pageExactDimensions } from '../target/form';
+import { cropButton } from './crops';
+import { batchRunning, listed, placedCrops, sentCrops } from './state';
 
-// The listed files in the order added, no path twice (exact text, so letter case counts).
-export const files: string[] = [];
-// Crops placed on listed files: kept when the table is rebuilt, forgotten only by Clear list.
-export const placedCrops = new Map<string, Focus>();
-let busy = false;
 // The outcome of each file in the current run: its row, or its error text.
 const results = new Map<string, CompressRow | string>();
 let done = 0;
@@ -33,10 +30,11 @@ const cell = (row: HTMLTableRowElement, index: number) => row.children[index] as
 
 // Gives how many were added: files that are not images the list takes, or are listed already, are not.
 export function addFiles(paths: string[]): number {
+  const files = [...listed.get()];
   const before = files.length;
   const accepted = paths.filter(isAcceptedImage);
   for (const path of accepted) if (!files.includes(path)) files.push(path);
-  buildTable();
+  listed.set(files);
   if (files.length === before) {
     setBanner(() => translate(accepted.length ? 'add.allDuplicates' : 'add.noneImages'));
   } else {
@@ -46,113 +44,59 @@ export function addFiles(paths: string[]): number {
   return files.length - before;
 }
 
-export function buildTable(): void {
+// The list changed: every row waits again.
+function buildTable(): void {
   done = 0;
   results.clear();
-  const built = files.map(emptyRow);
+  const exact = pageExactDimensions() !== null;
+  const built = listed.get().map((path) => emptyRow(path, exact));
   body().replaceChildren(...built);
   rowsByFile = new Map(built.map((row) => [row.dataset.file!, row]));
-  refreshTable();
-  refreshSetGo();
+  drawCounts();
 }
 
-function emptyRow(path: string): HTMLTableRowElement {
-  const row = document.createElement('tr');
+function emptyRow(path: string, exact: boolean): HTMLTableRowElement {
+  const row = make('tr');
   row.dataset.file = path;
-  for (const className of ['', 'num', 'num', 'num', '', 'show']) {
-    const cell = document.createElement('td');
-    if (className) cell.className = className;
-    row.append(cell);
-  }
-  cell(row, 0).append(nameSpan(fileName(path)), cropButton(path));
+  for (const className of ['', 'num', 'num', 'num', '', 'show']) row.append(make('td', className));
+  cell(row, 0).append(nameSpan(fileName(path)), cropButton(path, exact));
   cell(row, 4).textContent = translate('row.queued');
   return row;
 }
 
+function drawControls(): void {
+  const count = listed.get().length;
+  const busy = batchRunning.get();
+  markBusy(el.go, busy, count === 0);
+  el.clear.disabled = busy || count === 0;
+  el.go.textContent = translate(busy ? 'going' : 'go');
+  el.resultsSection.hidden = count === 0;
+}
+
 // The controls and counts that follow the list, without rebuilding its rows.
-export function refreshTable(): void {
-  refreshControls();
-  refreshCropButtons();
-  el.resultsCount.textContent = pluralText('results.count', files.length);
-  if (done) showDoneCount();
-  else el.resultsHint.textContent = '';
+function drawCounts(): void {
+  drawControls();
+  el.resultsCount.textContent = pluralText('results.count', listed.get().length);
+  el.resultsHint.textContent = done ? doneText() : '';
   showDropIdle();
 }
 
-function refreshControls(): void {
-  markBusy(el.go, busy, files.length === 0);
-  el.clear.disabled = busy || files.length === 0;
-  el.go.textContent = translate(busy ? 'going' : 'go');
-  el.resultsSection.hidden = files.length === 0;
-}
-
 function doneText(): string {
-  return translate('results.done', { done: formatCount(done), total: formatCount(files.length) });
+  return translate('results.done', { done: formatCount(done), total: formatCount(listed.get().length) });
 }
 
-function showDoneCount(): void {
-  el.resultsHint.textContent = doneText();
-}
-
-function showDropIdle(): void {
+export function showDropIdle(): void {
+  const count = listed.get().length;
   el.drop.classList.remove('hover');
-  el.dropTitle.textContent = translate(files.length ? 'drop.titleMore' : 'drop.title');
-  el.queued.hidden = files.length === 0;
-  el.queued.textContent = files.length ? pluralText('drop.queued', files.length) : '';
-  el.sample.hidden = files.length > 0;
+  el.dropTitle.textContent = translate(count ? 'drop.titleMore' : 'drop.title');
+  el.queued.hidden = count === 0;
+  el.queued.textContent = count ? pluralText('drop.queued', count) : '';
+  el.sample.hidden = count > 0;
 }
 
-function showDropHover(count: number): void {
+export function showDropHover(count: number): void {
   el.drop.classList.add('hover');
   el.dropTitle.textContent = count ? pluralText('drop.release', count) : translate('drop.releaseEmpty');
-}
-
-// The upload-set slot under a drag, by its number; none while no set is shown.
-function slotUnder(position: Position | undefined): HTMLElement | null {
-  if (!position || el.setSection.hidden) return null;
-  const ratio = window.devicePixelRatio || 1;
-  const target = document.elementFromPoint(position.x / ratio, position.y / ratio);
-  return target?.closest<HTMLElement>('.slot[data-slot]') ?? null;
-}
-
-function highlightSlot(slot: HTMLElement | null): void {
-  for (const other of el.setSlots.querySelectorAll('.slot.hover')) if (other !== slot) other.classList.remove('hover');
-  slot?.classList.add('hover');
-}
-
-// Files dragged anywhere over the window light up the drop zone, or the upload-set slot under the
-// pointer; a drop adds them to the list, or gives the slot its file.
-export function onDragDrop(event: DragDrop): void {
-  const slot = slotUnder('position' in event ? event.position : undefined);
-  if (event.type === 'drop' && slot) {
-    highlightSlot(null);
-    showDropIdle();
-    const image = event.paths.find(isAcceptedImage);
-    if (image) placeInSlot(Number(slot.dataset.slot), image);
-    else setNote(el.setNote, () => translate('add.noneImages'));
-    return;
-  }
-  highlightSlot(event.type === 'enter' || event.type === 'over' ? slot : null);
-  if (slot) {
-    showDropIdle();
-    return;
-  }
-  switch (event.type) {
-    case 'enter':
-      showDropHover(event.paths.filter(isAcceptedImage).length);
-      break;
-    case 'over':
-      // Moves carry no paths: keep the count the drag came in with.
-      if (!el.drop.classList.contains('hover')) showDropHover(0);
-      break;
-    case 'drop':
-      showDropIdle();
-      addFiles(event.paths);
-      break;
-    case 'leave':
-      showDropIdle();
-      break;
-  }
 }
 
 // A rejected call shows its text in the banner; nothing is added.
@@ -190,10 +134,9 @@ export async function addSample(): Promise<void> {
 }
 
 export function clearList(): void {
-  files.length = 0;
-  placedCrops.clear();
+  placedCrops.set(new Map());
   setBanner(null);
-  buildTable();
+  listed.set([]);
   passFocus(el.clear, el.pick);
 }
 
@@ -209,8 +152,7 @@ export async function takeQuickActions(): Promise<void> {
 }
 
 // A run starts: every row waits again, keeping its old sizes until its new result arrives.
-export function startRun(): void {
-  busy = true;
+function startRun(): void {
   done = 0;
   results.clear();
   setBanner(null);
@@ -218,29 +160,22 @@ export function startRun(): void {
     cell(row, 4).textContent = translate('row.queued');
     cell(row, 5).replaceChildren();
   }
-  refreshControls();
-  refreshCropButtons();
+  drawControls();
   announcedAt = performance.now();
 }
 
-export function endRun(): void {
-  busy = false;
-  refreshControls();
-  refreshCropButtons();
-  showDoneCount();
+function endRun(): void {
+  drawControls();
+  el.resultsHint.textContent = doneText();
   const failed = [...results.values()].filter((outcome) => typeof outcome === 'string').length;
   announce(failed ? `${doneText()} ${translate('a11y.failed', { n: formatCount(failed) })}` : doneText());
 }
 
-export function isBusy(): boolean {
-  return busy;
-}
-
 export function onProgress(item: CompressItem): void {
-  const row = rowOf(item.file);
+  const row = rowsByFile.get(item.file);
   if (!row) return;
   done += 1;
-  showDoneCount();
+  el.resultsHint.textContent = doneText();
   if (performance.now() - announcedAt >= PROGRESS_EVERY_MS) {
     announcedAt = performance.now();
     announce(doneText());
@@ -249,40 +184,33 @@ export function onProgress(item: CompressItem): void {
   showRow(row, results.get(item.file)!);
 }
 
-function rowOf(path: string): HTMLTableRowElement | undefined {
-  return rowsByFile.get(path);
-}
-
 function showRow(row: HTMLTableRowElement, outcome: CompressRow | string): void {
   const status = cell(row, 4);
   if (typeof outcome === 'string') {
-    status.replaceChildren(span('err', outcome ? decodeMessage(outcome) : translate('row.failed')));
+    status.replaceChildren(failureSpan(outcome));
     return;
   }
   cell(row, 1).textContent = formatKb(outcome.inBytes);
   cell(row, 2).textContent = formatKb(outcome.outBytes);
   cell(row, 3).textContent = `${formatCount(outcome.width)}×${formatCount(outcome.height)}`;
-  status.replaceChildren(verdictSpan(outcome), ...[...outcome.notes, outcome.sizeCounts].map((text) => span('note', decodeMessage(text))));
-  const show = button(translate('row.show'), 'link');
-  show.title = shownPath(outcome.output);
-  show.addEventListener('click', () => {
-    revealItemInDir(outcome.output).catch((error: unknown) => setBanner(() => translate('row.showFailed', { error: String(error) })));
-  });
-  const compare = compareButton(row.dataset.file!, outcome);
+  const input = row.dataset.file!;
+  const { verdict, notes, show, compare } = drawOutcome(outcome, input, () => sentCrops.get().get(input) ?? null);
+  status.replaceChildren(verdict, ...notes);
   cell(row, 5).replaceChildren(show, ...(compare ? [compare] : []));
 }
 
-function verdictSpan(outcome: CompressRow): HTMLSpanElement {
-  if (outcome.warning && outcome.floorMissed) return span('err', decodeMessage(outcome.warning));
-  if (outcome.warning) return span('warn', translate('row.check', { warning: decodeMessage(outcome.warning) }));
-  return span('ok', outcome.verdict ? decodeMessage(outcome.verdict) : translate('row.done'));
-}
-
 // After a language change: every row again from what the run has reported so far.
-export function renderRows(): void {
+function renderRows(): void {
   for (const row of rows()) {
     const outcome = results.get(row.dataset.file!);
     if (outcome === undefined) cell(row, 4).textContent = translate('row.queued');
     else showRow(row, outcome);
   }
 }
+
+listed.subscribe(buildTable);
+batchRunning.subscribe((running) => (running ? startRun() : endRun()));
+onLanguageChange(() => {
+  renderRows();
+  drawCounts();
+});

@@ -2,6 +2,7 @@
 
 import { el } from '../../shared/dom';
 import { setNote } from '../notes';
+import { targetEdited } from './form';
 import { applyPreset, hidePresetNote } from './presets';
 
 export function applyConvertOnly(): void {
@@ -12,6 +13,7 @@ export function applyConvertOnly(): void {
   if (off) {
     hidePresetNote();
     setNote(el.ruleNote, null);
+    targetEdited();
   } else {
     applyPreset();
   }

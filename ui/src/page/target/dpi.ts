@@ -1,28 +1,26 @@
-// The resolution that turns a physical size into pixels, and that each JPEG of a batch records.
-// Neither the DPI nor a size waiting for it is ever stored.
+// The DPI row: shown while a size waits for a DPI, a DPI is in force or the open upload set needs
+// one; its button converts the waiting size or puts the DPI in force.
 
-import { formatCount, translate } from '../../i18n';
+import { formatCount, onLanguageChange, translate } from '../../i18n';
 import { el } from '../../shared/dom';
+import { drawOn } from '../../shared/store';
 import { setNote } from '../notes';
-import type { RuleLength } from '../../core/records';
+import { needsDpi, openSet } from '../sets/openSet';
+import { dpi, targetEdited } from './form';
 import { formatLength, lengthToPixels, readDpi } from './target';
-import { renderSet, uploadSetNeedsDpi } from '../sets/uploadSet';
 
-export const dpi = {
-  inForce: null as number | null,
-  // A physical size from the last rule that came without pixels.
-  pendingLength: null as RuleLength | null,
-};
-
-export function refreshDpiRow(): void {
-  el.dpiRow.hidden = !dpi.pendingLength && dpi.inForce === null && !uploadSetNeedsDpi();
-  el.dpiApply.textContent = translate(dpi.pendingLength ? 'dpi.convert' : 'dpi.use');
+function drawDpiRow(): void {
+  const { inForce, pendingLength } = dpi.get();
+  el.dpiRow.hidden = !pendingLength && inForce === null && !needsDpi(openSet.get());
+  el.dpiApply.textContent = translate(pendingLength ? 'dpi.convert' : 'dpi.use');
 }
 
+drawOn([dpi, openSet], drawDpiRow);
+onLanguageChange(drawDpiRow);
+
 export function dropDpi(): void {
-  dpi.inForce = null;
-  dpi.pendingLength = null;
   el.dpi.value = '';
+  dpi.set({ inForce: null, pendingLength: null });
 }
 
 export function applyDpi(): void {
@@ -32,14 +30,12 @@ export function applyDpi(): void {
     el.dpi.focus();
     return;
   }
-  dpi.inForce = value;
-  const length = dpi.pendingLength;
+  const length = dpi.get().pendingLength;
   if (length) {
     const pixels = lengthToPixels(length, value);
     el.width.value = String(pixels.w);
     el.height.value = String(pixels.h);
     el.fit.value = 'exact';
-    dpi.pendingLength = null;
     setNote(el.ruleNote, () =>
       translate('rule.lengthConverted', {
         w: formatLength(length.width),
@@ -53,6 +49,6 @@ export function applyDpi(): void {
   } else {
     setNote(el.ruleNote, () => translate('dpi.used', { dpi: formatCount(value) }));
   }
-  refreshDpiRow();
-  renderSet();
+  dpi.set({ inForce: value, pendingLength: null });
+  targetEdited();
 }

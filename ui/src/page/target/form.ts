@@ -1,13 +1,29 @@
-// The target controls as they stand now, read when a check or a run starts.
+// The target controls as they stand now, read when a check or a run starts, with the DPI in force
+// and the exact pixels the crop buttons follow.
 
+import type { Fit, Options, OutFormat, RuleLength, Target } from '../../core/records';
 import { translate } from '../../i18n';
 import { el } from '../../shared/dom';
-import { dpi } from './dpi';
+import { Store } from '../../shared/store';
 import { clearBanner, setBanner, type Producer } from '../notes';
-import type { Fit, Options, OutFormat, Target } from '../../core/records';
 import {
   buildOptions, buildTarget, exactDimensions, formatLength, invertedRange, type Size, type TargetForm,
 } from './target';
+
+// The resolution that turns a physical size into pixels, and that each JPEG of a batch records,
+// with a physical size from the last rule that came without pixels. Neither is ever stored.
+export const dpi = new Store<{ inForce: number | null; pendingLength: RuleLength | null }>({ inForce: null, pendingLength: null });
+
+// Set whenever the target controls change: by the user, or by a rule, preset, DPI or convert-only
+// through `targetEdited`. The controls themselves hold the target: a drawer reads them afresh.
+export const targetEdits = new Store(0);
+
+export function targetEdited(): void {
+  targetEdits.update((count) => count + 1);
+}
+
+for (const box of [el.width, el.height]) box.addEventListener('input', targetEdited);
+el.fit.addEventListener('change', targetEdited);
 
 function readForm(): TargetForm {
   return {
@@ -19,7 +35,7 @@ function readForm(): TargetForm {
     fit: el.fit.value as Fit,
     format: el.format.value as OutFormat,
     signature: el.signature.checked,
-    dpi: dpi.inForce,
+    dpi: dpi.get().inForce,
   };
 }
 

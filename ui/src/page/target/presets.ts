@@ -1,33 +1,32 @@
 // The built-in presets: the menu, grouped as the core lists them, and applying the chosen one.
 
-import { translate, translateOr } from '../../i18n';
-import { el, option } from '../../shared/dom';
-import { dropDpi, refreshDpiRow } from './dpi';
+import { onLanguageChange, translate, translateOr } from '../../i18n';
+import { el, make, option } from '../../shared/dom';
+import { Store } from '../../shared/store';
+import { dropDpi } from './dpi';
+import { targetEdited } from './form';
 import { setNote } from '../notes';
 import type { Preset } from '../../core/records';
 import { saveSettings } from '../settings';
 import { boxText } from './target';
 
-let presets: Preset[] = [];
+// As the core lists them, once at start.
+export const presets = new Store<readonly Preset[]>([]);
 let noteShown = false;
 
-export function keepPresets(list: Preset[]): void {
-  presets = list;
-}
-
 export function findPreset(id: string | null): Preset | undefined {
-  return presets.find((preset) => preset.id === id);
+  return presets.get().find((preset) => preset.id === id);
 }
 
-// Built at start and again in each language, keeping the selection.
-export function buildPresetMenu(): void {
+// Built when the list comes and again in each language, keeping the selection.
+function buildPresetMenu(): void {
   const selected = el.preset.value;
   const custom = option(translate('preset.custom'), '');
   const groups = new Map<string, HTMLOptGroupElement>();
-  for (const preset of presets) {
+  for (const preset of presets.get()) {
     let group = groups.get(preset.group);
     if (!group) {
-      group = document.createElement('optgroup');
+      group = make('optgroup');
       group.label = translateOr(`presetGroup.${preset.group}`, preset.group);
       groups.set(preset.group, group);
     }
@@ -37,6 +36,9 @@ export function buildPresetMenu(): void {
   el.preset.value = findPreset(selected) ? selected : '';
   showPresetNote();
 }
+
+presets.subscribe(buildPresetMenu);
+onLanguageChange(buildPresetMenu);
 
 function showPresetNote(): void {
   const preset = findPreset(el.preset.value);
@@ -63,12 +65,12 @@ export function applyPreset(): void {
     noteShown = !preset.verified;
   }
   showPresetNote();
+  targetEdited();
 }
 
 // A preset is a whole target of its own: a DPI or a size from an earlier rule no longer holds.
 export function choosePreset(): void {
   dropDpi();
-  refreshDpiRow();
   applyPreset();
   setNote(el.ruleNote, null);
   saveSettings();

@@ -3,15 +3,14 @@
 
 import { invoke } from '../../core';
 import { decodeMessage, joinIsolated, pluralText, translate } from '../../i18n';
-import { el } from '../../shared/dom';
-import { dpi, refreshDpiRow } from './dpi';
-import { setNote } from '../notes';
-import { refreshCropButtons } from '../list/crops';
-import { hidePresetNote } from './presets';
 import type { Rule } from '../../core/records';
-import { saveSettings } from '../settings';
-import { boxText } from './target';
+import { el } from '../../shared/dom';
+import { setNote } from '../notes';
 import { openUploadSet } from '../sets/uploadSet';
+import { saveSettings } from '../settings';
+import { dpi, targetEdited } from './form';
+import { hidePresetNote } from './presets';
+import { boxText } from './target';
 
 export async function applyRule(): Promise<void> {
   const text = el.rule.value.trim();
@@ -25,7 +24,6 @@ export async function applyRule(): Promise<void> {
   if (slots.length > 1) {
     openUploadSet(text, slots);
     setNote(el.ruleNote, () => pluralText('rule.setFound', slots.length));
-    refreshDpiRow();
     return;
   }
   let rule: Rule;
@@ -51,10 +49,9 @@ function fillFromRule(rule: Rule): void {
   }
   if (rule.format) el.format.value = rule.format;
   // A rule without a DPI clears one typed before.
-  dpi.inForce = rule.dpi;
   el.dpi.value = boxText(rule.dpi);
-  dpi.pendingLength = rule.width === null && rule.length ? rule.length : null;
-  refreshDpiRow();
+  dpi.set({ inForce: rule.dpi, pendingLength: rule.width === null && rule.length ? rule.length : null });
+  targetEdited();
   const notes = rule.notes;
   setNote(el.ruleNote, () => joinIsolated([translate('rule.applied'), ...notes.map(decodeMessage)], ' '));
   saveSettings();
@@ -65,5 +62,5 @@ export function onRuleKey(event: KeyboardEvent): void {
   if (event.key !== 'Enter' || event.isComposing) return;
   if (event.shiftKey && !event.ctrlKey && !event.altKey) return;
   event.preventDefault();
-  void applyRule().then(refreshCropButtons);
+  void applyRule();
 }

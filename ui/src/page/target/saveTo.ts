@@ -1,48 +1,52 @@
 // Where outputs go: beside their sources, or into the chosen folder.
 
 import { invoke } from '../../core';
-import { decodeMessage, translate } from '../../i18n';
+import { decodeMessage, onLanguageChange, translate } from '../../i18n';
 import { el } from '../../shared/dom';
 import { shownPath } from '../../shared/imageFiles';
+import { Store } from '../../shared/store';
 import { setBanner } from '../notes';
 
-export const destination = {
+export const destination = new Store({
   besideAllowed: true,
   chosenFolder: null as string | null,
   note: '',
-};
+});
 
 // What a run sends as its folder: null means beside the sources, also when none was chosen.
 export function outputFolder(): string | null {
-  return el.sameFolder.checked ? null : destination.chosenFolder;
+  return el.sameFolder.checked ? null : destination.get().chosenFolder;
 }
 
-export function renderSaveTo(): void {
-  el.sameFolder.closest('label')!.hidden = !destination.besideAllowed;
-  const beside = destination.besideAllowed && el.sameFolder.checked;
-  const folder = destination.chosenFolder;
+function renderSaveTo(): void {
+  const { besideAllowed, chosenFolder: folder, note } = destination.get();
+  el.sameFolder.closest('label')!.hidden = !besideAllowed;
+  const beside = besideAllowed && el.sameFolder.checked;
   el.outdir.hidden = beside;
   el.outdir.textContent = translate(folder ? 'saveTo.change' : 'saveTo.choose');
   // The marks keep the path's end in view when the line cuts it at its start.
   el.outdirPath.hidden = beside || !folder;
   el.outdirPath.textContent = folder ? `\u200e${shownPath(folder)}\u200e` : '';
-  el.outdirNote.hidden = beside || !destination.note;
-  el.outdirNote.textContent = destination.note ? decodeMessage(destination.note) : '';
+  el.outdirNote.hidden = beside || !note;
+  el.outdirNote.textContent = note ? decodeMessage(note) : '';
 }
+
+destination.subscribe(renderSaveTo);
+el.sameFolder.addEventListener('change', renderSaveTo);
+onLanguageChange(renderSaveTo);
 
 export async function askDestination(): Promise<void> {
   try {
     const state = await invoke('destination_state');
-    destination.besideAllowed = state.besideAllowed;
-    if (!state.besideAllowed) {
-      el.sameFolder.checked = false;
-      destination.chosenFolder = state.folder;
-    }
-    destination.note = state.note;
+    if (!state.besideAllowed) el.sameFolder.checked = false;
+    destination.update((known) => ({
+      besideAllowed: state.besideAllowed,
+      chosenFolder: state.besideAllowed ? known.chosenFolder : state.folder,
+      note: state.note,
+    }));
   } catch {
     // The row stays as it was.
   }
-  renderSaveTo();
 }
 
 // The core stores the picked folder itself, with useSourceFolder false.
@@ -55,6 +59,6 @@ export async function chooseFolder(): Promise<void> {
     return;
   }
   if (folder === null) return;
-  destination.chosenFolder = folder;
+  destination.update((known) => ({ ...known, chosenFolder: folder }));
   await askDestination();
 }
