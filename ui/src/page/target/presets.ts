@@ -12,7 +12,9 @@ import { boxText } from './target';
 
 // As the core lists them, once at start.
 export const presets = new Store<readonly Preset[]>([]);
-let noteShown = false;
+// Whether the chosen preset's note shows: only for an unverified preset, until the target changes
+// otherwise.
+const noteShown = new Store(false);
 
 export function findPreset(id: string | null): Preset | undefined {
   return presets.get().find((preset) => preset.id === id);
@@ -37,23 +39,23 @@ function buildPresetMenu(): void {
   showPresetNote();
 }
 
-presets.subscribe(buildPresetMenu);
-onLanguageChange(buildPresetMenu);
-
 function showPresetNote(): void {
   const preset = findPreset(el.preset.value);
-  el.presetNote.hidden = !noteShown || !preset;
-  el.presetNote.textContent = noteShown && preset ? translateOr(`preset.${preset.id}.note`, preset.note) : '';
+  const shown = noteShown.get() && !!preset;
+  el.presetNote.hidden = !shown;
+  el.presetNote.textContent = shown ? translateOr(`preset.${preset.id}.note`, preset.note) : '';
 }
 
+presets.subscribe(buildPresetMenu);
+noteShown.subscribe(showPresetNote);
+onLanguageChange(buildPresetMenu);
+
 export function hidePresetNote(): void {
-  noteShown = false;
-  showPresetNote();
+  noteShown.set(false);
 }
 
 // Custom changes no box; a preset fills the boxes, and says where an unverified one comes from.
 export function applyPreset(): void {
-  noteShown = false;
   const preset = findPreset(el.preset.value);
   if (preset) {
     el.minkb.value = boxText(preset.minKb);
@@ -62,9 +64,8 @@ export function applyPreset(): void {
     el.height.value = boxText(preset.height);
     el.fit.value = preset.fit;
     el.format.value = preset.format;
-    noteShown = !preset.verified;
   }
-  showPresetNote();
+  noteShown.set(!!preset && !preset.verified);
   targetEdited();
 }
 
