@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { failuresOf, formatKbTenths, recordCells, rowCells } from './checksRecord';
-import type { CheckReport, FolderReport, FolderRow } from './records';
+import type { CheckReport, FolderReport, FolderRow } from '../../core/records';
 
 // A core message: its key and its arguments, framed as the core frames them.
 const message = (key: string, args: Record<string, string> = {}) => `\u0001${key}\u0001${JSON.stringify(args)}`;

@@ -1,8 +1,8 @@
 // The folder check as a table of texts: the cells of each row, the total row and the record that
 // is saved as a sheet. Pure functions over the core's report, so they can be tested as tables.
 
-import { decodeMessage, formatCount, joinIsolated, leftToRight, translate } from '../i18n';
-import type { FolderReport, FolderRow } from './records';
+import { decodeMessage, formatCount, joinIsolated, leftToRight, translate } from '../../i18n';
+import type { FolderReport, FolderRow } from '../../core/records';
 
 export const COLUMN_KEYS = [
   'folder.col.file', 'folder.col.bytes', 'folder.col.kb1000', 'folder.col.kb1024',

@@ -45,6 +45,31 @@ export interface Focus {
   y: number;
 }
 
+// What a check is measured against.
+export interface Target {
+  minKb: number | null;
+  maxKb: number | null;
+  width: number | null;
+  height: number | null;
+  fit: Fit;
+  format: OutFormat;
+}
+
+// What a batch runs with: the target and how the picture is made.
+export interface Options extends Target {
+  convertOnly: boolean;
+  dpi: number | null;
+  signature: boolean;
+}
+
+// What an upload-set slot runs with: its rule alone (never convert-only or the clean-up), its
+// output name and its crop.
+export interface SlotOptions extends Omit<Options, 'convertOnly' | 'signature'> {
+  convertOnly: false;
+  outputName: string;
+  focus: Focus | null;
+}
+
 export interface UploadSet {
   name: string;
   notice: string;

@@ -2,9 +2,9 @@
 // for a run, target for a check, the extension after its name box and its rule summary. Pure
 // functions, so the rules can be tested as tables.
 
-import { formatCount, joinIsolated, translate } from '../i18n';
-import type { Focus, OutFormat, Rule } from './records';
-import { formatLength, lengthToPixels, type Target } from './target';
+import { formatCount, joinIsolated, translate } from '../../i18n';
+import type { Focus, OutFormat, Rule, SlotOptions, Target } from '../../core/records';
+import { formatLength, lengthToPixels } from '../target/target';
 
 export interface SlotPixels {
   w: number | null;
@@ -33,19 +33,6 @@ export function extensionOf(format: OutFormat): string {
 
 export function hasExactPixels(pixels: SlotPixels): boolean {
   return pixels.w !== null && pixels.h !== null;
-}
-
-export interface SlotOptions {
-  maxKb: number | null;
-  minKb: number | null;
-  width: number | null;
-  height: number | null;
-  fit: 'exact' | 'within';
-  format: OutFormat;
-  convertOnly: false;
-  outputName: string;
-  focus: Focus | null;
-  dpi: number | null;
 }
 
 export interface SlotInput {

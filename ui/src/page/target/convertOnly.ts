@@ -1,7 +1,8 @@
 // Convert-only dims and locks everything that sizes the picture; format and destination stay usable.
 
-import { el } from './dom';
-import { setNote } from './notes';
+import { el } from '../../shared/dom';
+import { setNote } from '../notes';
+import { targetEdited } from './form';
 import { applyPreset, hidePresetNote } from './presets';
 
 export function applyConvertOnly(): void {
@@ -12,6 +13,7 @@ export function applyConvertOnly(): void {
   if (off) {
     hidePresetNote();
     setNote(el.ruleNote, null);
+    targetEdited();
   } else {
     applyPreset();
   }

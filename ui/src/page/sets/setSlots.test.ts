@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import type { OutFormat, Rule } from './records';
+import type { OutFormat, Rule } from '../../core/records';
 import { extensionOf, ruleSummary, slotOptions, slotTarget } from './setSlots';
 
 const RULE: Rule = { minKb: null, maxKb: null, width: null, height: null, format: null, notes: [], dpi: null, length: null };

@@ -1,44 +1,30 @@
 // The open upload set: one slot per upload of a pasted notice, each with its own rule, output name,
 // file and result. Opened from the rule box or from Saved sets; compressed slot by slot.
 
-import { invoke, revealItemInDir } from '../core';
-import { openCompare } from '../dialogs/compare';
-import { openCrop } from '../dialogs/crop';
-import { decodeMessage, formatCount, joinIsolated, pluralText, translate } from '../i18n';
-import { announce, markBusy } from './assistive';
-import { button, el, nameSpan, span } from './dom';
-import { dpi, refreshDpiRow } from './dpi';
-import { chooseImages } from './files';
-import { fileName, formatKb, isAcceptedImage, shownPath } from './imageFiles';
-import { setBanner, setNote } from './notes';
-import { runEnded, runStarts } from './rating';
-import type { CheckReport, CompressItem, CompressRow, Focus, NoticeSlot, OutFormat, Rule } from './records';
-import { destination, outputFolder } from './saveTo';
+import { invoke } from '../../core';
+import type { CheckReport, CompressRow, Focus, NoticeSlot, OutFormat } from '../../core/records';
+import { openCrop } from '../../dialogs/crop';
+import { decodeMessage, formatCount, joinIsolated, onLanguageChange, pluralText, translate } from '../../i18n';
+import { announce, markBusy } from '../../shared/assistive';
+import { el, make, nameSpan, button, span } from '../../shared/dom';
+import { FrameAppender } from '../../shared/frames';
+import { drawOn } from '../../shared/store';
+import { fileName, formatKb, isAcceptedImage, shownPath } from '../../shared/imageFiles';
+import { chooseImages } from '../list/files';
+import { setNote } from '../notes';
+import { drawOutcome, failureSpan } from '../outcome';
+import { runEnded, runStarts } from '../rating';
+import { dpi } from '../target/form';
+import { destination, outputFolder } from '../target/saveTo';
+import { needsDpi, openSet, type Slot } from './openSet';
 import { extensionOf, hasExactPixels, ruleSummary, slotFormat, slotOptions, slotPixels, slotTarget } from './setSlots';
 
-type Last =
-  | { kind: 'running' }
-  | { kind: 'error'; text: string }
-  | { kind: 'check'; report: CheckReport }
-  | { kind: 'outcome'; row: CompressRow; focus: Focus | null };
-
-interface Slot {
-  label: string;
-  rule: Rule;
-  outputName: string;
-  file: string | null;
-  focus: Focus | null;
-  last: Last | null;
-}
-
-// A run belongs to the set it started on: a set closed or replaced meanwhile never shows it.
-let openSet: { notice: string; slots: Slot[]; running: boolean } | null = null;
-const running = () => !!openSet?.running;
+const running = () => !!openSet.get()?.running;
 
 const formatControl = () => el.format.value as OutFormat;
 
 export function openUploadSet(notice: string, slots: NoticeSlot[], savedNames: string[] = []): void {
-  openSet = {
+  openSet.set({
     notice,
     running: false,
     slots: slots.map((slot, index) => ({
@@ -49,32 +35,20 @@ export function openUploadSet(notice: string, slots: NoticeSlot[], savedNames: s
       focus: null,
       last: null,
     })),
-  };
-  el.setSection.hidden = false;
-  refreshDpiRow();
+  });
   setNote(el.setNote, null);
-  if (dpi.inForce === null && uploadSetNeedsDpi()) setNote(el.setNote, () => translate('set.needsDpi'));
-  renderSet();
+  if (dpi.get().inForce === null && needsDpi(openSet.get())) setNote(el.setNote, () => translate('set.needsDpi'));
   el.setSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
 }
 
 export function closeUploadSet(): void {
-  openSet = null;
-  rendering += 1;
-  el.setSlots.replaceChildren();
-  el.setSection.hidden = true;
+  openSet.set(null);
   setNote(el.ruleNote, null);
   setNote(el.setNote, null);
-  refreshDpiRow();
-}
-
-// A slot whose rule gives a physical size without pixels or a DPI of its own needs the page's DPI.
-export function uploadSetNeedsDpi(): boolean {
-  return !!openSet?.slots.some(({ rule }) => rule.width === null && rule.length !== null && rule.dpi === null);
 }
 
 export function placeInSlot(index: number, path: string): void {
-  const slot = openSet?.slots[index];
+  const slot = openSet.get()?.slots[index];
   if (!slot) return;
   if (!isAcceptedImage(path)) {
     setNote(el.setNote, () => translate('add.noneImages'));
@@ -87,41 +61,37 @@ export function placeInSlot(index: number, path: string): void {
   renderSlot(slot);
 }
 
-export function refreshSetGo(): void {
-  const anyFile = !!openSet?.slots.some((slot) => slot.file);
+function drawSetGo(): void {
+  const anyFile = !!openSet.get()?.slots.some((slot) => slot.file);
   markBusy(el.setGo, running(), !anyFile);
   el.setGo.textContent = translate(running() ? 'going' : 'set.go');
 }
 
-// Slots beyond the first few are added a batch per frame, so that a notice of thousands of lines
-// shows its first slots at once and leaves the page responsive while the rest are added.
-const FIRST_SLOTS = 50;
-const SLOTS_PER_FRAME = 100;
-let rendering = 0;
+// A notice of thousands of lines shows its first slots at once.
+const slotItems = new FrameAppender(el.setSlots, 50, 100);
 
-export function renderSet(): void {
-  if (!openSet || el.setSection.hidden) return;
-  const slots = openSet.slots;
-  const run = ++rendering;
-  el.setHeading.textContent = pluralText('set.heading', slots.length);
-  el.setSlots.replaceChildren(...slots.slice(0, FIRST_SLOTS).map(slotItem));
-  refreshSetGo();
-  const addFrom = (from: number) => {
-    if (from >= slots.length) return;
-    requestAnimationFrame(() => {
-      if (run !== rendering) return;
-      el.setSlots.append(...slots.slice(from, from + SLOTS_PER_FRAME).map((slot, i) => slotItem(slot, from + i)));
-      addFrom(from + SLOTS_PER_FRAME);
-    });
-  };
-  addFrom(FIRST_SLOTS);
+// The whole set, drawn again when a set opens or closes, when the DPI or the format control
+// changes (a slot without pixels or a format of its own takes the page's), and in a new language.
+function renderSet(): void {
+  const set = openSet.get();
+  el.setSection.hidden = !set;
+  slotItems.stop();
+  el.setSlots.replaceChildren();
+  if (!set) return;
+  el.setHeading.textContent = pluralText('set.heading', set.slots.length);
+  void slotItems.fill(set.slots, slotItem);
+  drawSetGo();
 }
+
+drawOn([openSet, dpi], renderSet);
+el.format.addEventListener('change', renderSet);
+onLanguageChange(renderSet);
 
 // One slot changed: only its item is drawn again (a slot not added yet is drawn when it is). The
 // keyboard focus stays on the same control of the slot, or on its file button when that control
 // is gone.
 function renderSlot(slot: Slot): void {
-  const index = openSet?.slots.indexOf(slot) ?? -1;
+  const index = openSet.get()?.slots.indexOf(slot) ?? -1;
   const item = el.setSlots.children[index];
   if (index >= 0 && item) {
     const focused = item.contains(document.activeElement) ? document.activeElement?.id : undefined;
@@ -133,7 +103,7 @@ function renderSlot(slot: Slot): void {
       usable?.focus();
     }
   }
-  refreshSetGo();
+  drawSetGo();
 }
 
 // Each control of a slot is named by its own text followed by the slot's label ("Check Photo"),
@@ -149,21 +119,18 @@ function nameBySlot(control: HTMLElement, index: number, part: string, own: HTML
 }
 
 function slotItem(slot: Slot, index: number): HTMLLIElement {
-  const item = document.createElement('li');
-  item.className = slot.file ? 'slot has-file' : 'slot';
+  const item = make('li', slot.file ? 'slot has-file' : 'slot');
   item.dataset.slot = String(index);
 
-  const head = document.createElement('div');
-  head.className = 'slot-head';
+  const head = make('div', 'slot-head');
   const label = span('slot-label', slot.label || translate('set.slot.unnamed', { n: formatCount(index + 1) }));
   // The label is the notice's own wording, in whatever language the form was written.
   label.dir = 'auto';
   label.id = slotId(index, 'label');
   head.append(label, span('slot-rule', ruleSummary(slot.rule)));
 
-  const nameRow = document.createElement('label');
-  nameRow.className = 'row slot-name';
-  const name = document.createElement('input');
+  const nameRow = make('label', 'row slot-name');
+  const name = make('input');
   name.type = 'text';
   name.dir = 'auto';
   name.value = slot.outputName;
@@ -179,8 +146,7 @@ function slotItem(slot: Slot, index: number): HTMLLIElement {
 }
 
 function fileRow(slot: Slot, index: number): HTMLDivElement {
-  const row = document.createElement('div');
-  row.className = 'row slot-file';
+  const row = make('div', 'row slot-file');
   const shown = slot.file ? nameSpan(fileName(slot.file)) : span('', translate('set.slot.drop'));
   if (slot.file) shown.title = shownPath(slot.file);
   const choose = button(translate(slot.file ? 'set.slot.change' : 'set.slot.choose'));
@@ -191,7 +157,7 @@ function fileRow(slot: Slot, index: number): HTMLDivElement {
   check.addEventListener('click', () => void checkSlot(slot));
   const crop = button(translate(slot.focus ? 'crop.placed' : 'crop.place'), slot.focus ? 'crop-btn placed' : 'crop-btn');
   crop.title = translate('crop.place.title');
-  crop.hidden = !slot.file || !hasExactPixels(slotPixels(slot.rule, dpi.inForce));
+  crop.hidden = !slot.file || !hasExactPixels(slotPixels(slot.rule, dpi.get().inForce));
   crop.addEventListener('click', () => void placeSlotCrop(slot));
   for (const control of [choose, check, crop]) control.disabled = running();
   nameBySlot(choose, index, 'choose');
@@ -202,13 +168,12 @@ function fileRow(slot: Slot, index: number): HTMLDivElement {
 }
 
 function statusOf(slot: Slot, index: number): HTMLDivElement {
-  const status = document.createElement('div');
-  status.className = 'slot-status';
+  const status = make('div', 'slot-status');
   const last = slot.last;
   if (!slot.file) status.append(span('note', translate('set.slot.noFile')));
   else if (!last) status.append(span('note', translate('set.slot.ready')));
   else if (last.kind === 'running') status.append(span('note', translate('row.queued')));
-  else if (last.kind === 'error') status.append(span('err', last.text ? decodeMessage(last.text) : translate('row.failed')));
+  else if (last.kind === 'error') status.append(failureSpan(last.text));
   else if (last.kind === 'check') status.append(...checkLines(last.report));
   else status.append(...outcomeLines(slot, index, last.row, last.focus));
   return status;
@@ -225,7 +190,7 @@ function checkLines(report: CheckReport): HTMLElement[] {
 }
 
 async function placeSlotCrop(slot: Slot): Promise<void> {
-  const pixels = slotPixels(slot.rule, dpi.inForce);
+  const pixels = slotPixels(slot.rule, dpi.get().inForce);
   if (!slot.file || pixels.w === null || pixels.h === null) return;
   const focus = await openCrop(slot.file, pixels.w, pixels.h, slot.focus ?? { x: 0.5, y: 0.5 });
   if (!focus) return;
@@ -235,31 +200,13 @@ async function placeSlotCrop(slot: Slot): Promise<void> {
 
 // `focus` is the crop that the slot's compress sent, so that the original is framed the same way.
 function outcomeLines(slot: Slot, index: number, row: CompressRow, focus: Focus | null): HTMLElement[] {
-  const verdict =
-    row.warning && row.floorMissed
-      ? span('err', decodeMessage(row.warning))
-      : row.warning
-        ? span('warn', translate('row.check', { warning: decodeMessage(row.warning) }))
-        : span('ok', row.verdict ? decodeMessage(row.verdict) : translate('row.done'));
+  const { verdict, notes, show, compare } = drawOutcome(row, slot.file, () => focus);
   const wrote = span('note', translate('set.slot.wrote', {
     file: fileName(row.output), kb: formatKb(row.outBytes), w: formatCount(row.width), h: formatCount(row.height),
   }));
-  const show = button(translate('row.show'), 'link');
-  show.title = shownPath(row.output);
   nameBySlot(show, index, 'show');
-  show.addEventListener('click', () => {
-    revealItemInDir(row.output).catch((error: unknown) => setBanner(() => translate('row.showFailed', { error: String(error) })));
-  });
-  const lines: HTMLElement[] = [verdict, wrote, ...[...row.notes, row.sizeCounts].map((text) => span('note', decodeMessage(text))), show];
-  if (!row.output.toLowerCase().endsWith('.pdf') && slot.file) {
-    const input = slot.file;
-    const compare = button(translate('compare.button'), 'link compare-btn');
-    compare.title = translate('compare.button.title');
-    nameBySlot(compare, index, 'compare');
-    compare.addEventListener('click', () => void openCompare(input, row.output, row.width, row.height, focus));
-    lines.push(compare);
-  }
-  return lines;
+  if (compare) nameBySlot(compare, index, 'compare');
+  return [verdict, wrote, ...notes, show, ...(compare ? [compare] : [])];
 }
 
 async function chooseForSlot(index: number): Promise<void> {
@@ -274,7 +221,7 @@ async function chooseForSlot(index: number): Promise<void> {
 }
 
 function optionsOf(slot: Slot) {
-  return slotOptions(slot, dpi.inForce, formatControl());
+  return slotOptions(slot, dpi.get().inForce, formatControl());
 }
 
 async function checkSlot(slot: Slot): Promise<void> {
@@ -282,7 +229,7 @@ async function checkSlot(slot: Slot): Promise<void> {
   slot.last = { kind: 'running' };
   renderSlot(slot);
   try {
-    const report = await invoke<CheckReport>('check_file', { path: slot.file, target: slotTarget(optionsOf(slot)) });
+    const report = await invoke('check_file', { path: slot.file, target: slotTarget(optionsOf(slot)) });
     slot.last = { kind: 'check', report };
     announce(translate(report.pass ? 'check.verdict.pass' : 'check.verdict.fail'));
   } catch (error) {
@@ -293,10 +240,10 @@ async function checkSlot(slot: Slot): Promise<void> {
 }
 
 export async function compressSet(): Promise<void> {
-  const set = openSet;
+  const set = openSet.get();
   if (!set || set.running) return;
-  if (!destination.besideAllowed && destination.note) {
-    const note = destination.note;
+  const { besideAllowed, note } = destination.get();
+  if (!besideAllowed && note) {
     setNote(el.setNote, () => decodeMessage(note));
     return;
   }
@@ -310,14 +257,14 @@ export async function compressSet(): Promise<void> {
   runStarts({ disarm: false });
   setNote(el.setNote, null);
   for (const slot of taken) slot.last = { kind: 'running' };
-  renderSet();
+  openSet.set(set);
   let done = 0;
   for (const slot of taken) {
     // A set the user closed gets no further outputs.
-    if (openSet !== set) break;
+    if (openSet.get() !== set) break;
     const options = optionsOf(slot);
     try {
-      const item = await invoke<CompressItem>('compress_slot', { args: { file: slot.file, outDir: outputFolder(), options } });
+      const item = await invoke('compress_slot', { args: { file: slot.file, outDir: outputFolder(), options } });
       if (item.result) {
         done += 1;
         slot.last = { kind: 'outcome', row: item.result, focus: options.focus };
@@ -331,14 +278,15 @@ export async function compressSet(): Promise<void> {
   }
   set.running = false;
   runEnded();
-  if (openSet !== set) return;
+  if (openSet.get() !== set) return;
   const skipped = slots.length - taken.length;
   setNote(el.setNote, () =>
     skipped ? pluralText('set.doneSkipped', done, { skipped: pluralText('set.skipped', skipped) }) : pluralText('set.done', done));
-  renderSet();
+  openSet.set(set);
 }
 
 // What a saved set keeps: the notice and the slots' output names, in slot order.
 export function openSetRecord(): { notice: string; outputNames: string[] } | null {
-  return openSet && { notice: openSet.notice, outputNames: openSet.slots.map((slot) => slot.outputName) };
+  const set = openSet.get();
+  return set && { notice: set.notice, outputNames: set.slots.map((slot) => slot.outputName) };
 }

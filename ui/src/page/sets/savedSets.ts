@@ -1,13 +1,15 @@
 // The row of saved upload sets, as the core last listed them, and saving the open set into it.
 
-import { invoke } from '../core';
-import { decodeMessage, isolate, translate } from '../i18n';
-import { el, option } from './dom';
-import { setNote } from './notes';
-import type { NoticeSlot, UploadSet } from './records';
+import { invoke } from '../../core';
+import { decodeMessage, isolate, translate } from '../../i18n';
+import { el, option } from '../../shared/dom';
+import { Store } from '../../shared/store';
+import { setNote } from '../notes';
+import type { NoticeSlot, UploadSet } from '../../core/records';
 import { openSetRecord, openUploadSet } from './uploadSet';
 
-let savedSets: UploadSet[] = [];
+// As the core last listed them.
+export const savedSets = new Store<readonly UploadSet[]>([]);
 
 // Longer names are cut, whole letters only, so that the row keeps the page's width.
 const SHOWN_LETTERS = 60;
@@ -22,18 +24,20 @@ export function shortName(name: string): string {
 // takes U+0085 and leaves U+FEFF.
 const ENDS = /^\p{White_Space}+|\p{White_Space}+$/gu;
 
-export function showSavedSets(list: UploadSet[]): void {
-  savedSets = list;
+function showSavedSets(): void {
+  const list = savedSets.get();
   const selected = el.sets.value;
-  el.sets.replaceChildren(...savedSets.map((set) => {
+  el.sets.replaceChildren(...list.map((set) => {
     // The ellipsis stays at the end of the name, in the name's own direction.
     const item = option(isolate(shortName(set.name)), set.name);
     item.title = set.name;
     return item;
   }));
-  if (savedSets.some((set) => set.name === selected)) el.sets.value = selected;
-  el.setsRow.hidden = savedSets.length === 0;
+  if (list.some((set) => set.name === selected)) el.sets.value = selected;
+  el.setsRow.hidden = list.length === 0;
 }
+
+savedSets.subscribe(showSavedSets);
 
 // The core matches names ignoring letter case and surrounding spaces, and answers the whole list.
 export async function saveOpenSet(): Promise<void> {
@@ -41,7 +45,7 @@ export async function saveOpenSet(): Promise<void> {
   if (!record) return;
   const name = el.setName.value.replace(ENDS, '');
   try {
-    showSavedSets(await invoke<UploadSet[]>('save_upload_set', { set: { name, ...record } }));
+    savedSets.set(await invoke('save_upload_set', { set: { name, ...record } }));
   } catch (error) {
     setNote(el.setNote, () => decodeMessage(String(error)));
     el.setName.focus();
@@ -52,11 +56,11 @@ export async function saveOpenSet(): Promise<void> {
 }
 
 export async function openSavedSet(): Promise<void> {
-  const set = savedSets.find(({ name }) => name === el.sets.value);
+  const set = savedSets.get().find(({ name }) => name === el.sets.value);
   if (!set) return;
   let slots: NoticeSlot[];
   try {
-    slots = await invoke<NoticeSlot[]>('parse_notice', { text: set.notice });
+    slots = await invoke('parse_notice', { text: set.notice });
   } catch (error) {
     setNote(el.setsNote, () => decodeMessage(String(error)));
     return;
@@ -71,7 +75,7 @@ export async function deleteSavedSet(): Promise<void> {
   const name = el.sets.value;
   if (!name) return;
   try {
-    showSavedSets(await invoke<UploadSet[]>('delete_upload_set', { name }));
+    savedSets.set(await invoke('delete_upload_set', { name }));
   } catch (error) {
     setNote(el.setsNote, () => decodeMessage(String(error)));
     return;

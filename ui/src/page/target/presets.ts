@@ -1,33 +1,34 @@
 // The built-in presets: the menu, grouped as the core lists them, and applying the chosen one.
 
-import { translate, translateOr } from '../i18n';
-import { el, option } from './dom';
-import { dropDpi, refreshDpiRow } from './dpi';
-import { setNote } from './notes';
-import type { Preset } from './records';
-import { saveSettings } from './settings';
+import { onLanguageChange, translate, translateOr } from '../../i18n';
+import { el, make, option } from '../../shared/dom';
+import { Store } from '../../shared/store';
+import { dropDpi } from './dpi';
+import { targetEdited } from './form';
+import { setNote } from '../notes';
+import type { Preset } from '../../core/records';
+import { saveSettings } from '../settings';
 import { boxText } from './target';
 
-let presets: Preset[] = [];
-let noteShown = false;
-
-export function keepPresets(list: Preset[]): void {
-  presets = list;
-}
+// As the core lists them, once at start.
+export const presets = new Store<readonly Preset[]>([]);
+// Whether the chosen preset's note shows: only for an unverified preset, until the target changes
+// otherwise.
+const noteShown = new Store(false);
 
 export function findPreset(id: string | null): Preset | undefined {
-  return presets.find((preset) => preset.id === id);
+  return presets.get().find((preset) => preset.id === id);
 }
 
-// Built at start and again in each language, keeping the selection.
-export function buildPresetMenu(): void {
+// Built when the list comes and again in each language, keeping the selection.
+function buildPresetMenu(): void {
   const selected = el.preset.value;
   const custom = option(translate('preset.custom'), '');
   const groups = new Map<string, HTMLOptGroupElement>();
-  for (const preset of presets) {
+  for (const preset of presets.get()) {
     let group = groups.get(preset.group);
     if (!group) {
-      group = document.createElement('optgroup');
+      group = make('optgroup');
       group.label = translateOr(`presetGroup.${preset.group}`, preset.group);
       groups.set(preset.group, group);
     }
@@ -40,18 +41,21 @@ export function buildPresetMenu(): void {
 
 function showPresetNote(): void {
   const preset = findPreset(el.preset.value);
-  el.presetNote.hidden = !noteShown || !preset;
-  el.presetNote.textContent = noteShown && preset ? translateOr(`preset.${preset.id}.note`, preset.note) : '';
+  const shown = noteShown.get() && !!preset;
+  el.presetNote.hidden = !shown;
+  el.presetNote.textContent = shown ? translateOr(`preset.${preset.id}.note`, preset.note) : '';
 }
 
+presets.subscribe(buildPresetMenu);
+noteShown.subscribe(showPresetNote);
+onLanguageChange(buildPresetMenu);
+
 export function hidePresetNote(): void {
-  noteShown = false;
-  showPresetNote();
+  noteShown.set(false);
 }
 
 // Custom changes no box; a preset fills the boxes, and says where an unverified one comes from.
 export function applyPreset(): void {
-  noteShown = false;
   const preset = findPreset(el.preset.value);
   if (preset) {
     el.minkb.value = boxText(preset.minKb);
@@ -60,15 +64,14 @@ export function applyPreset(): void {
     el.height.value = boxText(preset.height);
     el.fit.value = preset.fit;
     el.format.value = preset.format;
-    noteShown = !preset.verified;
   }
-  showPresetNote();
+  noteShown.set(!!preset && !preset.verified);
+  targetEdited();
 }
 
 // A preset is a whole target of its own: a DPI or a size from an earlier rule no longer holds.
 export function choosePreset(): void {
   dropDpi();
-  refreshDpiRow();
   applyPreset();
   setNote(el.ruleNote, null);
   saveSettings();

@@ -2,8 +2,8 @@
 // the options of a batch. Pure functions over the controls' values, so the rules can be tested
 // without a page.
 
-import { formatCount } from '../i18n';
-import type { Fit, Focus, OutFormat, RuleLength } from './records';
+import { formatCount } from '../../i18n';
+import type { Fit, Focus, Options, OutFormat, RuleLength, Target } from '../../core/records';
 
 // The controls' values as the page reads them: boxes as their raw text.
 export interface TargetForm {
@@ -17,27 +17,6 @@ export interface TargetForm {
   signature: boolean;
   // The DPI in force, not the text of the DPI box.
   dpi: number | null;
-}
-
-export interface Target {
-  minKb: number | null;
-  maxKb: number | null;
-  width: number | null;
-  height: number | null;
-  fit: Fit;
-  format: OutFormat;
-}
-
-export interface Options {
-  maxKb: number | null;
-  minKb: number | null;
-  width: number | null;
-  height: number | null;
-  fit: Fit;
-  format: OutFormat;
-  convertOnly: boolean;
-  dpi: number | null;
-  signature: boolean;
 }
 
 export interface Size {

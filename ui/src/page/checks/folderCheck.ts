@@ -1,34 +1,27 @@
 // Checking every image of a folder against the page's target, shown as a table with a total row;
 // the failures can go into the file list, and the table can be saved as a sheet or printed.
 
-import { invoke, open, save } from '../core';
-import { decodeMessage, formatCount, translate } from '../i18n';
-import { passFocus } from './assistive';
-import { el, nameSpan, span } from './dom';
-import { addFiles } from './files';
-import { pageTarget, refuseInvertedRange } from './form';
-import { fileName, shownPath } from './imageFiles';
-import type { FolderReport, FolderRow } from './records';
+import { invoke, open, save } from '../../core';
+import { decodeMessage, formatCount, onLanguageChange, translate } from '../../i18n';
+import { passFocus } from '../../shared/assistive';
+import { el, make, nameSpan, span } from '../../shared/dom';
+import { FrameAppender } from '../../shared/frames';
+import { addFiles } from '../list/files';
+import { pageTarget, refuseInvertedRange } from '../target/form';
+import { fileName, shownPath } from '../../shared/imageFiles';
+import type { FolderReport, FolderRow } from '../../core/records';
+import { CheckStore } from './checked';
 import { COLUMN_KEYS, failuresOf, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
 
-let folderCheck: { folder: string; report?: FolderReport; error?: string } | null = null;
+// The last folder checked.
+const folderCheck = new CheckStore<FolderReport>();
 
 export async function checkFolder(): Promise<void> {
   if (refuseInvertedRange()) return;
   const answer = await open({ directory: true, multiple: false }).catch(() => null);
   if (typeof answer !== 'string') return;
-  const check: NonNullable<typeof folderCheck> = { folder: answer };
-  folderCheck = check;
   el.recordNote.hidden = true;
-  renderFolderCheck();
-  try {
-    check.report = await invoke<FolderReport>('check_folder', { path: answer, target: pageTarget() });
-  } catch (error) {
-    check.error = String(error);
-  }
-  if (folderCheck !== check) return;
-  renderFolderCheck();
-  showFolderCheck();
+  if (await folderCheck.run(answer, () => invoke('check_folder', { path: answer, target: pageTarget() }))) showFolderCheck();
 }
 
 // The section comes into view with the focus on its first action; with no action to take, only the
@@ -40,22 +33,17 @@ function showFolderCheck(): void {
 }
 
 function cell(tag: 'td' | 'th', text: string, className = ''): HTMLTableCellElement {
-  const element = document.createElement(tag);
-  if (className) element.className = className;
-  element.textContent = text;
-  return element;
+  return make(tag, className, text);
 }
 
 const NUMBER_COLUMNS = new Set([1, 2, 3, 4]);
 
-// A table of thousands of rows takes seconds to lay out: its rows go in a batch per frame, so that
-// the first rows show at once and the page stays responsive while the rest are added.
-const ROWS_PER_FRAME = 100;
-let building = 0;
+// A table of thousands of rows shows its first rows at once.
+const tableRows = new FrameAppender(el.folderRows, 100, 100);
 let tableBuilt = Promise.resolve();
 
 function tableRow(row: FolderRow): HTMLTableRowElement {
-  const line = document.createElement('tr');
+  const line = make('tr');
   line.dataset.file = row.file;
   rowCells(row).forEach((text, index) => {
     if (index === 0) {
@@ -73,28 +61,20 @@ function tableRow(row: FolderRow): HTMLTableRowElement {
   return line;
 }
 
-// Resolves once every row is in, or once a newer table has replaced this one.
-async function addRows(rows: FolderRow[], run: number): Promise<void> {
-  for (let from = 0; from < rows.length; from += ROWS_PER_FRAME) {
-    if (from > 0) await new Promise(requestAnimationFrame);
-    if (run !== building) return;
-    el.folderRows.append(...rows.slice(from, from + ROWS_PER_FRAME).map(tableRow));
-  }
-}
-
-export function renderFolderCheck(): void {
-  if (!folderCheck) return;
-  const { report, error } = folderCheck;
+function renderFolderCheck(): void {
+  const check = folderCheck.get();
+  if (!check) return;
+  const { report, error } = check;
   el.folderSection.hidden = false;
-  el.folderHeading.textContent = translate('folder.heading', { folder: fileName(folderCheck.folder) });
+  el.folderHeading.textContent = translate('folder.heading', { folder: fileName(check.path) });
   el.folderHead.replaceChildren(...COLUMN_KEYS.map((key) => {
     const header = cell('th', translate(key));
     header.scope = 'col';
     return header;
   }));
+  tableRows.stop();
   el.folderRows.replaceChildren();
   el.folderFoot.replaceChildren();
-  building += 1;
   const hasRows = !!report && report.rows.length > 0;
   el.folderFit.disabled = !report || failuresOf(report).length === 0;
   for (const control of [el.recordSave, el.recordPrint, el.folderOnlyFail]) control.disabled = !hasRows;
@@ -113,9 +93,10 @@ export function renderFolderCheck(): void {
   }
   summary(report.failed + report.unreadable === 0 ? 'ok' : 'err', summaryText(report));
   const shown = el.folderOnlyFail.checked ? failuresOf(report) : report.rows;
-  tableBuilt = addRows(shown, ++building);
+  // Resolves once every row is in, or once a newer table has replaced this one.
+  tableBuilt = tableRows.fill(shown, (row) => tableRow(row));
   const total = totalCells(report);
-  const foot = document.createElement('tr');
+  const foot = make('tr');
   foot.append(cell('td', total[0]!), cell('td', total[1]!, 'num'), cell('td', total[2]!, 'num'), cell('td', total[3]!, 'num'),
     cell('td', ''), cell('td', ''));
   const summaryCell = cell('td', total[7]!);
@@ -132,14 +113,14 @@ function showRecordNote(className: string, text: string): void {
 
 // The note is written once: it counts what was added then, not what a later language would say.
 export function fitFailures(): void {
-  const report = folderCheck?.report;
+  const report = folderCheck.get()?.report;
   if (!report) return;
   const added = addFiles(failuresOf(report).map((row) => row.file));
   showRecordNote('hint', translate('folder.fitAdded', { n: formatCount(added) }));
 }
 
 export async function saveRecord(): Promise<void> {
-  const report = folderCheck?.report;
+  const report = folderCheck.get()?.report;
   if (!report) return;
   const path = await save({
     defaultPath: `${translate('record.defaultName')}.csv`,
@@ -155,6 +136,10 @@ export async function saveRecord(): Promise<void> {
 }
 
 // Every row prints: the filter is taken off first, and the print waits for the last row.
+folderCheck.subscribe(renderFolderCheck);
+el.folderOnlyFail.addEventListener('change', renderFolderCheck);
+onLanguageChange(renderFolderCheck);
+
 export async function printRecord(): Promise<void> {
   if (el.folderOnlyFail.checked) {
     el.folderOnlyFail.checked = false;

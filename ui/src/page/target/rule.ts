@@ -1,17 +1,16 @@
 // The rule box: a pasted rule fills the target controls; a pasted notice of several uploads opens
 // an upload set instead.
 
-import { invoke } from '../core';
-import { decodeMessage, joinIsolated, pluralText, translate } from '../i18n';
-import { el } from './dom';
-import { dpi, refreshDpiRow } from './dpi';
-import { setNote } from './notes';
-import { refreshCropButtons } from './rowDialogs';
+import { invoke } from '../../core';
+import { decodeMessage, joinIsolated, pluralText, translate } from '../../i18n';
+import type { Rule } from '../../core/records';
+import { el } from '../../shared/dom';
+import { setNote } from '../notes';
+import { openUploadSet } from '../sets/uploadSet';
+import { saveSettings } from '../settings';
+import { dpi, targetEdited } from './form';
 import { hidePresetNote } from './presets';
-import type { NoticeSlot, Rule } from './records';
-import { saveSettings } from './settings';
 import { boxText } from './target';
-import { openUploadSet } from './uploadSet';
 
 export async function applyRule(): Promise<void> {
   const text = el.rule.value.trim();
@@ -21,16 +20,15 @@ export async function applyRule(): Promise<void> {
     return;
   }
   // A text the notice reader refuses may still be one rule.
-  const slots = await invoke<NoticeSlot[]>('parse_notice', { text }).catch(() => []);
+  const slots = await invoke('parse_notice', { text }).catch(() => []);
   if (slots.length > 1) {
     openUploadSet(text, slots);
     setNote(el.ruleNote, () => pluralText('rule.setFound', slots.length));
-    refreshDpiRow();
     return;
   }
   let rule: Rule;
   try {
-    rule = await invoke<Rule>('parse_rule', { text });
+    rule = await invoke('parse_rule', { text });
   } catch (error) {
     setNote(el.ruleNote, () => decodeMessage(String(error)));
     return;
@@ -51,10 +49,9 @@ function fillFromRule(rule: Rule): void {
   }
   if (rule.format) el.format.value = rule.format;
   // A rule without a DPI clears one typed before.
-  dpi.inForce = rule.dpi;
   el.dpi.value = boxText(rule.dpi);
-  dpi.pendingLength = rule.width === null && rule.length ? rule.length : null;
-  refreshDpiRow();
+  dpi.set({ inForce: rule.dpi, pendingLength: rule.width === null && rule.length ? rule.length : null });
+  targetEdited();
   const notes = rule.notes;
   setNote(el.ruleNote, () => joinIsolated([translate('rule.applied'), ...notes.map(decodeMessage)], ' '));
   saveSettings();
@@ -65,5 +62,5 @@ export function onRuleKey(event: KeyboardEvent): void {
   if (event.key !== 'Enter' || event.isComposing) return;
   if (event.shiftKey && !event.ctrlKey && !event.altKey) return;
   event.preventDefault();
-  void applyRule().then(refreshCropButtons);
+  void applyRule();
 }

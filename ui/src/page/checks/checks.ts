@@ -1,48 +1,42 @@
 // Checking one file against the page's target: nothing is written, the verdict and every clause
 // are shown in the check section.
 
-import { invoke, open } from '../core';
-import { decodeMessage, formatCount, translate } from '../i18n';
-import { el, span } from './dom';
-import { pageTarget, refuseInvertedRange } from './form';
-import { fileName, IMAGE_EXTENSIONS } from './imageFiles';
-import type { CheckReport } from './records';
+import { invoke, open } from '../../core';
+import { decodeMessage, formatCount, onLanguageChange, translate } from '../../i18n';
+import { el, make, span } from '../../shared/dom';
+import { pageTarget, refuseInvertedRange } from '../target/form';
+import { fileName, IMAGE_EXTENSIONS } from '../../shared/imageFiles';
+import type { CheckReport } from '../../core/records';
+import { CheckStore } from './checked';
 
-let single: { file: string; report?: CheckReport; error?: string } | null = null;
+// The last file checked.
+const single = new CheckStore<CheckReport>();
 
 export async function checkFile(): Promise<void> {
   if (refuseInvertedRange()) return;
   const filters = [{ name: translate('drop.filterName'), extensions: IMAGE_EXTENSIONS }];
   const answer = await open({ multiple: false, filters }).catch(() => null);
   if (typeof answer !== 'string') return;
-  const check: NonNullable<typeof single> = { file: answer };
-  single = check;
-  renderCheck();
-  try {
-    check.report = await invoke<CheckReport>('check_file', { path: answer, target: pageTarget() });
-  } catch (error) {
-    check.error = String(error);
-  }
-  if (single === check) renderCheck();
+  await single.run(answer, () => invoke('check_file', { path: answer, target: pageTarget() }));
 }
 
 function item(child: HTMLElement | string, className = ''): HTMLLIElement {
-  const line = document.createElement('li');
-  if (className) line.className = className;
+  const line = make('li', className);
   line.append(child);
   return line;
 }
 
-export function renderCheck(): void {
-  if (!single) return;
+function renderCheck(): void {
+  const check = single.get();
+  if (!check) return;
   el.checkSection.hidden = false;
-  el.checkHeading.textContent = translate('check.heading', { file: fileName(single.file) });
+  el.checkHeading.textContent = translate('check.heading', { file: fileName(check.path) });
   el.checkClauses.replaceChildren();
-  const report = single.report;
+  const report = check.report;
   if (!report) {
-    const failed = single.error !== undefined;
+    const failed = check.error !== undefined;
     el.checkVerdict.className = failed ? 'err' : 'note';
-    el.checkVerdict.textContent = failed ? decodeMessage(single.error!) : translate('check.running');
+    el.checkVerdict.textContent = failed ? decodeMessage(check.error!) : translate('check.running');
     return;
   }
   el.checkVerdict.className = report.pass ? 'ok' : 'err';
@@ -60,3 +54,6 @@ export function renderCheck(): void {
   ].map((text) => item(text, 'note'));
   el.checkClauses.append(...clauses, ...notes);
 }
+
+single.subscribe(renderCheck);
+onLanguageChange(renderCheck);
