@@ -37,8 +37,12 @@ export async function readAnswer(response: Response): Promise<unknown> {
 }
 
 // Calls one of the program's commands, named in the command map with its arguments and answer.
-// Image commands answer with a Uint8Array.
-export function invoke<N extends CommandName>(command: N, ...args: {} extends ArgsOf<N> ? [ArgsOf<N>?] : [ArgsOf<N>]): Promise<AnswerOf<N>> {
+// Image commands answer with a Uint8Array. The arguments may be left out when none is required
+// (when an empty record is a valid one).
+export function invoke<N extends CommandName>(
+  command: N,
+  ...args: Record<never, never> extends ArgsOf<N> ? [ArgsOf<N>?] : [ArgsOf<N>]
+): Promise<AnswerOf<N>> {
   return call(command, args[0] ?? {}) as Promise<AnswerOf<N>>;
 }
 
