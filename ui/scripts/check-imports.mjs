@@ -36,7 +36,8 @@ const graph = new Map(files.map((file) => {
   const text = readFileSync(file, 'utf8');
   const targets = [...text.matchAll(IMPORT)]
     .map((match) => match[1] ?? match[2])
-    .filter((specifier) => !specifier.endsWith('.css'))
+    // Style sheets and data files (the product's facts) import nothing, so they close no circle.
+    .filter((specifier) => !specifier.endsWith('.css') && !specifier.endsWith('.json'))
     .map((specifier) => resolveImport(file, specifier, known));
   return [file, [...new Set(targets)]];
 }));
