@@ -20,6 +20,10 @@ const PROGRESS_EVENT = 'zorva://progress';
 const QUICK_ACTION_EVENT = 'zorva://quick-action';
 
 export function startPage(): void {
+  // The two answers the start-up sequence needs first are asked for before anything else, so
+  // that the core answers them while the page translates itself.
+  const presets = invoke<Preset[]>('list_presets').catch(() => []);
+  const settings = loadSettings();
   attachHandlers();
   const menu = mountLanguageMenu(el.globe, el.globeMenu, saveSettings);
   el.version.textContent = VERSION;
@@ -27,7 +31,7 @@ export function startPage(): void {
   setLanguage('system');
   watchRatingMoment();
   void showRateRow();
-  void startUpSequence();
+  void startUpSequence(presets, settings);
   buildTable();
 }
 
@@ -44,12 +48,13 @@ function applySettings(settings: Settings): void {
   }
 }
 
-// Each step waits for the one before. Outside the program every call fails: the page then keeps
-// its defaults and stays usable as a document.
-async function startUpSequence(): Promise<void> {
-  keepPresets(await invoke<Preset[]>('list_presets').catch(() => []));
+// Each step waits for the one before; the presets and the settings are taken in that order.
+// Outside the program every call fails: the page then keeps its defaults and stays usable as a
+// document.
+async function startUpSequence(presets: Promise<Preset[]>, settings: Promise<Settings>): Promise<void> {
+  keepPresets(await presets);
   void loadUpdatePanel();
-  applySettings(await loadSettings());
+  applySettings(await settings);
   await askDestination();
   applyConvertOnly();
   await subscribe(() => listen(PROGRESS_EVENT, onProgress));
