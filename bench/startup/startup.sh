@@ -38,7 +38,8 @@ for _ in range(runs):
         times[name].append(once(cmd))
     load.append(os.getloadavg()[0])
 for name in windows:
-    line = f"{name:6} to the first load_settings answer: median {statistics.median(times[name])*1000:.0f} ms"
+    what = "its first call's answer" if name == 'bare' else "the first load_settings answer"
+    line = f"{name:6} to {what}: median {statistics.median(times[name])*1000:.0f} ms"
     if name != 'bare':
         ratios = sorted(x / y for x, y in zip(times[name], times['bare']))
         line += f", against the bare window pair by pair: median {statistics.median(ratios):.2f}, min {ratios[0]:.2f}, max {ratios[-1]:.2f}"
