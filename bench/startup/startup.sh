@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Start-up of the window: from process start to the answer of the page's first load_settings call,
 # against a bare WebKitGTK window that loads an almost empty page from a custom scheme and makes
-# one call back, in the same run, alternating the two. Prints the median wall times and their
-# ratio, then the idle window's memory (UI and web process) beside the bare window's (and, with
-# BEFORE=<older build folder>, that build's), and the packed page's size.
+# one call back, in the same run, alternating the two (and, with BEFORE=<older build folder>, that
+# build's test window as a third). Prints the median wall times and their ratios pair by pair, the
+# machine's load, then the idle window's memory (UI and web process) beside the bare window's (and
+# the older build's), and the packed page's size.
 # Usage: bench/startup/startup.sh [runs, default 15]   (from the build folder's parent, after a build)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -17,31 +18,43 @@ trap 'rm -rf "$home"' EXIT
 export XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
 
 run_all() {
-  python3 - "$runs" "$e2e" "$bare" <<'PY'
-import statistics, subprocess, sys, time
+  python3 - "$runs" "$e2e" "$bare" ${BEFORE:+"$BEFORE/tests/e2e/zorva_e2e"} <<'PY'
+import os, statistics, subprocess, sys, time
 runs, zorva, bare = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+before = sys.argv[4] if len(sys.argv) > 4 else None
 def once(cmd):
     start = time.perf_counter()
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.perf_counter() - start
-once([zorva, '--quit-after=load_settings']); once([bare])  # warm-up
-z, b = [], []
+windows = {'zorva': [zorva, '--quit-after=load_settings'], 'bare': [bare]}
+if before:
+    windows['before'] = [before, '--quit-after=load_settings']
+for cmd in windows.values():
+    once(cmd)  # warm-up
+times = {name: [] for name in windows}
+load = [os.getloadavg()[0]]
 for _ in range(runs):
-    z.append(once([zorva, '--quit-after=load_settings']))
-    b.append(once([bare]))
-ratios = sorted(x / y for x, y in zip(z, b))
-print(f"zorva to first load_settings answer: median {statistics.median(z)*1000:.0f} ms")
-print(f"bare window to first call answer:    median {statistics.median(b)*1000:.0f} ms")
-print(f"ratio (pair by pair): median {statistics.median(ratios):.2f}, min {ratios[0]:.2f}, max {ratios[-1]:.2f}")
+    for name, cmd in windows.items():
+        times[name].append(once(cmd))
+    load.append(os.getloadavg()[0])
+for name in windows:
+    what = "its first call's answer" if name == 'bare' else "the first load_settings answer"
+    line = f"{name:6} to {what}: median {statistics.median(times[name])*1000:.0f} ms"
+    if name != 'bare':
+        ratios = sorted(x / y for x, y in zip(times[name], times['bare']))
+        line += f", against the bare window pair by pair: median {statistics.median(ratios):.2f}, min {ratios[0]:.2f}, max {ratios[-1]:.2f}"
+    print(line)
+print(f"machine load (1-minute average) during the runs: {min(load):.1f} to {max(load):.1f}")
 PY
 }
 
-# idle_rss COMMAND...: "UI web" resident MiB of a window left idle for 4 s (the web process is
-# found among the window's descendants, however deep the sandbox puts it)
+# idle_rss COMMAND...: "UI web" resident MiB of a window left idle for 8 s (on a busy machine the
+# page is still being painted at 4 s; the web process is found among the window's descendants,
+# however deep the sandbox puts it)
 idle_rss() {
   "$@" >/dev/null 2>&1 &
   local pid=$!
-  sleep 4
+  sleep 8
   local ui web=0 todo=$pid child
   ui=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
   while [ -n "$todo" ]; do

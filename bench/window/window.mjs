@@ -1,9 +1,10 @@
 // The window's web process at work, for one build of the test window (ZORVA_E2E_BINARY): its
 // resident memory idle, after a folder check of 5,000 small files and after a batch of photos,
 // and the page's frame times while its 5,000-row table scrolls and while the crop frame is dragged
-// over a 12 MP photo. Started by run.sh, which gives it a display.
+// over a 12 MP photo; at the end, the memory with the folder's table taken out of the layout, which
+// is what that table costs while it is shown. Started by run.sh, which gives it a display.
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { openReadyWindow } from '../../tests/e2e/road-window.mjs';
 
@@ -77,7 +78,8 @@ mkdirSync(out);
 const window = await openReadyWindow({ dialogs: { open: [many] } });
 const pid = window.driver.pid;
 try {
-  await sleep(3000);
+  console.log(`machine load (1-minute average) at the start: ${loadavg()[0].toFixed(1)}`);
+  await sleep(8000);
   const idle = webProcessRss(pid);
   console.log(`web process idle: ${idle.toFixed(0)} MiB`);
 
@@ -128,6 +130,13 @@ try {
   await sleep(5000);
   const after = webProcessRss(pid);
   console.log(`web process after a batch of ${files.length} photos: ${after.toFixed(0)} MiB (${((after / idle - 1) * 100).toFixed(0)} % over idle)`);
+
+  // The folder's table stays on the page; laid out, its 40,000 cells are most of what is left.
+  await window.exec("document.getElementById('folder-section').hidden = true;");
+  await sleep(5000);
+  const unlaid = webProcessRss(pid);
+  console.log(`the same with the folder's table not laid out: ${unlaid.toFixed(0)} MiB (${((unlaid / idle - 1) * 100).toFixed(0)} % over idle)`);
+  console.log(`machine load (1-minute average) at the end: ${loadavg()[0].toFixed(1)}`);
 } finally {
   await window.close();
   rmSync(work, { recursive: true, force: true });

@@ -704,6 +704,12 @@ Result<void> Shell::run() {
 }
 
 Result<void> run_shell(ShellBuilder builder, AppContext context) {
+  // The web process paints the page's tiles on the processor. Painting them with the GPU gives
+  // each painting thread a GL context and caches of its own: about 75 MiB more for a page of forms
+  // and tables, and no smoother scrolling (compositing stays on the GPU either way). The web
+  // process reads this when it starts; a value already set is left for whoever set it. Set here,
+  // while this is the process's only thread.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   // Never deleted: the process ends inside run() once the window has closed.
   running_shell = new Shell(std::move(builder), std::move(context));
   return running_shell->run();

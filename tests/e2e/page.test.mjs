@@ -180,7 +180,7 @@ test('once loaded, the page has written its own texts and left the rest as the d
   assert.equal(menu[1][2] + menu[2][2], 18);
 });
 
-test('start-up makes its calls in order, each after the one before has answered', async () => {
+test('start-up asks for the presets and the settings first, then makes its calls in order, each after the one before has answered', async () => {
   const window = await open();
   // The update panel and the rate row ask the core on their own, outside this sequence.
   const calls = (await window.calls()).filter((call) => call.name !== 'update_supported' && call.name !== 'review_page');
@@ -188,7 +188,11 @@ test('start-up makes its calls in order, each after the one before has answered'
     calls.map((call) => (call.args?.event ? `listen ${call.args.event}` : call.name)),
     ['list_presets', 'load_settings', 'destination_state', 'listen zorva://progress', 'listen zorva://quick-action', 'quick_action_take', 'listen zorva://drag-drop'],
   );
-  for (let i = 1; i < calls.length; ++i) {
+  // Both go out first, at once, while the page translates itself.
+  assert.deepEqual((await window.calls()).slice(0, 2).map((call) => call.name), ['list_presets', 'load_settings']);
+  assert.ok(calls[1].started < calls[0].settled, 'the settings are asked for without waiting for the presets');
+  assert.ok(calls[2].started > calls[0].settled && calls[2].started > calls[1].settled, 'destination_state waited for both');
+  for (let i = 3; i < calls.length; ++i) {
     assert.ok(calls[i].started > calls[i - 1].settled, `${calls[i].name} waited for ${calls[i - 1].name}`);
   }
   // The update panel starts loading once the presets are in, without holding up the rest; told

@@ -2,7 +2,7 @@
 
 import { version } from '../../../product.json';
 import { invoke, listen, onDragDrop } from '../core';
-import type { Settings } from '../core/records';
+import type { Preset, Settings } from '../core/records';
 import { mountLanguageMenu, onLanguageChange, setLanguage, translate } from '../i18n';
 import { el } from '../shared/dom';
 import { onDragDrop as routeDrag } from './drag';
@@ -22,6 +22,10 @@ const PROGRESS_EVENT = 'zorva://progress';
 const QUICK_ACTION_EVENT = 'zorva://quick-action';
 
 export function startPage(): void {
+  // The two answers the start-up sequence needs first are asked for before anything else, so
+  // that the core answers them while the page translates itself.
+  const presetList = invoke('list_presets').catch(() => []);
+  const settings = loadSettings();
   attachHandlers();
   const menu = mountLanguageMenu(el.globe, el.globeMenu, saveSettings);
   el.version.textContent = VERSION;
@@ -37,7 +41,7 @@ export function startPage(): void {
   setLanguage('system');
   watchRatingMoment();
   void showRateRow();
-  void startUpSequence();
+  void startUpSequence(presetList, settings);
 }
 
 function applySettings(settings: Settings): void {
@@ -52,12 +56,13 @@ function applySettings(settings: Settings): void {
   }
 }
 
-// Each step waits for the one before. Outside the program every call fails: the page then keeps
-// its defaults and stays usable as a document.
-async function startUpSequence(): Promise<void> {
-  presets.set(await invoke('list_presets').catch(() => []));
+// Each step waits for the one before; the presets and the settings are taken in that order.
+// Outside the program every call fails: the page then keeps its defaults and stays usable as a
+// document.
+async function startUpSequence(presetList: Promise<Preset[]>, settings: Promise<Settings>): Promise<void> {
+  presets.set(await presetList);
   void loadUpdatePanel();
-  applySettings(await loadSettings());
+  applySettings(await settings);
   await askDestination();
   applyConvertOnly();
   await subscribe(() => listen(PROGRESS_EVENT, onProgress));
