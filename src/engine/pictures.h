@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 #include "engine/records.h"
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 
 namespace zorva {
 

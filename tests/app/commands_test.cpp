@@ -15,7 +15,7 @@
 #include "app/dispatch.h"
 #include "engine/check.h"
 #include "engine/open_and_decode.h"
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 #include "platform/platform.h"
 #include "rating/rating.h"
 #include "sample/sample.h"

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <thread>
 
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 #include "probe.h"
 #include "decode_fixtures.h"
 

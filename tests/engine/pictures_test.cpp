@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "engine/open_and_decode.h"
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 #include "imaging/resize.h"
 #include "probe.h"
 #include "decode_fixtures.h"
