@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "engine/records.h"
+#include "engine/targets_and_reports.h"
 #include "records/records.h"
 
 namespace zorva {

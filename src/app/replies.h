@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/records.h"
+#include "engine/targets_and_reports.h"
 #include "records/records.h"
 #include "updater/updater.h"
 

@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 #include "engine/encode.h"
-#include "engine/records.h"
+#include "engine/targets_and_reports.h"
 #include "base/spare_cores.h"
 #include "imaging/image.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "base/result.h"
-#include "engine/records.h"
+#include "engine/targets_and_reports.h"
 #include "imaging/encoders.h"
 
 namespace zorva {
