@@ -10,11 +10,11 @@
 
 #include "base/result.h"
 #include "engine/targets_and_reports.h"
-#include "records/records.h"
+#include "json/json.h"
 
 namespace zorva {
 
-using records::Json;
+using json::Json;
 
 Result<Target> read_target(const Json& value);
 Result<Options> read_options(const Json& value);

@@ -2,7 +2,7 @@
 
 namespace zorva {
 
-using records::OrderedJson;
+using json::OrderedJson;
 
 OrderedJson to_json(const Clause& clause) {
   OrderedJson json = OrderedJson::object();

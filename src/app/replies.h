@@ -8,30 +8,30 @@
 #include <vector>
 
 #include "engine/targets_and_reports.h"
-#include "records/records.h"
+#include "json/json.h"
 #include "updater/updater.h"
 
 namespace zorva {
 
-records::OrderedJson to_json(const Clause& clause);
-records::OrderedJson to_json(const CheckReport& report);
-records::OrderedJson to_json(const FolderRow& row);
-records::OrderedJson to_json(const FolderReport& report);
-records::OrderedJson to_json(const CompressRow& row);
-records::OrderedJson to_json(const CompressItem& item);
-records::OrderedJson to_json(const UpdateInfo& info);
+json::OrderedJson to_json(const Clause& clause);
+json::OrderedJson to_json(const CheckReport& report);
+json::OrderedJson to_json(const FolderRow& row);
+json::OrderedJson to_json(const FolderReport& report);
+json::OrderedJson to_json(const CompressRow& row);
+json::OrderedJson to_json(const CompressItem& item);
+json::OrderedJson to_json(const UpdateInfo& info);
 
 template <class T>
-records::OrderedJson to_json(const std::vector<T>& values);
+json::OrderedJson to_json(const std::vector<T>& values);
 template <class T>
-records::OrderedJson to_json(const std::optional<T>& value);
+json::OrderedJson to_json(const std::optional<T>& value);
 
 namespace detail {
 // Numbers, booleans and strings as themselves; records by their writer.
 template <class T>
-records::OrderedJson value_json(const T& value) {
+json::OrderedJson value_json(const T& value) {
   if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
-    return records::OrderedJson(value);
+    return json::OrderedJson(value);
   } else {
     return to_json(value);
   }
@@ -40,15 +40,15 @@ records::OrderedJson value_json(const T& value) {
 
 // A list in its own order; an empty one is [].
 template <class T>
-records::OrderedJson to_json(const std::vector<T>& values) {
-  records::OrderedJson array = records::OrderedJson::array();
+json::OrderedJson to_json(const std::vector<T>& values) {
+  json::OrderedJson array = json::OrderedJson::array();
   for (const T& value : values) array.push_back(detail::value_json(value));
   return array;
 }
 
 // null when absent.
 template <class T>
-records::OrderedJson to_json(const std::optional<T>& value) {
+json::OrderedJson to_json(const std::optional<T>& value) {
   if (!value) return nullptr;
   return detail::value_json(*value);
 }
@@ -56,7 +56,7 @@ records::OrderedJson to_json(const std::optional<T>& value) {
 // The compact text of any record above, or of a list or optional of them.
 template <class T>
 std::string reply_text(const T& value) {
-  return records::write_compact(to_json(value));
+  return json::write_compact(to_json(value));
 }
 
 }  // namespace zorva

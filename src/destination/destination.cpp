@@ -2,7 +2,7 @@
 
 #include "base/unicode.h"
 #include "platform/platform.h"
-#include "records/records.h"
+#include "json/json.h"
 
 namespace zorva {
 namespace fs = std::filesystem;
@@ -95,9 +95,9 @@ Result<std::string> apply_picked_folder(OutputGrant& shared, const fs::path& fol
 std::string destination_state_json(const DestinationState& state) {
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
   object["besideAllowed"] = state.besideAllowed;
-  object["folder"] = records::or_null(state.folder);
+  object["folder"] = json::or_null(state.folder);
   object["note"] = state.note;
-  return records::write_compact(object);
+  return json::write_compact(object);
 }
 
 std::string destination_state(OutputGrant& shared) {
@@ -159,7 +159,7 @@ Result<std::string> finish_output_folder_pick(OutputGrant& shared, Result<Picker
   }
   Result<std::string> folder = apply_picked_folder(shared, std::get<LocalFolder>(**waited).path);
   if (!folder) return folder;
-  return records::write_compact(records::Json(*folder));
+  return json::write_compact(json::Json(*folder));
 }
 
 }  // namespace zorva

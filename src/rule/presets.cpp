@@ -1,6 +1,6 @@
 #include "rule/presets.h"
 
-#include "records/records.h"
+#include "json/json.h"
 
 namespace zorva {
 namespace {
@@ -63,10 +63,10 @@ nlohmann::ordered_json serialize_preset(const Preset& preset) {
   out["id"] = preset.id;
   out["label"] = preset.label;
   out["group"] = preset.group;
-  out["maxKb"] = records::or_null(preset.maxKb);
-  out["minKb"] = records::or_null(preset.minKb);
-  out["width"] = records::or_null(preset.width);
-  out["height"] = records::or_null(preset.height);
+  out["maxKb"] = json::or_null(preset.maxKb);
+  out["minKb"] = json::or_null(preset.minKb);
+  out["width"] = json::or_null(preset.width);
+  out["height"] = json::or_null(preset.height);
   out["fit"] = serialize_fit(preset.fit);
   out["format"] = out_format_name(preset.format);
   out["verified"] = preset.verified;

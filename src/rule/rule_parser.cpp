@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "records/records.h"
+#include "json/json.h"
 #include "rule/localized_message.h"
 #include "rule/rule_words.h"
 
@@ -369,13 +369,13 @@ ordered_json serialize_rule_length(const RuleLength& length) {
 
 ordered_json serialize_rule(const Rule& rule) {
   ordered_json out = ordered_json::object();
-  out["minKb"] = records::or_null(rule.minKb);
-  out["maxKb"] = records::or_null(rule.maxKb);
-  out["width"] = records::or_null(rule.width);
-  out["height"] = records::or_null(rule.height);
+  out["minKb"] = json::or_null(rule.minKb);
+  out["maxKb"] = json::or_null(rule.maxKb);
+  out["width"] = json::or_null(rule.width);
+  out["height"] = json::or_null(rule.height);
   out["format"] = rule.format ? ordered_json(out_format_name(*rule.format)) : ordered_json(nullptr);
   out["notes"] = rule.notes;
-  out["dpi"] = records::or_null(rule.dpi);
+  out["dpi"] = json::or_null(rule.dpi);
   out["length"] = rule.length ? serialize_rule_length(*rule.length) : ordered_json(nullptr);
   return out;
 }

@@ -8,7 +8,7 @@
 
 #include "base/file_write.h"
 #include "platform/platform.h"
-#include "records/records.h"
+#include "json/json.h"
 #include "rule/localized_message.h"
 
 namespace zorva {
@@ -82,7 +82,7 @@ std::optional<Settings> settings_from_text(std::string_view text) {
 std::optional<nlohmann::json> parse_json_file(std::string_view text) {
   // The JSON library skips a byte-order mark by itself; in this file one is an error.
   if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  Result<records::Json> value = records::parse_json(text, records::RepeatedKeys::Reject);
+  Result<json::Json> value = json::parse_json(text, json::RepeatedKeys::Reject);
   if (!value) return std::nullopt;
   return std::move(*value);
 }
@@ -102,10 +102,10 @@ nlohmann::ordered_json upload_sets_json(const std::vector<UploadSet>& sets) {
 nlohmann::ordered_json settings_json(const Settings& settings) {
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
   object["useSourceFolder"] = settings.useSourceFolder;
-  object["lastOutDir"] = records::or_null(settings.lastOutDir);
-  object["presetId"] = records::or_null(settings.presetId);
-  object["outDirBookmark"] = records::or_null(settings.outDirBookmark);
-  object["language"] = records::or_null(settings.language);
+  object["lastOutDir"] = json::or_null(settings.lastOutDir);
+  object["presetId"] = json::or_null(settings.presetId);
+  object["outDirBookmark"] = json::or_null(settings.outDirBookmark);
+  object["language"] = json::or_null(settings.language);
   object["uploadSets"] = upload_sets_json(settings.uploadSets);
   return object;
 }
@@ -201,7 +201,7 @@ Settings merge_settings(const Settings& stored, const Settings& page) {
 }
 
 std::string load_settings() {
-  return records::write_compact(settings_json(read_stored_settings()));
+  return json::write_compact(settings_json(read_stored_settings()));
 }
 
 }  // namespace zorva

@@ -43,7 +43,7 @@ Result<UploadSet> read_upload_set(const nlohmann::json& value);
 
 // Parses the whole text of a JSON file strictly: white space around the one value only, no
 // byte-order mark, valid UTF-8 in strings. Nothing for anything else. A record field named twice
-// fails when the record is read (records::RepeatedKeys::Reject).
+// fails when the record is read (json::RepeatedKeys::Reject).
 std::optional<nlohmann::json> parse_json_file(std::string_view text);
 
 // The JSON forms, keys in declaration order. settings_file_text is the file's two-space layout

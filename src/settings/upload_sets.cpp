@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/unicode.h"
-#include "records/records.h"
+#include "json/json.h"
 #include "rule/localized_message.h"
 
 namespace zorva {
@@ -15,7 +15,7 @@ Result<std::string> change_sets(const std::function<Result<Settings>(Settings)>&
   if (!folder) return fail(folder.error());
   Result<Settings> written = rewrite_settings_file(*folder, change);
   if (!written) return fail(written.error());
-  return records::write_compact(upload_sets_json(written->uploadSets));
+  return json::write_compact(upload_sets_json(written->uploadSets));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <limits>
 
-#include "records/records.h"
+#include "json/json.h"
 #include "rule/localized_message.h"
 
 namespace zorva {
@@ -313,7 +313,7 @@ TEST(RuleParser, LengthsAreWrittenAsRead) {
   EXPECT_EQ(rule->notes, std::vector<std::string>{note(
                              "rule.lengthNeedsDpi", {{"h", 1.0}, {"unit", "cm"}, {"w", 1.00988}})});
   EXPECT_NE(rule->notes[0].find(R"("w":"1.00988")"), std::string::npos);
-  EXPECT_EQ(records::write_compact(serialize_rule(*rule)["length"]),
+  EXPECT_EQ(json::write_compact(serialize_rule(*rule)["length"]),
             R"({"width":1.00988,"height":1.0,"unit":"cm"})");
 }
 

@@ -1,5 +1,5 @@
 #include "base/file_write.h"
-#include "record/record.h"
+#include "folder_record/folder_record.h"
 #include "rule/localized_message.h"
 
 namespace zorva {

@@ -28,7 +28,7 @@
 
 #include "base/result.h"
 
-namespace zorva::records {
+namespace zorva::json {
 
 using Json = nlohmann::json;            // keys unique and sorted: the order records are read in
 using OrderedJson = nlohmann::ordered_json;  // keys in insertion order: the order records are written in
@@ -209,4 +209,4 @@ OrderedJson or_null(const std::optional<T>& value) {
   return value ? OrderedJson(*value) : OrderedJson(nullptr);
 }
 
-}  // namespace zorva::records
+}  // namespace zorva::json

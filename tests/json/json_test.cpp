@@ -1,11 +1,11 @@
-#include "records/records.h"
+#include "json/json.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace zorva::records {
+namespace zorva::json {
 namespace {
 
 // A record with one field of each presence, as the program's own records have them.
@@ -275,4 +275,4 @@ TEST(Records, FloatsAreWrittenInTheirShortestForm) {
 }
 
 }  // namespace
-}  // namespace zorva::records
+}  // namespace zorva::json
