@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "rule/localized_message.h"
+#include "base/localized_message.h"
 #include "rule/rule_parser.h"
 
 namespace zorva {

@@ -1,8 +1,8 @@
 #include "destination/destination.h"
 
 #include "base/unicode.h"
-#include "platform/platform.h"
 #include "json/json.h"
+#include "platform/platform.h"
 
 namespace zorva {
 namespace fs = std::filesystem;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/spare_cores.h"
 #include "engine/encode.h"
 #include "engine/targets_and_reports.h"
-#include "base/spare_cores.h"
 #include "imaging/image.h"
 
 namespace zorva {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/file_write.h"
+#include "base/localized_message.h"
 #include "imaging/decode.h"
-#include "rule/localized_message.h"
 
 namespace zorva {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "rule/localized_message.h"
+#include "base/localized_message.h"
 
 namespace zorva::platform {
 namespace {

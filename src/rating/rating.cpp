@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/platform.h"
 #include "json/json.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 
 namespace zorva {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/localized_message.h"
 #include "json/json.h"
-#include "rule/localized_message.h"
 #include "rule/rule_words.h"
 
 namespace zorva {

@@ -7,9 +7,9 @@
 #include <cerrno>
 
 #include "base/file_write.h"
-#include "platform/platform.h"
+#include "base/localized_message.h"
 #include "json/json.h"
-#include "rule/localized_message.h"
+#include "platform/platform.h"
 
 namespace zorva {
 namespace fs = std::filesystem;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/localized_message.h"
 #include "base/unicode.h"
 #include "json/json.h"
-#include "rule/localized_message.h"
 
 namespace zorva {
 namespace {

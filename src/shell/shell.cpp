@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "destination/destination.h"
+#include "json/json.h"
 #include "platform/platform.h"
 #include "rating/rating.h"
-#include "json/json.h"
 
 namespace zorva::shell {
 

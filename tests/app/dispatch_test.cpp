@@ -5,8 +5,8 @@
 #include "engine/folder_check.h"
 #include "engine/pictures.h"
 #include "engine/signature.h"
-#include "rating/rating.h"
 #include "folder_record/folder_record.h"
+#include "rating/rating.h"
 
 #include <gtest/gtest.h>
 

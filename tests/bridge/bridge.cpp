@@ -14,8 +14,8 @@
 #include "app/dispatch.h"
 #include "base64.h"
 #include "destination/destination.h"
-#include "rating/rating.h"
 #include "json/json.h"
+#include "rating/rating.h"
 #include "startup/setup.h"
 
 namespace zorva::bridge {

@@ -31,8 +31,8 @@
 #include <fstream>
 #include <string_view>
 
-#include "platform/platform.h"
 #include "json/json.h"
+#include "platform/platform.h"
 #include "startup/run.h"
 
 namespace zorva::e2e {

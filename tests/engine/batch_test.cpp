@@ -8,9 +8,9 @@
 #include <iterator>
 #include <thread>
 
+#include "decode_fixtures.h"
 #include "imaging/encoders.h"
 #include "probe.h"
-#include "decode_fixtures.h"
 
 namespace zorva {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "rule/localized_message.h"
+#include "base/localized_message.h"
 
 namespace zorva {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <limits>
 
+#include "base/localized_message.h"
 #include "json/json.h"
-#include "rule/localized_message.h"
 
 namespace zorva {
 
