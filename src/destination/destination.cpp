@@ -107,6 +107,10 @@ std::string destination_state(OutputGrant& shared) {
   return destination_state_json(DestinationState{true, stored.lastOutDir, ""});
 }
 
+std::string load_settings() {
+  return json::write_compact(settings_json(read_stored_settings()));
+}
+
 Result<std::string> save_settings(OutputGrant& shared, const Settings& page) {
   Result<fs::path> config = resolve_config_dir();
   if (!config) return fail(config.error());

@@ -200,8 +200,4 @@ Settings merge_settings(const Settings& stored, const Settings& page) {
   return merged;
 }
 
-std::string load_settings() {
-  return json::write_compact(settings_json(read_stored_settings()));
-}
-
 }  // namespace zorva

@@ -87,7 +87,4 @@ void remove_stale_settings_temporaries(const std::filesystem::path& folder);
 // permission only while the page keeps the stored lastOutDir.
 Settings merge_settings(const Settings& stored, const Settings& page);
 
-// Command load_settings: the stored record as compact JSON; never fails.
-std::string load_settings();
-
 }  // namespace zorva
