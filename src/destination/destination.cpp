@@ -108,7 +108,7 @@ std::string destination_state(OutputGrant& shared) {
 }
 
 std::string load_settings() {
-  return json::write_compact(settings_json(read_stored_settings()));
+  return json::write_compact(to_json(read_stored_settings()));
 }
 
 Result<std::string> save_settings(OutputGrant& shared, const Settings& page) {

@@ -87,32 +87,9 @@ std::optional<nlohmann::json> parse_json_file(std::string_view text) {
   return std::move(*value);
 }
 
-nlohmann::ordered_json upload_sets_json(const std::vector<UploadSet>& sets) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const UploadSet& set : sets) {
-    nlohmann::ordered_json element = nlohmann::ordered_json::object();
-    element["name"] = set.name;
-    element["notice"] = set.notice;
-    element["outputNames"] = set.outputNames;
-    list.push_back(std::move(element));
-  }
-  return list;
-}
-
-nlohmann::ordered_json settings_json(const Settings& settings) {
-  nlohmann::ordered_json object = nlohmann::ordered_json::object();
-  object["useSourceFolder"] = settings.useSourceFolder;
-  object["lastOutDir"] = json::or_null(settings.lastOutDir);
-  object["presetId"] = json::or_null(settings.presetId);
-  object["outDirBookmark"] = json::or_null(settings.outDirBookmark);
-  object["language"] = json::or_null(settings.language);
-  object["uploadSets"] = upload_sets_json(settings.uploadSets);
-  return object;
-}
-
 Result<std::string> settings_file_text(const Settings& settings) {
   try {
-    return settings_json(settings).dump(2);
+    return to_json(settings).dump(2);
   } catch (const nlohmann::json::exception& error) {
     return fail(error.what());
   }

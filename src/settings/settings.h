@@ -46,10 +46,11 @@ Result<UploadSet> read_upload_set(const nlohmann::json& value);
 // fails when the record is read (json::RepeatedKeys::Reject).
 std::optional<nlohmann::json> parse_json_file(std::string_view text);
 
-// The JSON forms, keys in declaration order. settings_file_text is the file's two-space layout
-// without a final newline; it fails with the writer's text on a string that is not UTF-8.
-nlohmann::ordered_json settings_json(const Settings& settings);
-nlohmann::ordered_json upload_sets_json(const std::vector<UploadSet>& sets);
+// The JSON forms, written from the readers' field tables: every key, in declaration order.
+// settings_file_text is the file's two-space layout without a final newline; it fails with the
+// writer's text on a string that is not UTF-8.
+nlohmann::ordered_json to_json(const Settings& settings);
+nlohmann::ordered_json to_json(const UploadSet& set);
 Result<std::string> settings_file_text(const Settings& settings);
 
 // The configuration folder (holds settings.json) and the data folder (holds rating.json), or

@@ -15,7 +15,7 @@ Result<std::string> change_sets(const std::function<Result<Settings>(Settings)>&
   if (!folder) return fail(folder.error());
   Result<Settings> written = rewrite_settings_file(*folder, change);
   if (!written) return fail(written.error());
-  return json::write_compact(upload_sets_json(written->uploadSets));
+  return json::write_compact(json::write_value(written->uploadSets));
 }
 
 }  // namespace
