@@ -115,7 +115,7 @@ Answer parse_rule(App&, const Call& call) {
   if (!text) return Answer::rejection(text.error());
   Result<Rule> rule = parse_rule_text(*text);
   if (!rule) return Answer::rejection(rule.error());
-  return Answer::json(json::write_compact(serialize_rule(*rule)));
+  return Answer::json(json::write_compact(to_json(*rule)));
 }
 
 Answer parse_notice(App&, const Call& call) {
@@ -124,13 +124,13 @@ Answer parse_notice(App&, const Call& call) {
   Result<std::vector<NoticeSlot>> slots = parse_notice_text(*text);
   if (!slots) return Answer::rejection(slots.error());
   json::OrderedJson list = json::OrderedJson::array();
-  for (const NoticeSlot& slot : *slots) list.push_back(serialize_notice_slot(slot));
+  for (const NoticeSlot& slot : *slots) list.push_back(to_json(slot));
   return Answer::json(json::write_compact(list));
 }
 
 Answer list_presets(App&, const Call&) {
   json::OrderedJson list = json::OrderedJson::array();
-  for (const Preset& preset : builtin_presets()) list.push_back(serialize_preset(preset));
+  for (const Preset& preset : builtin_presets()) list.push_back(to_json(preset));
   return Answer::json(json::write_compact(list));
 }
 

@@ -92,19 +92,20 @@ Result<std::string> apply_picked_folder(OutputGrant& shared, const fs::path& fol
   return *written->lastOutDir;
 }
 
-std::string destination_state_json(const DestinationState& state) {
-  nlohmann::ordered_json object = nlohmann::ordered_json::object();
-  object["besideAllowed"] = state.besideAllowed;
-  object["folder"] = json::or_null(state.folder);
-  object["note"] = state.note;
-  return json::write_compact(object);
+nlohmann::ordered_json to_json(const DestinationState& state) {
+  static constexpr json::Field<DestinationState> kFields[] = {
+      json::field<&DestinationState::besideAllowed>("besideAllowed"),
+      json::field<&DestinationState::folder>("folder"),
+      json::field<&DestinationState::note>("note"),
+  };
+  return json::write_record(state, kFields);
 }
 
 std::string destination_state(OutputGrant& shared) {
   const Settings stored = read_stored_settings();
   // The grant is looked at, but nothing in the answer depends on it.
   (void)read_grant(shared);
-  return destination_state_json(DestinationState{true, stored.lastOutDir, ""});
+  return json::write_compact(to_json(DestinationState{true, stored.lastOutDir, ""}));
 }
 
 std::string load_settings() {

@@ -76,8 +76,8 @@ struct DestinationState {
   std::string note;
 };
 
-// Compact JSON with the keys besideAllowed, folder, note in that order.
-std::string destination_state_json(const DestinationState& state);
+// {"besideAllowed","folder","note"}, written from a field table.
+nlohmann::ordered_json to_json(const DestinationState& state);
 
 // Command destination_state; never fails.
 std::string destination_state(OutputGrant& shared);

@@ -1,4 +1,5 @@
-// Reading records from JSON values, leniently, and writing them as compact JSON.
+// Reading records from JSON values, leniently, and writing them as compact JSON, both from one
+// table of fields per record.
 //
 // Every record of the program is read the same way:
 // - as an object: keys are visited in ascending byte order; a key that names no field is skipped
@@ -272,11 +273,5 @@ Result<Json> parse_json(std::string_view text, RepeatedKeys repeated = RepeatedK
 // hold them) are written as U+FFFD so that writing never fails.
 std::string write_compact(const OrderedJson& value);
 std::string write_compact(const Json& value);
-
-// A field that may be absent: its value, or null, so that every key of a record stays present.
-template <class T>
-OrderedJson or_null(const std::optional<T>& value) {
-  return value ? OrderedJson(*value) : OrderedJson(nullptr);
-}
 
 }  // namespace zorva::json
