@@ -146,40 +146,80 @@ Bytes tiff(std::uint64_t width, std::uint64_t height, std::uint16_t bits, std::u
   return out;
 }
 
-// The fixture's OpenEXR header with its data window (and display window) made max_x x max_y.
-Bytes exr(std::int32_t max_x, std::int32_t max_y) {
+// An OpenEXR attribute: name, type, size and value; the size is the value's unless given.
+Bytes exr_attribute(std::string_view name, std::string_view type, const Bytes& value,
+                    std::optional<std::uint64_t> size = std::nullopt) {
+  Bytes out;
+  append(out, name);
+  out.push_back(0);
+  append(out, type);
+  out.push_back(0);
+  put_le(out, size.value_or(value.size()), 4);
+  out.insert(out.end(), value.begin(), value.end());
+  return out;
+}
+
+// The fixture's OpenEXR header (three half channels B, G and R, no compression) with its data
+// window and display window made max_x x max_y, its compression code replaced, its channels renamed
+// when names are given and an attribute added after its last one when given; the fixture's own
+// 16 x 12 pixel data follows, no longer what the header describes.
+Bytes exr(std::int32_t max_x, std::int32_t max_y, std::uint8_t compression = 0, const Bytes& extra = {},
+          const std::vector<std::string_view>& channels = {}) {
   Bytes out = read_fixture("quad.exr");
-  for (std::string_view name : {"dataWindow", "displayWindow"}) {
-    const std::string key = std::string(name) + std::string("\0box2i\0", 7);
-    auto at = std::search(out.begin(), out.end(), key.begin(), key.end());
+  const auto find = [&](std::string_view name, std::string_view type) -> std::size_t {
+    const std::string key = std::string(name) + '\0' + std::string(type) + '\0';
+    const auto at = std::search(out.begin(), out.end(), key.begin(), key.end());
     if (at == out.end()) {
       ADD_FAILURE() << "quad.exr has no " << name;
-      return out;
+      return 0;
     }
-    const std::size_t box = static_cast<std::size_t>(at - out.begin()) + key.size() + 4;
+    return static_cast<std::size_t>(at - out.begin()) + key.size() + 4;  // where the value starts
+  };
+  for (std::string_view name : {"dataWindow", "displayWindow"}) {
+    const std::size_t box = find(name, "box2i");
     patch_le(out, box + 8, static_cast<std::uint32_t>(max_x), 4);
     patch_le(out, box + 12, static_cast<std::uint32_t>(max_y), 4);
+  }
+  out[find("compression", "compression")] = compression;
+  const std::size_t end = find("screenWindowWidth", "float") + 4;
+  out.insert(out.begin() + static_cast<std::ptrdiff_t>(end), extra.begin(), extra.end());
+  if (!channels.empty()) {
+    Bytes list;
+    for (std::string_view name : channels) {
+      append(list, name);
+      list.push_back(0);
+      put_le(list, 1, 4);  // half
+      put_le(list, 0, 4);  // linearity
+      put_le(list, 1, 4);  // x sampling
+      put_le(list, 1, 4);  // y sampling
+    }
+    list.push_back(0);
+    const std::size_t at = find("channels", "chlist");
+    const std::size_t size = out[at - 4] | std::size_t{out[at - 3]} << 8;
+    const Bytes attribute = exr_attribute("channels", "chlist", list);
+    const auto start = out.begin() + static_cast<std::ptrdiff_t>(at - 4 - std::string_view("channels\0chlist\0", 16).size());
+    out.erase(start, out.begin() + static_cast<std::ptrdiff_t>(at + size));
+    out.insert(out.begin() + (start - out.begin()), attribute.begin(), attribute.end());
   }
   return out;
 }
 
-// The fixture's OpenEXR header with a preview image of width x height declared after its last
-// attribute (the attribute's size agrees with the sides, as the library checks), and no pixels.
+// A preview image of width x height whose pixels are missing (the attribute's size agrees with the
+// sides, as the library checks).
 Bytes exr_preview(std::uint32_t width, std::uint32_t height) {
-  Bytes out = read_fixture("quad.exr");
-  const std::string last = std::string("screenWindowWidth\0float\0", 24);
-  auto at = std::search(out.begin(), out.end(), last.begin(), last.end());
-  if (at == out.end()) {
-    ADD_FAILURE() << "quad.exr has no screenWindowWidth";
-    return out;
-  }
-  Bytes preview;
-  append(preview, std::string_view("preview\0preview\0", 16));
-  put_le(preview, 8 + std::uint64_t{4} * width * height, 4);
-  put_le(preview, width, 4);
-  put_le(preview, height, 4);
-  out.insert(at + static_cast<std::ptrdiff_t>(last.size() + 8), preview.begin(), preview.end());
-  return out;
+  Bytes value;
+  put_le(value, width, 4);
+  put_le(value, height, 4);
+  return exr_attribute("preview", "preview", value, 8 + std::uint64_t{4} * width * height);
+}
+
+// Tiles of width x height, one level.
+Bytes exr_tiles(std::uint32_t width, std::uint32_t height) {
+  Bytes value;
+  put_le(value, width, 4);
+  put_le(value, height, 4);
+  value.push_back(0);
+  return exr_attribute("tiles", "tiledesc", value);
 }
 
 // A BMP (or, without its file header, an icon's bitmap) with the INFO header given.
@@ -309,7 +349,11 @@ std::vector<Bomb> bombs() {
       {"OpenEXR 2 x 30,000,000", exr(1, 29999999)},
       {"OpenEXR 100,000 x 100,000", exr(99999, 99999)},
       {"OpenEXR 50,000,000 x 1", exr(49999999, 0)},
-      {"OpenEXR with a preview image of 20,000 x 20,000", exr_preview(20000, 20000)},
+      {"OpenEXR with a preview image of 20,000 x 20,000", exr(15, 11, 0, exr_preview(20000, 20000))},
+      // The library's own buffers: 256 lines of DWAB, a tile, 33 rows of a luminance-chroma filter.
+      {"OpenEXR 1,000,000 x 1 in blocks of 256 lines", exr(999999, 0, 9)},
+      {"OpenEXR 16 x 12 in tiles of 60,000 x 60,000", exr(15, 11, 0, exr_tiles(60000, 60000))},
+      {"OpenEXR 10,000,000 x 1 luminance-chroma", exr(9999999, 0, 0, {}, {"BY", "RY", "Y"})},
       {"BMP 2^31-1 x 1 24-bit", bmp(2147483647, 1, 24, 0)},
       {"BMP 100,000 x 100,000 RLE8", bmp(100000, 100000, 8, 1)},
       {"ICO holding a bitmap 2^31-1 x 2", ico(dib(2147483647, 2, 32, 0))},
@@ -377,6 +421,17 @@ TEST(DecodeBombs, EveryDeclaredSizeOverTheCapIsRefusedAtOnce) {
     EXPECT_LT(cost.peak_mib, 64.0) << bomb.what;
     std::printf("%-52s %7.2f ms %7.2f MiB  %s\n", bomb.what, cost.milliseconds, cost.peak_mib,
                 image ? "DECODED" : image.error().substr(0, 70).c_str());
+  }
+}
+
+// The OpenEXR library's blocks of lines count against the cap, to the byte: one half channel in
+// blocks of 256 lines (DWAB) takes 512 bytes a pixel of width, so 524,288 pixels fill half the cap.
+TEST(DecodeBombs, OpenExrBlocksOfLinesTakeAtMostHalfTheCap) {
+  const std::string refused = "reading the OpenEXR file needs buffers of";
+  for (const std::int32_t width : {524287, 524288, 524289}) {
+    Result<Image> image = decode_image(exr(width - 1, 0, 9, {}, {"Y"}), std::nullopt);
+    const bool was_refused = !image && image.error().rfind(refused, 0) == 0;
+    EXPECT_EQ(was_refused, width > 524288) << width << ": " << (image ? "decoded" : image.error());
   }
 }
 

@@ -443,6 +443,26 @@ TEST(DecodeDamaged, PngChunkLongerThanTheFile) {
   EXPECT_EQ(tail->height, 12u);
 }
 
+// The OpenEXR library reads a fixed-size value, a channel list or a preview by its own layout, so
+// an attribute declaring another size would have it read the rest of the header out of step
+// (where a fuzzed file made it allocate 1.7 GB for an attribute it found there).
+TEST(DecodeDamaged, OpenExrAttributeOfAnotherSizeThanItsType) {
+  const Bytes whole = read_fixture("quad.exr");
+  for (const auto& [attribute, size] : {std::pair<std::string_view, std::uint32_t>{"displayWindow", 11},
+                                        {"lineOrder", 4},
+                                        {"channels", 0}}) {
+    Bytes bytes = whole;
+    auto at = std::search(bytes.begin(), bytes.end(), attribute.begin(), attribute.end());
+    at = std::find(std::find(at, bytes.end(), 0) + 1, bytes.end(), 0) + 1;  // past name and type
+    const std::uint32_t declared = at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+    const std::uint32_t changed = size != 0 ? size : declared + 1;
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(changed >> (8 * i));
+    Result<Image> image = decode_image(bytes, std::nullopt);
+    ASSERT_FALSE(image) << attribute;
+    EXPECT_EQ(image.error(), "the OpenEXR attribute " + std::string(attribute) + " has the wrong size");
+  }
+}
+
 TEST(DecodeDamaged, SizeBombsFailQuicklyWithoutTakingTheMemory) {
   for (const char* name :
        {"bomb.png", "bomb.jpg", "bomb.gif", "bomb.webp", "bomb.ppm", "bomb.pam", "bomb.tif",
