@@ -1,7 +1,7 @@
 // One compress run of one file, as a separate process, so that a script can time it and read its
 // peak memory beside other programs doing the same job:
 //
-//   bench_compress_cli <input> <output> <maxKb> [<minKb>]   decode, compress to JPEG, write
+//   bench_compress_cli <input> <output> <maxKb> [<minKb>]   decode and compress to JPEG, write
 //   bench_compress_cli --floor <input> <output>             decode, one full-size encode at 60
 //
 // The second form is the least any size search pays. Prints "width height quality bytes".
@@ -46,12 +46,12 @@ int main(int argc, char** argv) {
   const char* input = argv[floor ? 2 : 1];
   const char* output = argv[floor ? 3 : 2];
 
-  auto image = open_and_decode(input);
-  if (!image) {
-    std::fprintf(stderr, "%s\n", image.error().c_str());
-    return 1;
-  }
   if (floor) {
+    auto image = open_and_decode(input);
+    if (!image) {
+      std::fprintf(stderr, "%s\n", image.error().c_str());
+      return 1;
+    }
     auto rgb = imaging::to_rgb8(std::move(*image));
     auto jpeg = imaging::encode_jpeg(rgb, 60);
     if (!jpeg || !write_file(output, *jpeg)) return 1;
@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   if (!parse_kb(argv[3], max_kb) || (argc == 5 && !parse_kb(argv[4], min_kb))) return usage();
   options.maxKb = max_kb;
   if (argc == 5) options.minKb = min_kb;
-  auto out = compress_to_target(std::move(*image), options);
+  // As the program runs one file: the first encoding may read the rows while they are decoded.
+  auto out = decode_and_compress([&](imaging::RowFeed& feed) { return open_and_decode(input, &feed); }, options);
   if (!out) {
     std::fprintf(stderr, "%s\n", out.error().c_str());
     return 1;

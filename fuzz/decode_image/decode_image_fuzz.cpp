@@ -13,10 +13,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<ImageFormat> hint = pick <= static_cast<int>(ImageFormat::Avif)
                                               ? std::optional(static_cast<ImageFormat>(pick))
                                               : std::nullopt;
-  const auto image = zorva::imaging::decode_image({data + 1, size - 1}, hint);
+  // With a feed, as a single compress decodes: a feed begun holds the very image returned, every
+  // row published.
+  using zorva::imaging::Orientation;
+  zorva::imaging::RowFeed feed(nullptr);
+  const auto image = zorva::imaging::decode_image({data + 1, size - 1}, hint, Orientation::Apply, &feed);
+  feed.close();
   if (image) {
     zorva::fuzz::require(image->width > 0 && image->height > 0);
     zorva::fuzz::require_whole(*image);
+    if (feed.data() != nullptr) {
+      zorva::fuzz::require(feed.data() == image->data.data() && feed.width() == image->width &&
+                           feed.height() == image->height && feed.layout() == image->layout);
+      zorva::fuzz::require(feed.row(image->height - 1) != nullptr);
+    }
   } else {
     zorva::fuzz::require(!image.error().empty());
   }

@@ -38,28 +38,49 @@ std::string size_note(std::string_view key, Size now, Size before) {
                                  {"fromh", before.height}});
 }
 
+// Whether fitting an image of this size to the pixel target leaves it as it is.
+bool fit_keeps(Size size, const Options& options) {
+  const auto& tw = options.width;
+  const auto& th = options.height;
+  if (tw && th) return options.fit == Fit::Within && size.width <= *tw && size.height <= *th;
+  return (!tw || size.width <= *tw) && (!th || size.height <= *th);
+}
+
 // Brings the image to the asked pixel size as the fit and focus say.
 Result<Image> fit_to_target(Image image, const Options& options) {
   const Size size{image.width, image.height};
+  if (fit_keeps(size, options)) return image;
   const auto& tw = options.width;
   const auto& th = options.height;
   if (tw && !th) {
-    if (size.width <= *tw) return image;
     const auto h = std::max(1u, imaging::round_side(static_cast<double>(size.height) * *tw / size.width));
     return imaging::resize_exact(image, *tw, h, Filter::Lanczos3);
   }
   if (!tw && th) {
-    if (size.height <= *th) return image;
     const auto w = std::max(1u, imaging::round_side(static_cast<double>(size.width) * *th / size.height));
     return imaging::resize_exact(image, w, *th, Filter::Lanczos3);
   }
-  if (!tw && !th) return image;
-  if (options.fit == Fit::Within) {
-    if (size.width <= *tw && size.height <= *th) return image;
-    return imaging::fit_within(image, {*tw, *th}, Filter::Lanczos3);
-  }
+  if (options.fit == Fit::Within) return imaging::fit_within(image, {*tw, *th}, Filter::Lanczos3);
   if (!options.focus) return imaging::fill_and_crop(image, {*tw, *th}, Filter::Lanczos3);
   return imaging::cover_and_crop(image, {*tw, *th}, options.focus->x, options.focus->y, Filter::Lanczos3);
+}
+
+// Whether the size window's minimum is too close to its maximum to hold under both counts of a
+// KB: the maximum is then counted at 1,024 bytes, so that a file at the minimum stays possible.
+bool window_narrow(const Options& options) {
+  return options.minKb && std::uint64_t{*options.minKb} * 1024 > std::uint64_t{*options.maxKb} * 1000;
+}
+
+// The longest file the size window takes, in bytes.
+std::uint64_t window_limit(const Options& options) {
+  return std::uint64_t{*options.maxKb} * (window_narrow(options) ? 1024 : 1000);
+}
+
+// From this length on the downscale loop's next scale is its smallest step, 0.3, whatever the
+// exact length (0.97 × √(1 ÷ 10.46) < 0.3), so a first encoding may stop as soon as it gets this
+// long.
+std::uint64_t pinned_length(std::uint64_t limit) {
+  return static_cast<std::uint64_t>(static_cast<double>(limit) * 10.46);
 }
 
 // How many levels of a bisection are encoded at once, the one being taken and those below it: as
@@ -139,6 +160,49 @@ class QualitySearch {
   std::map<int, Ahead<Result<Bytes>>> ahead_;  // last: its encodings end before the rest goes
 };
 
+// The first encoding of a size window begun on a spare core from the decoder's rows, while the
+// decode goes on: when the window starts from the decoded image itself, that image is the first
+// candidate, and its encoding can read each row as soon as the row is decoded.
+class FirstFromRows {
+ public:
+  FirstFromRows(const Options& options, SpareCores& spare)
+      : feed_([this, &options, &spare](const imaging::RowFeed& rows) {
+          if (starts_from(rows, options)) {
+            encoding_.emplace(spare, [&rows, format = options.format, stop = pinned_length(window_limit(options))] {
+              return encode_rows_at_quality(rows, format, kFirstQuality, stop);
+            });
+          }
+        }) {}
+
+  imaging::RowFeed& feed() { return feed_; }
+
+  // The encoding, when one was begun on image's own pixels; nothing otherwise.
+  std::optional<Result<Bytes>> take_for(const Image& image) {
+    if (!encoding_) return std::nullopt;
+    if (image.data.data() != feed_.data() || image.width != feed_.width() || image.height != feed_.height() ||
+        image.layout != feed_.layout()) {
+      encoding_.reset();
+      return std::nullopt;
+    }
+    auto bytes = encoding_->take();
+    encoding_.reset();
+    return bytes;
+  }
+
+ private:
+  // Whether the size window's first candidate is an image decoded into these rows as it stands:
+  // no signature clean-up, no conversion for the encoder, no fit that changes it, and an encoder
+  // that takes rows.
+  static bool starts_from(const imaging::RowFeed& rows, const Options& options) {
+    return options.maxKb && !options.convertOnly && !options.signature && encodes_rows(options.format) &&
+           rows.layout() == imaging::PixelLayout::Rgb8 && rows.width() > 0 && rows.height() > 0 &&
+           fit_keeps({rows.width(), rows.height()}, options);
+  }
+
+  imaging::RowFeed feed_;
+  std::optional<Ahead<Result<Bytes>>> encoding_;  // after the feed it reads, so it ends first
+};
+
 // One encoding of the size window and the image it was made from.
 struct Candidate {
   const Image* fitted = nullptr;
@@ -176,13 +240,13 @@ constexpr unsigned kWorkersToScaleAhead = 3;
 // up; either way the last candidate is returned with whether it fits. With keep_size (a lossy
 // format and an exact pixel target, which a form refuses at any other size) the qualities below
 // the first are searched at the fitted size before anything is downscaled.
+// The first candidate's encoding is taken from from_rows when it was begun on the fitted image.
 Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat format, std::uint64_t limit,
-                                                  bool keep_size, const Encoders& encoders, SpareCores& spare) {
+                                                  bool keep_size, const Encoders& encoders, SpareCores& spare,
+                                                  FirstFromRows* from_rows) {
   const double W = fitted.width, H = fitted.height;
   const bool lossy = !is_lossless(format);
-  // From this length on the next scale is the smallest step, 0.3, whatever the exact length
-  // (0.97 × √(1 ÷ 10.46) < 0.3), so a lossy encoding may stop as soon as it gets this long.
-  const auto pinned = static_cast<std::uint64_t>(static_cast<double>(limit) * 10.46);
+  const std::uint64_t pinned = pinned_length(limit);
   // The loop gives up rather than make a side shorter than kSmallestSide.
   const auto too_small = [&](double z) { return z * W < kSmallestSide || z * H < kSmallestSide; };
   const auto first_encoding = [&](const Image& image) {
@@ -209,10 +273,17 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
         if (!scaled) return fail(scaled.error());
         candidate.scaled = std::move(*scaled);
       }
+    } else if (from_rows) {
+      bytes = from_rows->take_for(fitted);
     }
+    if (bytes && !*bytes) return fail(bytes->error());
+    // What is begun ahead below guesses at this candidate's first encoding. One made already is no
+    // guess: the next candidate can be made at once, and the search upward is needed only when it
+    // fits.
+    const bool known = bytes.has_value();
     const double pinned_next = z * 0.3;
     // A kept size is searched before any downscaling, so nothing is scaled ahead of that search.
-    if (lossy && last_pinned && spare.workers() >= kWorkersToScaleAhead && k < kMostDownscaleSteps &&
+    if (!known && lossy && last_pinned && spare.workers() >= kWorkersToScaleAhead && k < kMostDownscaleSteps &&
         !(keep_size && k == 0) && !too_small(pinned_next)) {
       scaled_ahead.emplace_back(std::piecewise_construct, std::forward_as_tuple(pinned_next),
                                 std::forward_as_tuple(spare, [&, pinned_next]() -> Result<ScaledAhead> {
@@ -223,7 +294,7 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
                                   return ScaledAhead{std::move(*scaled), std::move(*first)};
                                 }));
     }
-    if (lossy) {
+    if (lossy && (!known || (*bytes)->size() <= limit)) {
       candidate.upward = std::make_unique<QualitySearch>(candidate.image(), format, limit, kFirstQuality,
                                                          kTopQuality, encoders, spare);
     }
@@ -276,21 +347,18 @@ Result<void> encode_whole(const Image& image, OutFormat format, std::uint8_t los
 
 // The size window: the downscale loop, the quality search, then the minimum's verdict or warning.
 Result<void> meet_size_window(const Image& fitted, const Options& options, const Encoders& encoders,
-                              SpareCores& spare, CompressOutcome& out) {
+                              SpareCores& spare, FirstFromRows* from_rows, CompressOutcome& out) {
   const OutFormat format = options.format;
   const bool lossy = !is_lossless(format);
   const std::uint32_t max_kb = *options.maxKb;
   const auto& min_kb = options.minKb;
-  // When the window is too narrow to hold under both counts of a KB, the maximum is counted at
-  // 1,024 bytes, so a file at the minimum stays possible.
-  const bool narrow = min_kb && std::uint64_t{*min_kb} * 1024 > std::uint64_t{max_kb} * 1000;
-  const std::uint64_t limit = std::uint64_t{max_kb} * (narrow ? 1024 : 1000);
-  if (narrow && max_kb != 0) {
+  const std::uint64_t limit = window_limit(options);
+  if (window_narrow(options) && max_kb != 0) {
     out.notes.push_back(localized_message("row.rangeNarrow", {{"max", max_kb}, {"bytes", std::uint32_t{1024}}}));
   }
 
   const bool keep_size = lossy && options.width && options.height && options.fit == Fit::Exact;
-  auto loop = downscale_loop(fitted, format, limit, keep_size, encoders, spare);
+  auto loop = downscale_loop(fitted, format, limit, keep_size, encoders, spare, from_rows);
   if (!loop) return fail(loop.error());
   auto& [candidate, fits] = *loop;
   const std::vector<MessageArg> missed_args = {{"kb", max_kb}, {"side", kSmallestSide}};
@@ -363,10 +431,9 @@ void stamp_resolution(CompressOutcome& out, OutFormat format, std::uint32_t dpi)
   }
 }
 
-}  // namespace
-
-Result<CompressOutcome> compress_to_target(Image image, const Options& options, const Encoders& encoders,
-                                           SpareCores& spare) {
+// compress_to_target, with the size window's first encoding perhaps begun already.
+Result<CompressOutcome> compress_decoded(Image image, const Options& options, const Encoders& encoders,
+                                         SpareCores& spare, FirstFromRows* from_rows) {
   CompressOutcome out;
   const OutFormat format = options.format;
 
@@ -390,7 +457,7 @@ Result<CompressOutcome> compress_to_target(Image image, const Options& options, 
     if (fitted->width > before.width || fitted->height > before.height) {
       out.notes.push_back(size_note("row.enlarged", {fitted->width, fitted->height}, before));
     }
-    auto done = options.maxKb ? meet_size_window(*fitted, options, encoders, spare, out)
+    auto done = options.maxKb ? meet_size_window(*fitted, options, encoders, spare, from_rows, out)
                               : encode_whole(*fitted, format, kNoMaximumQuality, encoders, out);
     if (!done) return fail(done.error());
   }
@@ -402,6 +469,28 @@ Result<CompressOutcome> compress_to_target(Image image, const Options& options, 
       "row.bothCounts", {{"binary", std::max<std::uint64_t>(1, length / 1024)}, {"binaryBytes", std::uint32_t{1024}},
                          {"decimal", std::max<std::uint64_t>(1, length / 1000)}, {"decimalBytes", std::uint32_t{1000}}});
   return out;
+}
+
+}  // namespace
+
+Result<CompressOutcome> compress_to_target(Image image, const Options& options, const Encoders& encoders,
+                                           SpareCores& spare) {
+  return compress_decoded(std::move(image), options, encoders, spare, nullptr);
+}
+
+Result<CompressOutcome> decode_and_compress(const std::function<Result<Image>(imaging::RowFeed&)>& decode,
+                                            const Options& options, SpareCores& spare) {
+  FirstFromRows first(options, spare);
+  Result<Image> image = [&] {
+    // However the decode ends, an encoding waiting for a row that will not come is let go.
+    struct CloseFeed {
+      imaging::RowFeed& feed;
+      ~CloseFeed() { feed.close(); }
+    } closing{first.feed()};
+    return decode(first.feed());
+  }();
+  if (!image) return fail(image.error());
+  return compress_decoded(std::move(*image), options, {}, spare, &first);
 }
 
 }  // namespace zorva

@@ -13,6 +13,7 @@
 #include "engine/encode.h"
 #include "engine/targets_and_reports.h"
 #include "imaging/image.h"
+#include "imaging/rows.h"
 
 namespace zorva {
 
@@ -44,6 +45,14 @@ struct Encoders {
 Result<CompressOutcome> compress_to_target(imaging::Image image, const Options& options,
                                            const Encoders& encoders = {},
                                            SpareCores& spare = SpareCores::shared());
+
+// compress_to_target(decode(feed), options) with the decode on this thread and a failed decode's
+// error returned as it is. When the size window's first candidate is the decoded image as it
+// stands (a JPEG or PDF target, a JPEG decoded upright as stored, no signature clean-up, no fit
+// that changes it), its first encoding runs on one of spare's workers meanwhile, reading each row
+// as soon as the decoder has it: the same outcome, sooner.
+Result<CompressOutcome> decode_and_compress(const std::function<Result<imaging::Image>(imaging::RowFeed&)>& decode,
+                                            const Options& options, SpareCores& spare = SpareCores::shared());
 
 struct QualityFind {
   Bytes bytes;

@@ -21,6 +21,16 @@ Result<Bytes> in_layout(const Image& image, PixelLayout layout, Encode encode) {
   return encode(layout == PixelLayout::Rgba8 ? imaging::to_rgba8(image) : imaging::to_rgb8(image));
 }
 
+// The JPEG of rgb (an Image or a RowFeed), or the one-page PDF that holds it.
+template <class Rgb>
+Result<Bytes> jpeg_or_pdf(const Rgb& rgb, std::uint32_t width, std::uint32_t height, OutFormat format,
+                          std::uint8_t quality, std::uint64_t stop_above) {
+  // A PDF is longer than its JPEG, so a JPEG cut short past stop_above is a long enough answer.
+  auto jpeg = imaging::encode_jpeg(rgb, quality, stop_above);
+  if (!jpeg || format == OutFormat::Jpeg || jpeg->size() > stop_above) return jpeg;
+  return pdf::write_image_pdf(*jpeg, width, height, kPdfDpi);
+}
+
 }  // namespace
 
 Result<Bytes> encode_at_quality(const Image& rgb, OutFormat format, std::uint8_t quality,
@@ -28,11 +38,16 @@ Result<Bytes> encode_at_quality(const Image& rgb, OutFormat format, std::uint8_t
   if (is_lossless(format)) return fail("a lossless format does not go through the quality path");
   return in_layout(rgb, PixelLayout::Rgb8, [&](const Image& image) -> Result<Bytes> {
     if (format == OutFormat::Webp) return imaging::encode_webp(image, quality);
-    // A PDF is longer than its JPEG, so a JPEG cut short past stop_above is a long enough answer.
-    auto jpeg = imaging::encode_jpeg(image, quality, stop_above);
-    if (!jpeg || format == OutFormat::Jpeg || jpeg->size() > stop_above) return jpeg;
-    return pdf::write_image_pdf(*jpeg, image.width, image.height, kPdfDpi);
+    return jpeg_or_pdf(image, image.width, image.height, format, quality, stop_above);
   });
+}
+
+bool encodes_rows(OutFormat format) { return format == OutFormat::Jpeg || format == OutFormat::Pdf; }
+
+Result<Bytes> encode_rows_at_quality(const imaging::RowFeed& rgb, OutFormat format, std::uint8_t quality,
+                                     std::uint64_t stop_above) {
+  if (!encodes_rows(format)) return fail("only JPEG and PDF are encoded from rows");
+  return jpeg_or_pdf(rgb, rgb.width(), rgb.height(), format, quality, stop_above);
 }
 
 Result<Bytes> encode_in_format(const Image& image, OutFormat format, std::uint8_t quality) {

@@ -21,6 +21,14 @@ using imaging::Bytes;
 Result<Bytes> encode_at_quality(const imaging::Image& rgb, OutFormat format, std::uint8_t quality,
                                 std::uint64_t stop_above = imaging::kNoStop);
 
+// Whether encode_rows_at_quality takes the format: "jpeg" and "pdf".
+bool encodes_rows(OutFormat format);
+
+// encode_at_quality's bytes from 8-bit RGB rows still being decoded (see imaging::encode_jpeg);
+// fails for a format that encodes_rows refuses.
+Result<Bytes> encode_rows_at_quality(const imaging::RowFeed& rgb, OutFormat format, std::uint8_t quality,
+                                     std::uint64_t stop_above = imaging::kNoStop);
+
 // Any format from any pixel layout: "png" keeps alpha (8-bit RGBA), "bmp" and "tiff" are written
 // from 8-bit RGB and ignore quality; the lossy formats go through encode_at_quality.
 Result<Bytes> encode_in_format(const imaging::Image& image, OutFormat format, std::uint8_t quality);

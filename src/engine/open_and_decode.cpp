@@ -52,7 +52,7 @@ bool is_heic_path(const std::filesystem::path& path) {
   return extension && (*extension == "heic" || *extension == "heif");
 }
 
-Result<imaging::Image> open_and_decode(const std::filesystem::path& path) {
+Result<imaging::Image> open_and_decode(const std::filesystem::path& path, imaging::RowFeed* feed) {
   if (const std::error_code error = path_error(path)) {
     return fail(system_error_message("engine.openFailed", error));
   }
@@ -93,7 +93,7 @@ Result<imaging::Image> open_and_decode(const std::filesystem::path& path) {
   }
   const auto extension = imaging::lowercase_extension(path.native());
   const auto hint = extension ? imaging::format_from_extension(*extension) : std::nullopt;
-  Result<imaging::Image> image = imaging::decode_image(bytes, hint);
+  Result<imaging::Image> image = imaging::decode_image(bytes, hint, imaging::Orientation::Apply, feed);
   if (!image) return fail(with_error("engine.decodeFailed", image.error()));
   return image;
 }

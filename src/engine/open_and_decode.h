@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "imaging/image.h"
+#include "imaging/rows.h"
 
 namespace zorva {
 
@@ -15,8 +16,8 @@ namespace zorva {
 bool is_heic_path(const std::filesystem::path& path);
 
 // Decodes one file, upright by its EXIF orientation; .heic/.heif names go to decode_heic_file.
-// The format is told by the content, else by the extension.
-Result<imaging::Image> open_and_decode(const std::filesystem::path& path);
+// The format is told by the content, else by the extension. A feed is handed to decode_image.
+Result<imaging::Image> open_and_decode(const std::filesystem::path& path, imaging::RowFeed* feed = nullptr);
 
 // The HEIC road through libheif: 8-bit RGBA as stored, no orientation applied. Its failure texts
 // keep the wording users and the page already know.

@@ -28,9 +28,13 @@ Result<CompressRow> process_file(const std::string& path, const std::optional<st
   const std::uint64_t in_bytes = now.size;
 
   if (ahead && ahead->identity != now) ahead.reset();  // freed before the file is read again
-  Result<imaging::Image> image = ahead ? std::move(ahead->image) : open_and_decode(path);
-  if (!image) return fail(image.error());
-  Result<CompressOutcome> outcome = compress_to_target(std::move(*image), options);
+  Result<CompressOutcome> outcome = [&]() -> Result<CompressOutcome> {
+    if (!ahead) {
+      return decode_and_compress([&](imaging::RowFeed& feed) { return open_and_decode(path, &feed); }, options);
+    }
+    if (!ahead->image) return fail(ahead->image.error());
+    return compress_to_target(std::move(*ahead->image), options);
+  }();
   if (!outcome) return fail(outcome.error());
 
   const Result<std::string> output = write_output(

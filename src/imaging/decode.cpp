@@ -6,12 +6,12 @@ namespace zorva::imaging {
 
 namespace {
 
-Result<detail::Decoded> decode_as(ImageFormat format, detail::Bytes bytes) {
+Result<detail::Decoded> decode_as(ImageFormat format, detail::Bytes bytes, RowFeed* feed) {
   switch (format) {
     case ImageFormat::Png:
       return detail::decode_png(bytes);
     case ImageFormat::Jpeg:
-      return detail::decode_jpeg(bytes);
+      return detail::decode_jpeg(bytes, feed);
     case ImageFormat::Gif:
       return detail::decode_gif(bytes);
     case ImageFormat::Webp:
@@ -45,7 +45,7 @@ Result<detail::Decoded> decode_as(ImageFormat format, detail::Bytes bytes) {
 }  // namespace
 
 Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<ImageFormat> hint,
-                           Orientation orientation) {
+                           Orientation orientation, RowFeed* feed) {
   const std::optional<ImageFormat> detected =
       detect_format(bytes.first(std::min(bytes.size(), kDetectBytes)));
   if (!detected && !hint) return fail("the image format could not be determined");
@@ -57,7 +57,8 @@ Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<Im
                 " signature");
   }
   const ImageFormat format = detected ? *detected : *hint;
-  Result<detail::Decoded> decoded = decode_as(format, bytes);
+  // Turned upright afterwards, the image would not be the one the rows went into.
+  Result<detail::Decoded> decoded = decode_as(format, bytes, orientation == Orientation::Apply ? feed : nullptr);
   if (!decoded) return fail(decoded.error());
   // Later steps divide by the sides; an image without pixels is as unusable as a broken one.
   if (decoded->image.width == 0 || decoded->image.height == 0) {

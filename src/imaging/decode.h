@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "imaging/image.h"
+#include "imaging/rows.h"
 
 namespace zorva::imaging {
 
@@ -58,8 +59,10 @@ enum class Orientation : std::uint8_t { Apply, Ignore };
 // format without a signature: under any other hint such a file fails. The first frame of an
 // animation, the first page of a TIFF, the largest image of an icon. With Orientation::Apply,
 // width and height are those of the upright picture. Errors are the codec's own text.
+// With a feed and Orientation::Apply, a JPEG that is upright as stored is decoded into the
+// image returned, its rows fed as they are decoded; other files never begin the feed.
 Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<ImageFormat> hint,
-                           Orientation orientation = Orientation::Apply);
+                           Orientation orientation = Orientation::Apply, RowFeed* feed = nullptr);
 
 // The steps of decoding a HEIC/HEIF file with libheif, named for where each can fail.
 enum class HeicStep : std::uint8_t {

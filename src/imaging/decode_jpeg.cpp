@@ -65,7 +65,7 @@ void cmyk_to_rgb(const JSAMPLE* cmyk, std::uint8_t* rgb, std::uint32_t width, bo
   }
 }
 
-bool read_jpeg(jpeg_decompress_struct& cinfo, Bytes bytes, JpegInput& input) {
+bool read_jpeg(jpeg_decompress_struct& cinfo, Bytes bytes, JpegInput& input, RowFeed* feed) {
   if (setjmp(input.jump)) return false;
   jpeg_create_decompress(&cinfo);
   cinfo.mem->max_memory_to_use = static_cast<long>(kMaxAllocationBytes);
@@ -88,8 +88,10 @@ bool read_jpeg(jpeg_decompress_struct& cinfo, Bytes bytes, JpegInput& input) {
     }
   }
 
-  jpeg_start_decompress(&cinfo);
   Image& image = input.decoded.image;
+  RowFeed* const fed = is_upright(input.decoded.orientation) ? feed : nullptr;
+  if (fed) fed->begin(image);
+  jpeg_start_decompress(&cinfo);
   while (cinfo.output_scanline < cinfo.output_height) {
     const JDIMENSION y = cinfo.output_scanline;
     if (cmyk) {
@@ -99,6 +101,7 @@ bool read_jpeg(jpeg_decompress_struct& cinfo, Bytes bytes, JpegInput& input) {
     } else {
       jpeg_read_scanlines(&cinfo, input.rows.data() + y, cinfo.output_height - y);
     }
+    if (fed) fed->publish(cinfo.output_scanline);
   }
   jpeg_finish_decompress(&cinfo);
   return true;
@@ -106,7 +109,7 @@ bool read_jpeg(jpeg_decompress_struct& cinfo, Bytes bytes, JpegInput& input) {
 
 }  // namespace
 
-Result<Decoded> decode_jpeg(Bytes bytes) {
+Result<Decoded> decode_jpeg(Bytes bytes, RowFeed* feed) {
   JpegInput input;
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
@@ -114,7 +117,7 @@ Result<Decoded> decode_jpeg(Bytes bytes) {
   cinfo.err = jpeg_std_error(&input.manager);
   input.manager.error_exit = on_error;
   input.manager.emit_message = on_message;
-  const bool ok = read_jpeg(cinfo, bytes, input);
+  const bool ok = read_jpeg(cinfo, bytes, input, feed);
   jpeg_destroy_decompress(&cinfo);
   if (!ok) return fail(input.error);
   return std::move(input.decoded);

@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "imaging/image.h"
+#include "imaging/rows.h"
 
 namespace zorva::imaging::detail {
 
@@ -21,7 +22,8 @@ struct Decoded {
 };
 
 Result<Decoded> decode_png(Bytes bytes);
-Result<Decoded> decode_jpeg(Bytes bytes);
+// With a feed, the rows are fed as they are decoded when the image needs no turning upright.
+Result<Decoded> decode_jpeg(Bytes bytes, RowFeed* feed = nullptr);
 Result<Decoded> decode_gif(Bytes bytes);
 Result<Decoded> decode_webp(Bytes bytes);
 Result<Decoded> decode_tiff(Bytes bytes);
@@ -46,6 +48,9 @@ std::vector<std::uint8_t*> row_pointers(Image& image);
 // The Orientation tag (1 to 8) of an EXIF block: a TIFF structure, optionally preceded by the
 // "Exif\0\0" header that JPEG and some WebP files carry. 1 when absent or unreadable.
 int exif_orientation(Bytes exif);
+
+// Whether an image stored with this EXIF orientation is upright as it is.
+inline bool is_upright(int orientation) { return orientation < 2 || orientation > 8; }
 
 // The image turned upright from the stored EXIF orientation; fails only when the turned copy
 // cannot be allocated.

@@ -79,7 +79,10 @@ enum class Outcome { Written, Stopped, Failed };
 
 // Kept apart from anything with a destructor: longjmp skips destructors of the frames it leaves.
 // What the jump must not lose (the destination's state, the message) lives in the caller.
-Outcome compress(const Image& rgb, int quality, VectorDestination& dest, ErrorManager& errors) {
+// row_at(y) gives the start of row y, or nullptr when it will never come.
+template <class RowAt>
+Outcome compress(std::uint32_t width, std::uint32_t height, RowAt row_at, int quality, VectorDestination& dest,
+                 ErrorManager& errors) {
   jpeg_compress_struct cinfo;
   cinfo.err = jpeg_std_error(&errors.pub);
   errors.pub.error_exit = on_error;
@@ -93,8 +96,8 @@ Outcome compress(const Image& rgb, int quality, VectorDestination& dest, ErrorMa
   dest.pub.term_destination = term_destination;
   cinfo.dest = &dest.pub;
 
-  cinfo.image_width = rgb.width;
-  cinfo.image_height = rgb.height;
+  cinfo.image_width = width;
+  cinfo.image_height = height;
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
@@ -111,9 +114,12 @@ Outcome compress(const Image& rgb, int quality, VectorDestination& dest, ErrorMa
   cinfo.Y_density = 1;
 
   jpeg_start_compress(&cinfo, TRUE);
-  const std::size_t row = rgb.row_bytes();
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW line = const_cast<JSAMPROW>(rgb.data.data() + cinfo.next_scanline * row);
+    JSAMPROW line = const_cast<JSAMPROW>(row_at(cinfo.next_scanline));
+    if (line == nullptr) {
+      std::snprintf(errors.message, sizeof errors.message, "the image ended before row %u", cinfo.next_scanline);
+      std::longjmp(errors.jump, 1);
+    }
     jpeg_write_scanlines(&cinfo, &line, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -121,18 +127,31 @@ Outcome compress(const Image& rgb, int quality, VectorDestination& dest, ErrorMa
   return Outcome::Written;
 }
 
-}  // namespace
-
-Result<Bytes> encode_jpeg(const Image& rgb, std::uint8_t quality, std::uint64_t stop_above) {
+template <class RowAt>
+Result<Bytes> encode_rows(std::uint32_t width, std::uint32_t height, RowAt row_at, std::uint8_t quality,
+                          std::uint64_t stop_above) {
   Bytes out;
   ErrorManager errors{};
   VectorDestination dest{{}, &out, stop_above};
-  switch (compress(rgb, quality == 0 ? 1 : std::min<int>(quality, 100), dest, errors)) {
+  switch (compress(width, height, row_at, quality == 0 ? 1 : std::min<int>(quality, 100), dest, errors)) {
     case Outcome::Written: return out;
     case Outcome::Stopped: out.resize(static_cast<std::size_t>(stop_above) + 1); return out;
     case Outcome::Failed: break;
   }
   return fail(std::string("jpeg encode failed: ") + errors.message);
+}
+
+}  // namespace
+
+Result<Bytes> encode_jpeg(const Image& rgb, std::uint8_t quality, std::uint64_t stop_above) {
+  const std::size_t row = rgb.row_bytes();
+  const auto row_at = [&](std::uint32_t y) { return rgb.data.data() + y * row; };
+  return encode_rows(rgb.width, rgb.height, row_at, quality, stop_above);
+}
+
+Result<Bytes> encode_jpeg(const RowFeed& rgb, std::uint8_t quality, std::uint64_t stop_above) {
+  const auto row_at = [&](std::uint32_t y) { return rgb.row(y); };
+  return encode_rows(rgb.width(), rgb.height(), row_at, quality, stop_above);
 }
 
 }  // namespace zorva::imaging

@@ -79,7 +79,7 @@ void remap_any(const Image& in, Image& out, Source source) {
 }  // namespace
 
 Result<Image> apply_orientation(Image image, int orientation) {
-  if (orientation < 2 || orientation > 8) return image;
+  if (is_upright(orientation)) return image;
   const bool swaps_sides = orientation >= 5;
   Result<Image> turned = swaps_sides ? allocate_image(image.height, image.width, image.layout)
                                      : allocate_image(image.width, image.height, image.layout);

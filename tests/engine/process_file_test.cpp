@@ -96,6 +96,12 @@ TEST(ProcessFile, FailuresBeforeTheWriteCreateNothing) {
   TempFolder temp;
   temp.write("notes.png", "not an image at all");
   const std::string photo = write_png_source(temp, "photo.png", 200, 200);
+  // A JPEG that ends half-way: its first rows are decoded, and may be encoded, before it fails.
+  const Result<imaging::Bytes> jpeg = imaging::encode_jpeg(probe::photo(300, 200), 90);
+  ASSERT_TRUE(jpeg);
+  temp.write("cut.jpg", std::string(jpeg->begin(), jpeg->begin() + jpeg->size() / 2));
+  Options small_jpeg;
+  small_jpeg.maxKb = 10;
   Options lossless_tiny;
   lossless_tiny.format = OutFormat::Png;
   lossless_tiny.maxKb = 1;
@@ -113,6 +119,7 @@ TEST(ProcessFile, FailuresBeforeTheWriteCreateNothing) {
       {photo + std::string("\0.png", 5), Options{},
        localized_message("engine.statFailed", {{"error", "Invalid argument (os error 22)"}})},
       {photo, lossless_tiny, compress_to_target(*open_and_decode(photo), lossless_tiny).error()},
+      {temp.path("cut.jpg"), small_jpeg, open_and_decode(temp.path("cut.jpg")).error()},
   };
   for (const auto& c : cases) {
     ASSERT_FALSE(c.error.empty());
@@ -121,7 +128,7 @@ TEST(ProcessFile, FailuresBeforeTheWriteCreateNothing) {
     EXPECT_EQ(row.error(), c.error);
   }
   EXPECT_FALSE(fs::exists(temp.path("out")));
-  EXPECT_EQ(entries_in(temp.root()), 2u);
+  EXPECT_EQ(entries_in(temp.root()), 3u);
 }
 
 TEST(ProcessFile, OutputFolderFailure) {

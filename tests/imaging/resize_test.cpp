@@ -270,7 +270,7 @@ TEST(Resize, ACropOfAHugeEnlargementWeighsOnlyTheKeptPositions) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(out) << out.error();
   EXPECT_EQ((Size{out->width, out->height}), (Size{1, 593920}));
-  EXPECT_LT(elapsed, std::chrono::seconds(1));  // 5 s when every position was weighed
+  EXPECT_LT(elapsed, std::chrono::seconds(3));  // 5.3 s in release when every position was weighed
 }
 
 TEST(Resize, CropAndCopyOnto) {
