@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
+  # toolchain, and the C++ formatter scripts/lint.sh checks with
+  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev clang-format
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # core libraries

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "product/product.h"
+
 namespace zorva {
 
 namespace {
@@ -44,14 +46,14 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
 }
 
 Result<AppContext> build_app_context(AssetTable assets) {
-  const std::string version_text = "0.5.0";
+  const std::string version_text(product::kVersion);
   Result<SemanticVersion> version = parse_semantic_version(version_text);
   if (!version) return fail(version.error());
   AppContext context{
       .identity = {.product_name = "Zorva",
                    .version_text = version_text,
                    .version = *version,
-                   .identifier = "com.pellwickworks.zorva",
+                   .identifier = product::kIdentifier,
                    .authors = "Pellwick Works",
                    .description =
                        "Zorva - compress images to a target size, offline, in bulk, with form presets",

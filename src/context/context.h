@@ -17,7 +17,7 @@ struct SemanticVersion {
   unsigned major = 0, minor = 0, patch = 0;
 };
 
-// "0.5.0" → 0, 5, 0; anything else fails.
+// "1.20.3" → 1, 20, 3; anything else fails.
 Result<SemanticVersion> parse_semantic_version(std::string_view text);
 
 struct Identity {

@@ -8,17 +8,16 @@
 #include "engine/check.h"
 #include "engine/file_metadata.h"
 #include "imaging/decode.h"
+#include "product/product.h"
 
 namespace zorva {
 
 namespace {
 
-// The page's image extensions, and pdf.
+// The image extensions the page's list takes, and pdf.
 bool is_listed_extension(std::string_view extension) {
-  static constexpr std::string_view kListed[] = {
-      "jpg", "jpeg", "jfif", "png", "webp", "heic", "heif", "bmp", "tif", "tiff", "gif", "ico",
-      "tga", "qoi",  "pnm",  "pgm", "ppm",  "pbm",  "dds",  "ff",  "hdr", "exr",  "pdf"};
-  return std::find(std::begin(kListed), std::end(kListed), extension) != std::end(kListed);
+  return extension == "pdf" || std::ranges::find(product::kImageExtensions, extension) !=
+                                   std::end(product::kImageExtensions);
 }
 
 std::string sort_key(const std::filesystem::path& path) {

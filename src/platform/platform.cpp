@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/localized_message.h"
+#include "product/product.h"
 
 namespace zorva::platform {
 namespace {
@@ -25,7 +26,7 @@ Result<std::filesystem::path> user_folder(const char* variable, const char* belo
     if (home == nullptr || !std::filesystem::path(home).is_absolute()) return fail("unknown path");
     base = std::filesystem::path(home) / below_home;
   }
-  return base / kAppIdentifier;
+  return base / product::kIdentifier;
 }
 
 }  // namespace

@@ -10,10 +10,8 @@
 
 namespace zorva::platform {
 
-// Every per-user folder of the program is a desktop folder joined with this identifier.
-inline constexpr const char* kAppIdentifier = "com.pellwickworks.zorva";
-
-// The folders are looked up afresh on each call (never cached), from XDG_CONFIG_HOME,
+// Every per-user folder is a desktop folder joined with the product's identifier. The folders
+// are looked up afresh on each call (never cached), from XDG_CONFIG_HOME,
 // XDG_DATA_HOME and XDG_CACHE_HOME, falling back to $HOME/.config, $HOME/.local/share and
 // $HOME/.cache as the XDG base-directory rules say. A lookup that finds no usable folder fails with
 // a short description, "unknown path" when neither the variable nor HOME names one.

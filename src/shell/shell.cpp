@@ -12,6 +12,7 @@
 #include "destination/destination.h"
 #include "json/json.h"
 #include "platform/platform.h"
+#include "product/product.h"
 #include "rating/rating.h"
 
 namespace zorva::shell {
@@ -681,7 +682,8 @@ Result<void> Shell::run() {
   gtk_window_set_default_size(window_, context_.window.width, context_.window.height);
   gtk_window_set_resizable(window_, context_.window.resizable);
   gtk_widget_set_size_request(GTK_WIDGET(web_view_), context_.window.min_width, context_.window.min_height);
-  if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource("/com/pellwickworks/zorva/icons/32x32.png", nullptr)) {
+  if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(
+          (std::string(product::kResourcePath) + "/icons/32x32.png").c_str(), nullptr)) {
     gtk_window_set_icon(window_, icon);
     g_object_unref(icon);
   }

@@ -13,7 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
 export XDG_CACHE_HOME="$work/home/cache"
-config="$XDG_CONFIG_HOME/com.pellwickworks.zorva"
+config="$XDG_CONFIG_HOME/$(node -p 'require(process.argv[1]).identifier' "$(realpath "$(dirname "$0")/../../product.json")")"
 out="$work/out"
 mkdir -p "$out"
 

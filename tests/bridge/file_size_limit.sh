@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
 export XDG_CACHE_HOME="$work/home/cache"
-config="$XDG_CONFIG_HOME/com.pellwickworks.zorva"
+config="$XDG_CONFIG_HOME/$(node -p 'require(process.argv[1]).identifier' "$(realpath "$(dirname "$0")/../../product.json")")"
 
 fail() { echo "file size limit: $*" >&2; exit 1; }
 answer() { grep "^{\"id\":\"$1\"," "$work/lines" || fail "no answer to $1: $(cat "$work/lines")"; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "product/product.h"
+
 namespace zorva {
 namespace {
 
@@ -11,8 +13,13 @@ TEST(BuildAppContext, FillsTheProgramsIdentityWindowAndPolicy) {
   Result<AppContext> context = build_app_context(empty_table());
   ASSERT_TRUE(context);
   EXPECT_EQ(context->identity.product_name, "Zorva");
-  EXPECT_EQ(context->identity.identifier, "com.pellwickworks.zorva");
-  EXPECT_EQ(context->identity.version.minor, 5u);
+  EXPECT_EQ(context->identity.identifier, product::kIdentifier);
+  // The build's version, parsed into the same three numbers.
+  const SemanticVersion& version = context->identity.version;
+  EXPECT_EQ(context->identity.version_text, product::kVersion);
+  EXPECT_EQ(std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
+                std::to_string(version.patch),
+            product::kVersion);
   EXPECT_EQ(context->window.label, "main");
   EXPECT_EQ(context->window.title, "Zorva");
   EXPECT_EQ(context->window.width * 10000 + context->window.height, 960 * 10000 + 720);

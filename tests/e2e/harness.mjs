@@ -6,6 +6,9 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
+// The product's version, identifier and image extensions, as the build reads them.
+export const product = JSON.parse(readFileSync(new URL('../../product.json', import.meta.url), 'utf8'));
+
 const BINARY = process.env.ZORVA_E2E_BINARY;
 if (!BINARY) throw new Error('ZORVA_E2E_BINARY names the test window');
 
@@ -32,7 +35,7 @@ export function makeHome() {
     config: join(root, 'config'),
     data: join(root, 'data'),
     cache: join(root, 'cache'),
-    settingsFile: join(root, 'config', 'com.pellwickworks.zorva', 'settings.json'),
+    settingsFile: join(root, 'config', product.identifier, 'settings.json'),
   };
   for (const folder of [home.config, home.data, home.cache]) mkdirSync(folder, { recursive: true });
   return home;
@@ -236,7 +239,7 @@ export class Window {
 // show pages of other origins: no navigation policy).
 export async function openWindow({ home = makeHome(), dialogs = {}, languages, settings, env = {}, refuse, hold, foreignPages } = {}) {
   if (settings !== undefined) {
-    mkdirSync(join(home.config, 'com.pellwickworks.zorva'), { recursive: true });
+    mkdirSync(join(home.config, product.identifier), { recursive: true });
     writeFileSync(home.settingsFile, settings);
   }
   const scriptPath = join(home.root, 'dialogs.json');

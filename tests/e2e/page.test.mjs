@@ -3,7 +3,7 @@
 // settings it applies, and the defaults it keeps when the calls fail.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { oneWindowAtATime } from './harness.mjs';
+import { oneWindowAtATime, product } from './harness.mjs';
 
 const SETTINGS = { useSourceFolder: true, lastOutDir: null, presetId: null, outDirBookmark: null, language: null, uploadSets: [] };
 const settings = (changes) => JSON.stringify({ ...SETTINGS, ...changes });
@@ -155,7 +155,7 @@ test('once loaded, the page has written its own texts and left the rest as the d
   // This build does not update itself: the update panel is never mounted.
   await window.waitFor("return window.__e2eCalls.some((c) => c.name === 'update_supported' && c.settled)");
   const written = [
-    ['version', { textContent: 'v0.5.0' }],
+    ['version', { textContent: `v${product.version}` }],
     ['privacy-line', { textContent: ' No account, no sign-in, no telemetry.' }],
     ['globe', { title: 'Language · English', '@aria-label': 'Language', '@aria-expanded': 'false' }],
     ['pick', { textContent: 'Choose files…' }],
@@ -256,5 +256,5 @@ test('when the core answers none of the start-up calls, the page keeps its defau
     const $ = (id) => document.getElementById(id);
     return [document.documentElement.lang, $('same-folder').checked, $('outdir').hidden, $('sets-row').hidden,
             [...$('preset').options].map((o) => o.textContent), $('banner').hidden, $('version').textContent];`);
-  assert.deepEqual(state, ['es', true, true, true, ['Personalizado (define tu propio objetivo)'], true, 'v0.5.0']);
+  assert.deepEqual(state, ['es', true, true, true, ['Personalizado (define tu propio objetivo)'], true, `v${product.version}`]);
 });

@@ -3,6 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { resolve } from 'node:path';
+import { product } from './harness.mjs';
 import { openReadyWindow } from './road-window.mjs';
 
 const FIXTURES = resolve('../fixtures/images');
@@ -28,11 +29,7 @@ test('the picker offers the image files and adds what it answers; a cancel adds 
   assert.equal(requests.length, 2);
   assert.equal(requests[0].multiple, true);
   assert.equal(requests[0].directory, false);
-  assert.deepEqual(requests[0].filters, [{
-    name: 'Images',
-    extensions: ['jpg', 'jpeg', 'jfif', 'png', 'webp', 'heic', 'heif', 'bmp', 'tif', 'tiff', 'gif', 'ico', 'tga',
-      'qoi', 'pnm', 'pgm', 'ppm', 'pbm', 'dds', 'ff', 'hdr', 'exr'],
-  }]);
+  assert.deepEqual(requests[0].filters, [{ name: 'Images', extensions: product.imageExtensions }]);
 });
 
 test('Clear list empties the list and the banner; the sample comes back as one row', async () => {

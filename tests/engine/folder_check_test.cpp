@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "decode_fixtures.h"
+#include "product/product.h"
 
 // Targets are written with designated initializers, naming only the limits a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -54,9 +55,9 @@ TEST(ListFolder, LeavesOutEverythingElse) {
 
 TEST(ListFolder, EveryAcceptedExtensionInAnyCase) {
   TempFolder folder;
-  const std::vector<std::string> extensions = {
-      "jpg", "jpeg", "jfif", "png", "webp", "heic", "heif", "bmp", "tif", "tiff", "gif", "ico",
-      "tga", "qoi",  "pnm",  "pgm", "ppm",  "pbm",  "dds",  "ff",  "hdr", "exr",  "pdf"};
+  std::vector<std::string> extensions(std::begin(product::kImageExtensions),
+                                      std::end(product::kImageExtensions));
+  extensions.push_back("pdf");
   for (std::size_t i = 0; i < extensions.size(); ++i) {
     std::string upper = extensions[i];
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <functional>
 
+#include "product/product.h"
+
 namespace zorva::platform {
 namespace {
 
@@ -42,14 +44,14 @@ TEST(Folders, VariableFirstThenHomeThenUnknown) {
       ScopedEnv xdg(c.variable, "/tmp/xdg");
       auto folder = c.lookup();
       ASSERT_TRUE(folder);
-      EXPECT_EQ(*folder, "/tmp/xdg/com.pellwickworks.zorva");
+      EXPECT_EQ(*folder, std::filesystem::path("/tmp/xdg") / product::kIdentifier);
     }
     // Unset, empty and relative values all fall back to the folder under HOME.
     for (const char* value : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
       ScopedEnv xdg(c.variable, value);
       auto folder = c.lookup();
       ASSERT_TRUE(folder);
-      EXPECT_EQ(*folder, std::filesystem::path(c.below_home) / "com.pellwickworks.zorva");
+      EXPECT_EQ(*folder, std::filesystem::path(c.below_home) / product::kIdentifier);
     }
     ScopedEnv xdg(c.variable, nullptr);
     ScopedEnv no_home("HOME", nullptr);
@@ -61,9 +63,9 @@ TEST(Folders, VariableFirstThenHomeThenUnknown) {
 
 TEST(Folders, ReadAfreshOnEveryLookup) {
   ScopedEnv first("XDG_CONFIG_HOME", "/tmp/one");
-  EXPECT_EQ(*config_folder(), "/tmp/one/com.pellwickworks.zorva");
+  EXPECT_EQ(*config_folder(), std::filesystem::path("/tmp/one") / product::kIdentifier);
   ScopedEnv second("XDG_CONFIG_HOME", "/tmp/two");
-  EXPECT_EQ(*config_folder(), "/tmp/two/com.pellwickworks.zorva");
+  EXPECT_EQ(*config_folder(), std::filesystem::path("/tmp/two") / product::kIdentifier);
 }
 
 TEST(Platform, NotPackagedHere) { EXPECT_FALSE(runs_packaged()); }

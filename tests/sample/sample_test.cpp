@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../support/temp_folder.h"
+#include "product/product.h"
 
 namespace zorva {
 namespace {
@@ -102,7 +103,7 @@ TEST(SampleJpeg, DecodesWhole) {
 
 TEST(StageSample, WritesTheStoredBytesAndAnswersThePath) {
   TempFolder temp;
-  const fs::path local = temp.root() / "cache" / "com.pellwickworks.zorva";
+  const fs::path local = temp.root() / "cache" / product::kIdentifier;
   const std::string expected = (local / "sample" / "zorva-sample.jpg").string();
 
   // The local folder itself may not exist yet; calling twice answers the same path.

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "product/product.h"
+
 namespace zorva::testing {
 
 class TempHome {
@@ -43,8 +45,8 @@ class TempHome {
   }
 
   const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path config() const { return root_ / "config" / "com.pellwickworks.zorva"; }
-  std::filesystem::path data() const { return root_ / "data" / "com.pellwickworks.zorva"; }
+  std::filesystem::path config() const { return root_ / "config" / product::kIdentifier; }
+  std::filesystem::path data() const { return root_ / "data" / product::kIdentifier; }
   std::filesystem::path settings_file() const { return config() / "settings.json"; }
 
  private:

@@ -47,11 +47,12 @@ one_window() {
   [ "$status" -eq 0 ] || fail "closing the window ended the program with status $status"
 }
 
-mkdir -p "$work/a" "$work/b/config/com.pellwickworks.zorva"
+identifier=$(node -p 'require(process.argv[1]).identifier' "$(realpath "$(dirname "$0")/../../product.json")")
+mkdir -p "$work/a" "$work/b/config/$identifier"
 one_window "$work/a"
 echo "ok: window, page, minimum size, close (no settings)"
 
-settings="$work/b/config/com.pellwickworks.zorva/settings.json"
+settings="$work/b/config/$identifier/settings.json"
 printf '{"useSourceFolder": fals' >"$settings"
 cp "$settings" "$work/settings.before"
 one_window "$work/b"

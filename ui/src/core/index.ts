@@ -5,9 +5,13 @@
 // answer is JSON, or raw bytes for the image commands; a rejection comes back with status 400 and
 // its one string as the body, and the promise rejects with that string.
 
+import type { AnswerOf, ArgsOf, CommandName, MessageOptions, OpenOptions, SaveOptions } from './commands';
+
+export type { AnswerOf, ArgsOf, CommandName, FileFilter, MessageOptions, OpenOptions, SaveOptions, UpdateInfo } from './commands';
+
 const IPC_ORIGIN = 'ipc://localhost';
 
-export type Args = Record<string, unknown> | Uint8Array;
+type Args = object | Uint8Array;
 
 async function call(name: string, args: Args): Promise<unknown> {
   const raw = args instanceof Uint8Array;
@@ -32,9 +36,14 @@ export async function readAnswer(response: Response): Promise<unknown> {
   return new Uint8Array(await response.arrayBuffer());
 }
 
-// Calls one of the program's commands. Image commands answer with a Uint8Array.
-export function invoke<T = unknown>(command: string, args: Args = {}): Promise<T> {
-  return call(command, args) as Promise<T>;
+// Calls one of the program's commands, named in the command map with its arguments and answer.
+// Image commands answer with a Uint8Array. The arguments may be left out when none is required
+// (when an empty record is a valid one).
+export function invoke<N extends CommandName>(
+  command: N,
+  ...args: Record<never, never> extends ArgsOf<N> ? [ArgsOf<N>?] : [ArgsOf<N>]
+): Promise<AnswerOf<N>> {
+  return call(command, args[0] ?? {}) as Promise<AnswerOf<N>>;
 }
 
 // --- Events ---------------------------------------------------------------------------------------
@@ -67,10 +76,10 @@ export async function listen<T>(event: string, handler: (payload: T) => void): P
   let byId = handlers.get(event);
   if (!byId) handlers.set(event, (byId = new Map()));
   byId.set(id, handler as Handler);
-  await call('event|listen', { event, handler: id });
+  await invoke('event|listen', { event, handler: id });
   return () => {
     handlers.get(event)?.delete(id);
-    void call('event|unlisten', { event, handler: id });
+    void invoke('event|unlisten', { event, handler: id });
   };
 }
 
@@ -94,39 +103,14 @@ export function onDragDrop(handler: (event: DragDrop) => void): Promise<() => vo
 
 // --- Native dialogs -----------------------------------------------------------------------------
 
-export interface FileFilter {
-  name: string;
-  extensions: string[];
-}
-
-export interface OpenOptions {
-  title?: string;
-  multiple?: boolean;
-  directory?: boolean;
-  defaultPath?: string;
-  filters?: FileFilter[];
-}
-
 // One path, several paths when `multiple`, or null when the user cancelled.
 export function open(options: OpenOptions = {}): Promise<string | string[] | null> {
   return invoke('dialog|open', { ...options });
 }
 
-export interface SaveOptions {
-  title?: string;
-  defaultPath?: string;
-  filters?: FileFilter[];
-}
-
 // The chosen path, or null when the user cancelled.
 export function save(options: SaveOptions = {}): Promise<string | null> {
   return invoke('dialog|save', { ...options });
-}
-
-export interface MessageOptions {
-  title?: string;
-  kind?: 'info' | 'warning' | 'error';
-  buttons?: 'Ok' | 'OkCancel';
 }
 
 // Shows the message box; answers with the button the user chose ("Ok" or "Cancel").
@@ -137,11 +121,11 @@ export function message(text: string, options: MessageOptions = {}): Promise<'Ok
 // --- The system opener -----------------------------------------------------------------------------
 
 // Opens an http(s), mailto: or tel: address with the system's handler; other addresses are refused.
-export function openUrl(url: string): Promise<void> {
-  return invoke('opener|open_url', { url });
+export async function openUrl(url: string): Promise<void> {
+  await invoke('opener|open_url', { url });
 }
 
 // Shows the file selected in its folder.
-export function revealItemInDir(path: string): Promise<void> {
-  return invoke('opener|reveal_item_in_dir', { path });
+export async function revealItemInDir(path: string): Promise<void> {
+  await invoke('opener|reveal_item_in_dir', { path });
 }

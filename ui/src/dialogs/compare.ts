@@ -2,9 +2,9 @@
 // output, with the middle of each at real size below.
 
 import { decodeMessage, formatCount, translate } from '../i18n';
-import { el } from '../page/dom';
-import { fileName } from '../page/imageFiles';
-import type { Focus } from '../page/records';
+import { el } from '../shared/dom';
+import { fileName } from '../shared/imageFiles';
+import type { Focus } from '../core/records';
 import { loadPicture, onClick, openModal } from './modal';
 
 // Resolves when the dialog closes.

@@ -2,9 +2,9 @@
 // is the whole photo scaled down, so the frame's centre as fractions holds for the full photo.
 
 import { decodeMessage, translate } from '../i18n';
-import { el } from '../page/dom';
-import { fileName } from '../page/imageFiles';
-import type { Focus } from '../page/records';
+import { el } from '../shared/dom';
+import { fileName } from '../shared/imageFiles';
+import type { Focus } from '../core/records';
 import { centreOf, clampCentre, cropOf, frameSize, keyStep, travel, valueText, type Box, type Point } from './frame';
 import { loadPicture, onClick, openModal } from './modal';
 

@@ -1,7 +1,7 @@
 // The crop frame's geometry on the shown picture, in page pixels: the largest frame of the target's
 // shape that fits, its centre kept inside the picture, and the crop it stands for.
 
-import type { Focus } from '../page/records';
+import type { Focus } from '../core/records';
 
 export interface Box {
   width: number;

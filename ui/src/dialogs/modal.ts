@@ -2,7 +2,10 @@
 // the core shown from a temporary object address, and the way out (buttons, Escape, focus back to
 // whatever opened the dialog).
 
-import { invoke } from '../core';
+import { invoke, type ArgsOf } from '../core';
+
+// The commands that answer with a picture.
+type PictureCommand = 'preview_image' | 'compare_image' | 'signature_preview';
 
 export interface Opening {
   // Aborted when this opening closes: every listener added with it goes, and late answers are dropped.
@@ -53,16 +56,16 @@ export type Picture = { ok: true } | { ok: false; error: string };
 
 // Asks the core for the picture and shows it once decoded. Answers null when the dialog closed
 // meanwhile, so that nothing is made for a dialog that is gone.
-export async function loadPicture(
+export async function loadPicture<C extends PictureCommand>(
   image: HTMLImageElement,
   opening: Opening,
-  command: string,
-  args: Record<string, unknown>,
+  command: C,
+  args: ArgsOf<C>,
   type: string,
 ): Promise<Picture | null> {
   let bytes: Uint8Array;
   try {
-    bytes = await invoke<Uint8Array>(command, args);
+    bytes = await invoke<PictureCommand>(command, args as ArgsOf<PictureCommand>);
   } catch (error) {
     return opening.signal.aborted ? null : { ok: false, error: String(error) };
   }

@@ -2,8 +2,8 @@
 // last accepted is remembered so that Compress asks again only for another first file.
 
 import { decodeMessage, translate } from '../i18n';
-import { el } from '../page/dom';
-import { fileName } from '../page/imageFiles';
+import { el } from '../shared/dom';
+import { fileName } from '../shared/imageFiles';
 import { loadPicture, onClick, openModal } from './modal';
 
 let acceptedFile: string | null = null;

@@ -1,51 +1,35 @@
-// Every control of the target entry and the file list, joined to what it does.
+// Every control of the target entry, the file list, the upload set and the checks, joined to what
+// it does. What a change shows is drawn by whoever shows that state.
 
 import { onSignatureBox } from '../dialogs/signature';
-import { compress } from './batch';
-import { checkFile } from './checks';
-import { applyConvertOnly } from './convertOnly';
-import { el } from './dom';
-import { applyDpi } from './dpi';
-import { addSample, clearList, files, pickFiles } from './files';
-import { checkFolder, fitFailures, printRecord, renderFolderCheck, saveRecord } from './folderCheck';
-import { choosePreset } from './presets';
-import { refreshCropButtons } from './rowDialogs';
-import { applyRule, onRuleKey } from './rule';
-import { chooseFolder, renderSaveTo } from './saveTo';
-import { deleteSavedSet, openSavedSet, saveOpenSet } from './savedSets';
+import { el } from '../shared/dom';
+import { checkFile } from './checks/checks';
+import { checkFolder, fitFailures, printRecord, saveRecord } from './checks/folderCheck';
+import { compress } from './list/batch';
+import { addSample, clearList, pickFiles } from './list/files';
+import { listed } from './list/state';
+import { deleteSavedSet, openSavedSet, saveOpenSet } from './sets/savedSets';
+import { closeUploadSet, compressSet } from './sets/uploadSet';
 import { saveSettings } from './settings';
-import { closeUploadSet, compressSet, renderSet } from './uploadSet';
+import { applyConvertOnly } from './target/convertOnly';
+import { applyDpi } from './target/dpi';
+import { choosePreset } from './target/presets';
+import { applyRule, onRuleKey } from './target/rule';
+import { chooseFolder } from './target/saveTo';
 
 export function attachHandlers(): void {
-  el.ruleApply.addEventListener('click', () => void applyRule().then(refreshCropButtons));
+  el.ruleApply.addEventListener('click', () => void applyRule());
   el.rule.addEventListener('keydown', onRuleKey);
-  el.dpiApply.addEventListener('click', () => {
-    applyDpi();
-    refreshCropButtons();
-  });
-  el.preset.addEventListener('change', () => {
-    choosePreset();
-    refreshCropButtons();
-  });
-  el.convertOnly.addEventListener('change', () => {
-    applyConvertOnly();
-    refreshCropButtons();
-  });
-  // The crop buttons show only while the target has exact pixels.
-  for (const box of [el.width, el.height]) box.addEventListener('input', refreshCropButtons);
-  el.fit.addEventListener('change', refreshCropButtons);
-  el.signature.addEventListener('change', () => void onSignatureBox(el.signature, files[0]));
-  el.sameFolder.addEventListener('change', () => {
-    renderSaveTo();
-    saveSettings();
-  });
+  el.dpiApply.addEventListener('click', applyDpi);
+  el.preset.addEventListener('change', choosePreset);
+  el.convertOnly.addEventListener('change', applyConvertOnly);
+  el.signature.addEventListener('change', () => void onSignatureBox(el.signature, listed.get()[0]));
+  el.sameFolder.addEventListener('change', saveSettings);
   el.outdir.addEventListener('click', () => void chooseFolder());
   el.pick.addEventListener('click', () => void pickFiles());
   el.sample.addEventListener('click', () => void addSample());
   el.clear.addEventListener('click', clearList);
   el.go.addEventListener('click', () => void compress());
-  // A slot without a format of its own takes the format control's.
-  el.format.addEventListener('change', renderSet);
 
   el.setGo.addEventListener('click', () => void compressSet());
   el.setClose.addEventListener('click', closeUploadSet);
@@ -55,7 +39,6 @@ export function attachHandlers(): void {
 
   el.check.addEventListener('click', () => void checkFile());
   el.checkFolder.addEventListener('click', () => void checkFolder());
-  el.folderOnlyFail.addEventListener('change', renderFolderCheck);
   el.folderFit.addEventListener('click', fitFailures);
   el.recordSave.addEventListener('click', () => void saveRecord());
   el.recordPrint.addEventListener('click', () => void printRecord());

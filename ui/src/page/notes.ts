@@ -1,7 +1,8 @@
 // The page's note lines keep the function that writes their text, not the text, so that a change
 // of language writes them again.
 
-import { el } from './dom';
+import { onLanguageChange } from '../i18n';
+import { el } from '../shared/dom';
 
 export type Producer = () => string;
 
@@ -29,6 +30,6 @@ export function clearBanner(producer: Producer): void {
   if (producers.get(el.banner) === producer) setBanner(null);
 }
 
-export function renderNotes(): void {
+onLanguageChange(() => {
   for (const line of [el.banner, el.ruleNote, el.setNote, el.setsNote]) paint(line);
-}
+});

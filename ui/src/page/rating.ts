@@ -3,7 +3,7 @@
 
 import { invoke } from '../core';
 import { decodeMessage, translate } from '../i18n';
-import { el } from './dom';
+import { el } from '../shared/dom';
 import { setBanner } from './notes';
 import { RatingMoment, reviewAddress } from './ratingMoment';
 

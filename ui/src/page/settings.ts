@@ -2,9 +2,9 @@
 
 import { invoke } from '../core';
 import { currentChoice } from '../i18n';
-import { el } from './dom';
-import type { Settings } from './records';
-import { destination } from './saveTo';
+import { el } from '../shared/dom';
+import type { Settings } from '../core/records';
+import { destination } from './target/saveTo';
 
 // What stands when the stored settings cannot be read.
 export const DEFAULT_SETTINGS: Settings = {
@@ -18,7 +18,7 @@ export const DEFAULT_SETTINGS: Settings = {
 
 export async function loadSettings(): Promise<Settings> {
   try {
-    return { ...DEFAULT_SETTINGS, ...(await invoke<Partial<Settings>>('load_settings')) };
+    return { ...DEFAULT_SETTINGS, ...(await invoke('load_settings')) };
   } catch {
     return DEFAULT_SETTINGS;
   }
@@ -29,7 +29,7 @@ export async function loadSettings(): Promise<Settings> {
 export function saveSettings(): void {
   const value = {
     useSourceFolder: el.sameFolder.checked,
-    lastOutDir: destination.chosenFolder,
+    lastOutDir: destination.get().chosenFolder,
     presetId: el.preset.value,
     language: currentChoice(),
   };

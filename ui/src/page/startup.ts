@@ -1,21 +1,23 @@
 // The page's start: handlers, language, then the calls that fill the page from the core's state.
 
+import { version } from '../../../product.json';
 import { invoke, listen, onDragDrop } from '../core';
-import { mountLanguageMenu, onLanguageChange, setLanguage } from '../i18n';
-import { applyConvertOnly } from './convertOnly';
-import { el } from './dom';
-import { buildTable, onDragDrop as routeDrag, onProgress, takeQuickActions } from './files';
-import { applyPreset, buildPresetMenu, findPreset, keepPresets } from './presets';
-import type { Preset, Settings } from './records';
-import { renderer } from './render';
-import { showSavedSets } from './savedSets';
-import { askDestination, destination } from './saveTo';
+import type { Settings } from '../core/records';
+import { mountLanguageMenu, onLanguageChange, setLanguage, translate } from '../i18n';
+import { el } from '../shared/dom';
+import { onDragDrop as routeDrag } from './drag';
 import { attachHandlers } from './handlers';
-import { loadSettings, saveSettings } from './settings';
-import { loadUpdatePanel } from './updateSlot';
+import { onProgress, takeQuickActions } from './list/files';
+import { fitPlaceholders } from './placeholders';
 import { showRateRow, watchRatingMoment } from './rating';
+import { savedSets } from './sets/savedSets';
+import { loadSettings, saveSettings } from './settings';
+import { applyConvertOnly } from './target/convertOnly';
+import { applyPreset, findPreset, presets } from './target/presets';
+import { askDestination, destination } from './target/saveTo';
+import { loadUpdatePanel, paintUpdate } from './updateSlot';
 
-const VERSION = 'v0.5.0';
+const VERSION = `v${version}`;
 const PROGRESS_EVENT = 'zorva://progress';
 const QUICK_ACTION_EVENT = 'zorva://quick-action';
 
@@ -23,20 +25,26 @@ export function startPage(): void {
   attachHandlers();
   const menu = mountLanguageMenu(el.globe, el.globeMenu, saveSettings);
   el.version.textContent = VERSION;
-  onLanguageChange(renderer(menu));
+  // Each part of the page draws its own texts again on a change of language; these few have no
+  // other state.
+  onLanguageChange(() => {
+    el.privacyLine.textContent = ` ${translate('privacy.sentence')}`;
+    fitPlaceholders();
+    paintUpdate();
+    el.pick.textContent = translate('drop.pick');
+    menu.render();
+  });
   setLanguage('system');
   watchRatingMoment();
   void showRateRow();
   void startUpSequence();
-  buildTable();
 }
 
 function applySettings(settings: Settings): void {
   setLanguage(settings.language);
-  showSavedSets(Array.isArray(settings.uploadSets) ? settings.uploadSets : []);
-  buildPresetMenu();
+  savedSets.set(Array.isArray(settings.uploadSets) ? settings.uploadSets : []);
   el.sameFolder.checked = settings.useSourceFolder;
-  destination.chosenFolder = settings.lastOutDir;
+  destination.update((known) => ({ ...known, chosenFolder: settings.lastOutDir }));
   if (findPreset(settings.presetId)) {
     el.preset.value = settings.presetId!;
     applyPreset();
@@ -47,7 +55,7 @@ function applySettings(settings: Settings): void {
 // Each step waits for the one before. Outside the program every call fails: the page then keeps
 // its defaults and stays usable as a document.
 async function startUpSequence(): Promise<void> {
-  keepPresets(await invoke<Preset[]>('list_presets').catch(() => []));
+  presets.set(await invoke('list_presets').catch(() => []));
   void loadUpdatePanel();
   applySettings(await loadSettings());
   await askDestination();

@@ -2,7 +2,7 @@
 
 import { invoke } from '../core';
 import { translate } from '../i18n';
-import { el } from './dom';
+import { el } from '../shared/dom';
 
 let panel: typeof import('../update/update') | null = null;
 

@@ -1,16 +1,11 @@
 // The update panel: a check once a day without a word, a check button, and installing an offered
 // version. Loaded on its own; the page hands it its command call and its translation.
 
-import type { Args } from '../core';
+import type { invoke, UpdateInfo } from '../core';
 
 export interface PageRoad {
-  invoke<T>(command: string, args?: Args): Promise<T>;
+  invoke: typeof invoke;
   translate(key: string, args?: Record<string, unknown>): string;
-}
-
-interface UpdateInfo {
-  version: string;
-  notes: string | null;
 }
 
 const DAY_MS = 86_400_000;
@@ -30,7 +25,7 @@ function makeButton(className?: string): HTMLButtonElement {
 // Mounts the panel only when the core says this build updates itself; otherwise, or when it cannot
 // be asked, the container stays hidden and empty.
 export async function mountUpdate(container: HTMLElement, road: PageRoad): Promise<void> {
-  const supported = await road.invoke<boolean>('update_supported').catch(() => false);
+  const supported = await road.invoke('update_supported').catch(() => false);
   if (supported !== true) return;
   page = road;
   const root = document.createElement('div');
@@ -84,7 +79,7 @@ async function runCheck(silent: boolean): Promise<void> {
   if (!silent) setStatus('update.checking');
   let offer: UpdateInfo | null;
   try {
-    offer = await page.invoke<UpdateInfo | null>('update_check');
+    offer = await page.invoke('update_check');
   } catch {
     if (!silent) setStatus('update.failed');
     return;

@@ -1,0 +1,68 @@
+import { describe, expect, test } from 'vitest';
+import { failuresOf, formatKbTenths, recordCells, rowCells } from './checksRecord';
+import type { CheckReport, FolderReport, FolderRow } from '../../core/records';
+
+// A core message: its key and its arguments, framed as the core frames them.
+const message = (key: string, args: Record<string, string> = {}) => `\u0001${key}\u0001${JSON.stringify(args)}`;
+
+describe('kilobytes with one fraction digit', () => {
+  test.each([
+    [1234, '1.2', '1.2'],
+    [1250, '1.3', '1.2'],
+    [0, '0.0', '0.0'],
+    [1050, '1.1', '1.0'],
+    [1536, '1.5', '1.5'],
+    [12_345_678, '12,345.7', '12,056.3'],
+  ])('%i bytes: %s at 1,000 and %s at 1,024', (bytes, at1000, at1024) => {
+    expect(formatKbTenths(bytes, 1000)).toBe(at1000);
+    expect(formatKbTenths(bytes, 1024)).toBe(at1024);
+  });
+});
+
+const REPORT: CheckReport = {
+  file: '/in/a.jpg', pass: true, sizeCounts: '', bytes: 1234, countVerdict: null, width: 1632, height: 1224,
+  format: 'JPEG', clauses: [], notes: [],
+};
+
+function row(name: string, bytes: number, report: Partial<CheckReport> | null, error: string | null = null): FolderRow {
+  return { file: `/in/${name}`, name, bytes, report: report && { ...REPORT, bytes, ...report }, error };
+}
+
+const PASSING = row('a.jpg', 1234, { countVerdict: message('count.both') });
+const FAILING = row('b.png', 1250, {
+  pass: false, format: 'PNG', width: null, height: null,
+  clauses: [
+    { text: message('check.format', { found: 'PNG', want: 'JPEG' }), pass: false },
+    { text: message('check.size.max', { max: '1', bytes: '1024' }), pass: true },
+    { text: message('check.size.max', { max: '1', bytes: '1000' }), pass: false },
+  ],
+});
+const UNREADABLE = row('c.jpg', 0, null, 'not a picture');
+
+describe('the rows of a folder check', () => {
+  test.each<[string, FolderRow, string[]]>([
+    ['a pass keeps its count verdict as the reason', PASSING, ['a.jpg', '1,234', '1.2', '1.2', '1,632 × 1,224', 'JPEG', 'Pass',
+      'Inside the size limit whether the form counts 1,000 or 1,024 bytes per KB.']],
+    ['a failure gives its failed clauses in order', FAILING,
+      ['b.png', '1,250', '1.3', '1.2', '', 'PNG', 'Fail', 'Format: PNG, asked JPEG Maximum 1 KB, counted at 1,000 bytes per KB']],
+    ['a file not read gives its error', UNREADABLE, ['c.jpg', '0', '0.0', '0.0', '', '', 'Not read', 'not a picture']],
+  ])('%s', (_, folderRow, cells) => {
+    expect(rowCells(folderRow)).toEqual(cells);
+  });
+
+  const report: FolderReport = { folder: '/in', rows: [PASSING, FAILING, UNREADABLE], passed: 1, failed: 1, unreadable: 1, totalBytes: 2484 };
+
+  test('the failures are the failed and unread rows, in order', () => {
+    expect(failuresOf(report).map((r) => r.name)).toEqual(['b.png', 'c.jpg']);
+  });
+
+  test('the record: the header, every row and the total with the summary', () => {
+    const cells = recordCells(report);
+    expect(cells).toHaveLength(5);
+    expect(cells[0]).toEqual(['File', 'Bytes', 'KB at 1,000', 'KB at 1,024', 'Pixels', 'Format', 'Verdict', 'Reason']);
+    expect(cells.slice(1, 4)).toEqual(report.rows.map(rowCells));
+    expect(cells[4]).toEqual(['Total', '2,484', '2.5', '2.4', '', '', '',
+      'Files checked: 3. Meet the target: 1. Do not: 1. Could not be read: 1.']);
+    expect(cells.every((line) => line.length === 8)).toBe(true);
+  });
+});

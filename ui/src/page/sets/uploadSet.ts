@@ -1,0 +1,292 @@
+// The open upload set: one slot per upload of a pasted notice, each with its own rule, output name,
+// file and result. Opened from the rule box or from Saved sets; compressed slot by slot.
+
+import { invoke } from '../../core';
+import type { CheckReport, CompressRow, Focus, NoticeSlot, OutFormat } from '../../core/records';
+import { openCrop } from '../../dialogs/crop';
+import { decodeMessage, formatCount, joinIsolated, onLanguageChange, pluralText, translate } from '../../i18n';
+import { announce, markBusy } from '../../shared/assistive';
+import { el, make, nameSpan, button, span } from '../../shared/dom';
+import { FrameAppender } from '../../shared/frames';
+import { drawOn } from '../../shared/store';
+import { fileName, formatKb, isAcceptedImage, shownPath } from '../../shared/imageFiles';
+import { chooseImages } from '../list/files';
+import { setNote } from '../notes';
+import { drawOutcome, failureSpan } from '../outcome';
+import { runEnded, runStarts } from '../rating';
+import { dpi } from '../target/form';
+import { destination, outputFolder } from '../target/saveTo';
+import { needsDpi, openSet, type Slot } from './openSet';
+import { extensionOf, hasExactPixels, ruleSummary, slotFormat, slotOptions, slotPixels, slotTarget } from './setSlots';
+
+const running = () => !!openSet.get()?.running;
+
+const formatControl = () => el.format.value as OutFormat;
+
+export function openUploadSet(notice: string, slots: NoticeSlot[], savedNames: string[] = []): void {
+  openSet.set({
+    notice,
+    running: false,
+    slots: slots.map((slot, index) => ({
+      label: slot.label,
+      rule: slot.rule,
+      outputName: savedNames[index] || slot.outputName,
+      file: null,
+      focus: null,
+      last: null,
+    })),
+  });
+  setNote(el.setNote, null);
+  if (dpi.get().inForce === null && needsDpi(openSet.get())) setNote(el.setNote, () => translate('set.needsDpi'));
+  el.setSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+}
+
+export function closeUploadSet(): void {
+  openSet.set(null);
+  setNote(el.ruleNote, null);
+  setNote(el.setNote, null);
+}
+
+export function placeInSlot(index: number, path: string): void {
+  const slot = openSet.get()?.slots[index];
+  if (!slot) return;
+  if (!isAcceptedImage(path)) {
+    setNote(el.setNote, () => translate('add.noneImages'));
+    return;
+  }
+  slot.file = path;
+  slot.focus = null;
+  slot.last = null;
+  setNote(el.setNote, null);
+  renderSlot(slot);
+}
+
+function drawSetGo(): void {
+  const anyFile = !!openSet.get()?.slots.some((slot) => slot.file);
+  markBusy(el.setGo, running(), !anyFile);
+  el.setGo.textContent = translate(running() ? 'going' : 'set.go');
+}
+
+// A notice of thousands of lines shows its first slots at once.
+const slotItems = new FrameAppender(el.setSlots, 50, 100);
+
+// The whole set, drawn again when a set opens or closes, when the DPI or the format control
+// changes (a slot without pixels or a format of its own takes the page's), and in a new language.
+function renderSet(): void {
+  const set = openSet.get();
+  el.setSection.hidden = !set;
+  slotItems.stop();
+  el.setSlots.replaceChildren();
+  if (!set) return;
+  el.setHeading.textContent = pluralText('set.heading', set.slots.length);
+  void slotItems.fill(set.slots, slotItem);
+  drawSetGo();
+}
+
+drawOn([openSet, dpi], renderSet);
+el.format.addEventListener('change', renderSet);
+onLanguageChange(renderSet);
+
+// One slot changed: only its item is drawn again (a slot not added yet is drawn when it is). The
+// keyboard focus stays on the same control of the slot, or on its file button when that control
+// is gone.
+function renderSlot(slot: Slot): void {
+  const index = openSet.get()?.slots.indexOf(slot) ?? -1;
+  const item = el.setSlots.children[index];
+  if (index >= 0 && item) {
+    const focused = item.contains(document.activeElement) ? document.activeElement?.id : undefined;
+    const fresh = slotItem(slot, index);
+    item.replaceWith(fresh);
+    if (focused) {
+      const same = document.getElementById(focused) as HTMLButtonElement | null;
+      const usable = same && !same.hidden && !same.disabled ? same : fresh.querySelector<HTMLElement>(`#${slotId(index, 'choose')}`);
+      usable?.focus();
+    }
+  }
+  drawSetGo();
+}
+
+// Each control of a slot is named by its own text followed by the slot's label ("Check Photo"),
+// so that a screen reader says which slot it belongs to.
+function slotId(index: number, part: string): string {
+  return `slot-${index}-${part}`;
+}
+
+function nameBySlot(control: HTMLElement, index: number, part: string, own: HTMLElement = control): void {
+  control.id = slotId(index, part);
+  if (own !== control) own.id = slotId(index, `${part}-text`);
+  control.setAttribute('aria-labelledby', `${own.id} ${slotId(index, 'label')}`);
+}
+
+function slotItem(slot: Slot, index: number): HTMLLIElement {
+  const item = make('li', slot.file ? 'slot has-file' : 'slot');
+  item.dataset.slot = String(index);
+
+  const head = make('div', 'slot-head');
+  const label = span('slot-label', slot.label || translate('set.slot.unnamed', { n: formatCount(index + 1) }));
+  // The label is the notice's own wording, in whatever language the form was written.
+  label.dir = 'auto';
+  label.id = slotId(index, 'label');
+  head.append(label, span('slot-rule', ruleSummary(slot.rule)));
+
+  const nameRow = make('label', 'row slot-name');
+  const name = make('input');
+  name.type = 'text';
+  name.dir = 'auto';
+  name.value = slot.outputName;
+  name.addEventListener('input', () => (slot.outputName = name.value));
+  const group = span('slot-name-group', '');
+  group.append(name, span('slot-ext', `.${extensionOf(slotFormat(slot.rule, formatControl()))}`));
+  const nameText = span('', translate('set.slot.name'));
+  nameBySlot(name, index, 'name', nameText);
+  nameRow.append(nameText, group);
+
+  item.append(head, nameRow, fileRow(slot, index), statusOf(slot, index), ...slot.rule.notes.map((note) => span('note', decodeMessage(note))));
+  return item;
+}
+
+function fileRow(slot: Slot, index: number): HTMLDivElement {
+  const row = make('div', 'row slot-file');
+  const shown = slot.file ? nameSpan(fileName(slot.file)) : span('', translate('set.slot.drop'));
+  if (slot.file) shown.title = shownPath(slot.file);
+  const choose = button(translate(slot.file ? 'set.slot.change' : 'set.slot.choose'));
+  choose.addEventListener('click', () => void chooseForSlot(index));
+  const check = button(translate('set.slot.check'), 'link');
+  check.title = translate('set.slot.check.title');
+  check.hidden = !slot.file;
+  check.addEventListener('click', () => void checkSlot(slot));
+  const crop = button(translate(slot.focus ? 'crop.placed' : 'crop.place'), slot.focus ? 'crop-btn placed' : 'crop-btn');
+  crop.title = translate('crop.place.title');
+  crop.hidden = !slot.file || !hasExactPixels(slotPixels(slot.rule, dpi.get().inForce));
+  crop.addEventListener('click', () => void placeSlotCrop(slot));
+  for (const control of [choose, check, crop]) control.disabled = running();
+  nameBySlot(choose, index, 'choose');
+  nameBySlot(check, index, 'check');
+  nameBySlot(crop, index, 'crop');
+  row.append(shown, choose, check, crop);
+  return row;
+}
+
+function statusOf(slot: Slot, index: number): HTMLDivElement {
+  const status = make('div', 'slot-status');
+  const last = slot.last;
+  if (!slot.file) status.append(span('note', translate('set.slot.noFile')));
+  else if (!last) status.append(span('note', translate('set.slot.ready')));
+  else if (last.kind === 'running') status.append(span('note', translate('row.queued')));
+  else if (last.kind === 'error') status.append(failureSpan(last.text));
+  else if (last.kind === 'check') status.append(...checkLines(last.report));
+  else status.append(...outcomeLines(slot, index, last.row, last.focus));
+  return status;
+}
+
+function checkLines(report: CheckReport): HTMLElement[] {
+  return [
+    report.pass ? span('ok', translate('check.verdict.pass')) : span('err', translate('check.verdict.fail')),
+    ...report.clauses.map((clause) =>
+      span('note', joinIsolated([translate(clause.pass ? 'check.pass' : 'check.fail'), decodeMessage(clause.text)], ' · ')),
+    ),
+    span('note', decodeMessage(report.sizeCounts)),
+  ];
+}
+
+async function placeSlotCrop(slot: Slot): Promise<void> {
+  const pixels = slotPixels(slot.rule, dpi.get().inForce);
+  if (!slot.file || pixels.w === null || pixels.h === null) return;
+  const focus = await openCrop(slot.file, pixels.w, pixels.h, slot.focus ?? { x: 0.5, y: 0.5 });
+  if (!focus) return;
+  slot.focus = focus;
+  renderSlot(slot);
+}
+
+// `focus` is the crop that the slot's compress sent, so that the original is framed the same way.
+function outcomeLines(slot: Slot, index: number, row: CompressRow, focus: Focus | null): HTMLElement[] {
+  const { verdict, notes, show, compare } = drawOutcome(row, slot.file, () => focus);
+  const wrote = span('note', translate('set.slot.wrote', {
+    file: fileName(row.output), kb: formatKb(row.outBytes), w: formatCount(row.width), h: formatCount(row.height),
+  }));
+  nameBySlot(show, index, 'show');
+  if (compare) nameBySlot(compare, index, 'compare');
+  return [verdict, wrote, ...notes, show, ...(compare ? [compare] : [])];
+}
+
+async function chooseForSlot(index: number): Promise<void> {
+  let paths: string[];
+  try {
+    paths = await chooseImages(false);
+  } catch (error) {
+    setNote(el.setNote, () => decodeMessage(String(error)));
+    return;
+  }
+  if (paths.length) placeInSlot(index, paths[0]!);
+}
+
+function optionsOf(slot: Slot) {
+  return slotOptions(slot, dpi.get().inForce, formatControl());
+}
+
+async function checkSlot(slot: Slot): Promise<void> {
+  if (!slot.file) return;
+  slot.last = { kind: 'running' };
+  renderSlot(slot);
+  try {
+    const report = await invoke('check_file', { path: slot.file, target: slotTarget(optionsOf(slot)) });
+    slot.last = { kind: 'check', report };
+    announce(translate(report.pass ? 'check.verdict.pass' : 'check.verdict.fail'));
+  } catch (error) {
+    slot.last = { kind: 'error', text: String(error) };
+    announce(decodeMessage(String(error)));
+  }
+  renderSlot(slot);
+}
+
+export async function compressSet(): Promise<void> {
+  const set = openSet.get();
+  if (!set || set.running) return;
+  const { besideAllowed, note } = destination.get();
+  if (!besideAllowed && note) {
+    setNote(el.setNote, () => decodeMessage(note));
+    return;
+  }
+  const slots = set.slots;
+  const taken = slots.filter((slot) => slot.file);
+  if (!taken.length) {
+    setNote(el.setNote, () => translate('set.noFiles'));
+    return;
+  }
+  set.running = true;
+  runStarts({ disarm: false });
+  setNote(el.setNote, null);
+  for (const slot of taken) slot.last = { kind: 'running' };
+  openSet.set(set);
+  let done = 0;
+  for (const slot of taken) {
+    // A set the user closed gets no further outputs.
+    if (openSet.get() !== set) break;
+    const options = optionsOf(slot);
+    try {
+      const item = await invoke('compress_slot', { args: { file: slot.file, outDir: outputFolder(), options } });
+      if (item.result) {
+        done += 1;
+        slot.last = { kind: 'outcome', row: item.result, focus: options.focus };
+      } else {
+        slot.last = { kind: 'error', text: item.error ?? '' };
+      }
+    } catch (error) {
+      slot.last = { kind: 'error', text: String(error) };
+    }
+    renderSlot(slot);
+  }
+  set.running = false;
+  runEnded();
+  if (openSet.get() !== set) return;
+  const skipped = slots.length - taken.length;
+  setNote(el.setNote, () =>
+    skipped ? pluralText('set.doneSkipped', done, { skipped: pluralText('set.skipped', skipped) }) : pluralText('set.done', done));
+  openSet.set(set);
+}
+
+// What a saved set keeps: the notice and the slots' output names, in slot order.
+export function openSetRecord(): { notice: string; outputNames: string[] } | null {
+  const set = openSet.get();
+  return set && { notice: set.notice, outputNames: set.slots.map((slot) => slot.outputName) };
+}

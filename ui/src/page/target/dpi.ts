@@ -1,0 +1,54 @@
+// The DPI row: shown while a size waits for a DPI, a DPI is in force or the open upload set needs
+// one; its button converts the waiting size or puts the DPI in force.
+
+import { formatCount, onLanguageChange, translate } from '../../i18n';
+import { el } from '../../shared/dom';
+import { drawOn } from '../../shared/store';
+import { setNote } from '../notes';
+import { needsDpi, openSet } from '../sets/openSet';
+import { dpi, targetEdited } from './form';
+import { formatLength, lengthToPixels, readDpi } from './target';
+
+function drawDpiRow(): void {
+  const { inForce, pendingLength } = dpi.get();
+  el.dpiRow.hidden = !pendingLength && inForce === null && !needsDpi(openSet.get());
+  el.dpiApply.textContent = translate(pendingLength ? 'dpi.convert' : 'dpi.use');
+}
+
+drawOn([dpi, openSet], drawDpiRow);
+onLanguageChange(drawDpiRow);
+
+export function dropDpi(): void {
+  el.dpi.value = '';
+  dpi.set({ inForce: null, pendingLength: null });
+}
+
+export function applyDpi(): void {
+  const value = readDpi(el.dpi.value);
+  if (value === null) {
+    setNote(el.ruleNote, () => translate('dpi.invalid'));
+    el.dpi.focus();
+    return;
+  }
+  const length = dpi.get().pendingLength;
+  if (length) {
+    const pixels = lengthToPixels(length, value);
+    el.width.value = String(pixels.w);
+    el.height.value = String(pixels.h);
+    el.fit.value = 'exact';
+    setNote(el.ruleNote, () =>
+      translate('rule.lengthConverted', {
+        w: formatLength(length.width),
+        h: formatLength(length.height),
+        unit: length.unit,
+        dpi: formatCount(value),
+        pw: formatCount(pixels.w),
+        ph: formatCount(pixels.h),
+      }),
+    );
+  } else {
+    setNote(el.ruleNote, () => translate('dpi.used', { dpi: formatCount(value) }));
+  }
+  dpi.set({ inForce: value, pendingLength: null });
+  targetEdited();
+}

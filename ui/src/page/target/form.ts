@@ -1,0 +1,71 @@
+// The target controls as they stand now, read when a check or a run starts, with the DPI in force
+// and the exact pixels the crop buttons follow.
+
+import type { Fit, Options, OutFormat, RuleLength, Target } from '../../core/records';
+import { translate } from '../../i18n';
+import { el } from '../../shared/dom';
+import { Store } from '../../shared/store';
+import { clearBanner, setBanner, type Producer } from '../notes';
+import {
+  buildOptions, buildTarget, exactDimensions, formatLength, invertedRange, type Size, type TargetForm,
+} from './target';
+
+// The resolution that turns a physical size into pixels, and that each JPEG of a batch records,
+// with a physical size from the last rule that came without pixels. Neither is ever stored.
+export const dpi = new Store<{ inForce: number | null; pendingLength: RuleLength | null }>({ inForce: null, pendingLength: null });
+
+// Set whenever the target controls change: by the user, or by a rule, preset, DPI or convert-only
+// through `targetEdited`. The controls themselves hold the target: a drawer reads them afresh.
+export const targetEdits = new Store(0);
+
+export function targetEdited(): void {
+  targetEdits.update((count) => count + 1);
+}
+
+for (const box of [el.width, el.height]) box.addEventListener('input', targetEdited);
+el.fit.addEventListener('change', targetEdited);
+
+function readForm(): TargetForm {
+  return {
+    convertOnly: el.convertOnly.checked,
+    minkb: el.minkb.value,
+    maxkb: el.maxkb.value,
+    width: el.width.value,
+    height: el.height.value,
+    fit: el.fit.value as Fit,
+    format: el.format.value as OutFormat,
+    signature: el.signature.checked,
+    dpi: dpi.get().inForce,
+  };
+}
+
+export function pageTarget(): Target {
+  return buildTarget(readForm());
+}
+
+export function pageOptions(): Options {
+  return buildOptions(readForm());
+}
+
+export function pageExactDimensions(): Size | null {
+  return exactDimensions(readForm());
+}
+
+let refusal: Producer | null = null;
+
+// A minimum above the maximum is refused before a check or a run sends it, as the rule box refuses
+// such a rule: the banner says so and the minimum box takes the focus. Once the range is right, the
+// refusal leaves the banner.
+export function refuseInvertedRange(): boolean {
+  const range = invertedRange(readForm());
+  if (!range) {
+    if (refusal) clearBanner(refusal);
+    refusal = null;
+    return false;
+  }
+  const args = { min: formatLength(range.min), max: formatLength(range.max) };
+  refusal = () => translate('target.minAboveMax', args);
+  setBanner(refusal);
+  el.minkb.focus();
+  return true;
+}
