@@ -13,7 +13,7 @@
 #include "engine/compress.h"
 #include "engine/open_and_decode.h"
 #include "imaging/convert.h"
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/arguments.h"
-#include "records/records.h"
+#include "json/json.h"
 
 namespace {
 
@@ -19,12 +19,12 @@ void check(const zorva::Result<T>& read) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (zorva::records::RepeatedKeys repeated :
-       {zorva::records::RepeatedKeys::KeepLast, zorva::records::RepeatedKeys::Reject}) {
-    zorva::Result<zorva::records::Json> parsed = zorva::records::parse_json(text, repeated);
+  for (zorva::json::RepeatedKeys repeated :
+       {zorva::json::RepeatedKeys::KeepLast, zorva::json::RepeatedKeys::Reject}) {
+    zorva::Result<zorva::json::Json> parsed = zorva::json::parse_json(text, repeated);
     check(parsed);
     if (!parsed) continue;
-    const zorva::records::Json& value = *parsed;
+    const zorva::json::Json& value = *parsed;
     check(zorva::read_target(value));
     check(zorva::read_options(value));
     check(zorva::read_focus(value));
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(zorva::read_fit_value(value));
     check(zorva::read_out_format_value(value));
     check(zorva::read_cells(value));
-    check(zorva::records::read_string(value));
+    check(zorva::json::read_string(value));
     if (value.is_string()) {
       check(zorva::fit_by_name(value.get_ref<const std::string&>()));
       check(zorva::out_format_by_name(value.get_ref<const std::string&>()));

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "rule/localized_message.h"
+#include "base/localized_message.h"
 #include "rule/rule_parser.h"
 
 namespace zorva {
@@ -51,7 +51,7 @@ inline void check_rule(const Rule& rule) {
             note.starts_with("\x01rule.lengthNeedsDpi\x01") ||
             note.starts_with("\x01rule.lengthConverted\x01"));
   }
-  serialize_rule(rule).dump();  // throws, and so aborts, on text that is not valid UTF-8
+  to_json(rule).dump();  // throws, and so aborts, on text that is not valid UTF-8
 }
 
 }  // namespace zorva

@@ -5,13 +5,13 @@
 
 namespace zorva {
 
-using records::EnumShape;
-using records::Field;
-using records::into;
-using records::Presence;
-using records::read_optional;
-using records::read_record;
-using records::RecordShape;
+using json::EnumShape;
+using json::Field;
+using json::into;
+using json::Presence;
+using json::read_optional;
+using json::read_record;
+using json::RecordShape;
 
 namespace {
 
@@ -41,7 +41,7 @@ Result<std::optional<OutFormat>> read_optional_out_format(const Json& value) {
 }
 
 Result<std::map<std::string, Focus>> read_focus_map(const Json& value) {
-  if (!value.is_object()) return records::invalid_type(value, "a map");
+  if (!value.is_object()) return json::invalid_type(value, "a map");
   std::map<std::string, Focus> map;
   for (const auto& [path, item] : value.items()) {
     Result<Focus> focus = read_focus(item);
@@ -52,44 +52,44 @@ Result<std::map<std::string, Focus>> read_focus_map(const Json& value) {
 }
 
 constexpr Field<Target> kTargetFields[] = {
-    {"minKb", Presence::Optional, &into<&Target::minKb, records::read_optional_whole_number>},
-    {"maxKb", Presence::Optional, &into<&Target::maxKb, records::read_optional_whole_number>},
-    {"width", Presence::Optional, &into<&Target::width, records::read_optional_whole_number>},
-    {"height", Presence::Optional, &into<&Target::height, records::read_optional_whole_number>},
+    {"minKb", Presence::Optional, &into<&Target::minKb, json::read_optional_whole_number>},
+    {"maxKb", Presence::Optional, &into<&Target::maxKb, json::read_optional_whole_number>},
+    {"width", Presence::Optional, &into<&Target::width, json::read_optional_whole_number>},
+    {"height", Presence::Optional, &into<&Target::height, json::read_optional_whole_number>},
     {"fit", Presence::Required, &into<&Target::fit, read_fit_value>},
     {"format", Presence::Optional, &into<&Target::format, read_optional_out_format>},
 };
 
 // maxKb comes before minKb here, unlike Target: it matters for the array form.
 constexpr Field<Options> kOptionsFields[] = {
-    {"maxKb", Presence::Optional, &into<&Options::maxKb, records::read_optional_whole_number>},
-    {"minKb", Presence::Optional, &into<&Options::minKb, records::read_optional_whole_number>},
-    {"width", Presence::Optional, &into<&Options::width, records::read_optional_whole_number>},
-    {"height", Presence::Optional, &into<&Options::height, records::read_optional_whole_number>},
+    {"maxKb", Presence::Optional, &into<&Options::maxKb, json::read_optional_whole_number>},
+    {"minKb", Presence::Optional, &into<&Options::minKb, json::read_optional_whole_number>},
+    {"width", Presence::Optional, &into<&Options::width, json::read_optional_whole_number>},
+    {"height", Presence::Optional, &into<&Options::height, json::read_optional_whole_number>},
     {"fit", Presence::Required, &into<&Options::fit, read_fit_value>},
     {"format", Presence::Required, &into<&Options::format, read_out_format_value>},
-    {"convertOnly", Presence::Defaulted, &into<&Options::convertOnly, records::read_bool>},
+    {"convertOnly", Presence::Defaulted, &into<&Options::convertOnly, json::read_bool>},
     {"outputName", Presence::Defaulted,
-     &into<&Options::outputName, records::read_optional_string>},
+     &into<&Options::outputName, json::read_optional_string>},
     {"focus", Presence::Defaulted, &into<&Options::focus, read_optional_focus>},
-    {"dpi", Presence::Defaulted, &into<&Options::dpi, records::read_optional_whole_number>},
-    {"signature", Presence::Defaulted, &into<&Options::signature, records::read_bool>},
+    {"dpi", Presence::Defaulted, &into<&Options::dpi, json::read_optional_whole_number>},
+    {"signature", Presence::Defaulted, &into<&Options::signature, json::read_bool>},
 };
 
 constexpr Field<Focus> kFocusFields[] = {
-    {"x", Presence::Required, &into<&Focus::x, records::read_float>},
-    {"y", Presence::Required, &into<&Focus::y, records::read_float>},
+    {"x", Presence::Required, &into<&Focus::x, json::read_float>},
+    {"y", Presence::Required, &into<&Focus::y, json::read_float>},
 };
 
 constexpr Field<SlotArgs> kSlotArgsFields[] = {
-    {"file", Presence::Required, &into<&SlotArgs::file, records::read_string>},
-    {"outDir", Presence::Optional, &into<&SlotArgs::outDir, records::read_optional_string>},
+    {"file", Presence::Required, &into<&SlotArgs::file, json::read_string>},
+    {"outDir", Presence::Optional, &into<&SlotArgs::outDir, json::read_optional_string>},
     {"options", Presence::Required, &into<&SlotArgs::options, read_options>},
 };
 
 constexpr Field<BatchArgs> kBatchArgsFields[] = {
-    {"files", Presence::Required, &into<&BatchArgs::files, records::read_string_list>},
-    {"outDir", Presence::Optional, &into<&BatchArgs::outDir, records::read_optional_string>},
+    {"files", Presence::Required, &into<&BatchArgs::files, json::read_string_list>},
+    {"outDir", Presence::Optional, &into<&BatchArgs::outDir, json::read_optional_string>},
     {"options", Presence::Required, &into<&BatchArgs::options, read_options>},
     {"focus", Presence::Defaulted, &into<&BatchArgs::focus, read_focus_map>},
 };
@@ -121,23 +121,23 @@ Result<BatchArgs> read_batch_args(const Json& value) {
 }
 
 Result<Fit> read_fit_value(const Json& value) {
-  return variant_value<Fit>(records::read_variant(value, kFit), kFits);
+  return variant_value<Fit>(json::read_variant(value, kFit), kFits);
 }
 
 Result<OutFormat> read_out_format_value(const Json& value) {
-  return variant_value<OutFormat>(records::read_variant(value, kOutFormat), kOutFormats);
+  return variant_value<OutFormat>(json::read_variant(value, kOutFormat), kOutFormats);
 }
 
 Result<Fit> fit_by_name(std::string_view name) {
-  return variant_value<Fit>(records::variant_by_name(name, kFit), kFits);
+  return variant_value<Fit>(json::variant_by_name(name, kFit), kFits);
 }
 
 Result<OutFormat> out_format_by_name(std::string_view name) {
-  return variant_value<OutFormat>(records::variant_by_name(name, kOutFormat), kOutFormats);
+  return variant_value<OutFormat>(json::variant_by_name(name, kOutFormat), kOutFormats);
 }
 
 Result<std::vector<std::vector<std::string>>> read_cells(const Json& value) {
-  return records::read_list(value, &records::read_string_list);
+  return json::read_list(value, &json::read_string_list);
 }
 
 }  // namespace zorva

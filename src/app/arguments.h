@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/result.h"
-#include "engine/records.h"
-#include "records/records.h"
+#include "engine/targets_and_reports.h"
+#include "json/json.h"
 
 namespace zorva {
 
-using records::Json;
+using json::Json;
 
 Result<Target> read_target(const Json& value);
 Result<Options> read_options(const Json& value);

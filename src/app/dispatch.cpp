@@ -10,10 +10,10 @@
 #include "engine/folder_check.h"
 #include "engine/pictures.h"
 #include "engine/signature.h"
+#include "folder_record/folder_record.h"
 #include "notice/notice_parser.h"
 #include "platform/platform.h"
 #include "rating/rating.h"
-#include "record/record.h"
 #include "rule/presets.h"
 #include "rule/rule_parser.h"
 #include "sample/sample.h"
@@ -23,7 +23,7 @@
 
 namespace zorva {
 
-using records::Json;
+using json::Json;
 
 namespace {
 
@@ -111,27 +111,27 @@ using SyncBody = Answer (*)(App&, const Call&);
 using AsyncBody = asio::awaitable<Answer> (*)(App&, const Call&);
 
 Answer parse_rule(App&, const Call& call) {
-  Result<std::string> text = take(call, "text", records::read_string);
+  Result<std::string> text = take(call, "text", json::read_string);
   if (!text) return Answer::rejection(text.error());
   Result<Rule> rule = parse_rule_text(*text);
   if (!rule) return Answer::rejection(rule.error());
-  return Answer::json(records::write_compact(serialize_rule(*rule)));
+  return Answer::json(json::write_compact(to_json(*rule)));
 }
 
 Answer parse_notice(App&, const Call& call) {
-  Result<std::string> text = take(call, "text", records::read_string);
+  Result<std::string> text = take(call, "text", json::read_string);
   if (!text) return Answer::rejection(text.error());
   Result<std::vector<NoticeSlot>> slots = parse_notice_text(*text);
   if (!slots) return Answer::rejection(slots.error());
-  records::OrderedJson list = records::OrderedJson::array();
-  for (const NoticeSlot& slot : *slots) list.push_back(serialize_notice_slot(slot));
-  return Answer::json(records::write_compact(list));
+  json::OrderedJson list = json::OrderedJson::array();
+  for (const NoticeSlot& slot : *slots) list.push_back(to_json(slot));
+  return Answer::json(json::write_compact(list));
 }
 
 Answer list_presets(App&, const Call&) {
-  records::OrderedJson list = records::OrderedJson::array();
-  for (const Preset& preset : builtin_presets()) list.push_back(serialize_preset(preset));
-  return Answer::json(records::write_compact(list));
+  json::OrderedJson list = json::OrderedJson::array();
+  for (const Preset& preset : builtin_presets()) list.push_back(to_json(preset));
+  return Answer::json(json::write_compact(list));
 }
 
 Answer review_page(App&, const Call&) { return Answer::json(zorva::review_page()); }
@@ -159,7 +159,7 @@ Answer save_upload_set(App&, const Call& call) {
 }
 
 Answer delete_upload_set(App&, const Call& call) {
-  Result<std::string> name = take(call, "name", records::read_string);
+  Result<std::string> name = take(call, "name", json::read_string);
   if (!name) return Answer::rejection(name.error());
   return settle(zorva::delete_upload_set(*name));
 }
@@ -174,7 +174,7 @@ Answer print_record(App&, const Call& call) {
 Answer stage_sample(App&, const Call&) {
   Result<std::string> path = zorva::stage_sample(platform::local_folder());
   if (!path) return Answer::rejection(path.error());
-  return Answer::json(records::write_compact(records::OrderedJson(*path)));
+  return Answer::json(json::write_compact(json::OrderedJson(*path)));
 }
 
 Answer quick_action_take(App&, const Call&) { return reply(zorva::quick_action_take()); }
@@ -189,7 +189,7 @@ Answer update_supported(App&, const Call&) { return Answer::json(zorva::updates_
 // The check of one file and of a folder take a path and a target.
 template <class Work>
 asio::awaitable<Answer> check(App& app, const Call& call, Work work) {
-  Result<std::string> path = take(call, "path", records::read_string);
+  Result<std::string> path = take(call, "path", json::read_string);
   if (!path) co_return Answer::rejection(path.error());
   Result<Target> target = take(call, "target", read_target);
   if (!target) co_return Answer::rejection(target.error());
@@ -208,7 +208,7 @@ asio::awaitable<Answer> check_folder(App& app, const Call& call) {
 // A picture of one file takes its path.
 template <class Work>
 asio::awaitable<Answer> picture(App& app, const Call& call, Work work) {
-  Result<std::string> path = take(call, "path", records::read_string);
+  Result<std::string> path = take(call, "path", json::read_string);
   if (!path) co_return Answer::rejection(path.error());
   auto job = [work, path = std::move(*path)] { return work(path); };
   co_return reply_raw(co_await app.runtime().blocking(std::move(job)));
@@ -227,9 +227,9 @@ asio::awaitable<Answer> signature_preview(App& app, const Call& call) {
 }
 
 asio::awaitable<Answer> compare_image(App& app, const Call& call) {
-  Result<std::string> input = take(call, "input", records::read_string);
+  Result<std::string> input = take(call, "input", json::read_string);
   if (!input) co_return Answer::rejection(input.error());
-  Result<std::string> output = take(call, "output", records::read_string);
+  Result<std::string> output = take(call, "output", json::read_string);
   if (!output) co_return Answer::rejection(output.error());
   Result<std::optional<Focus>> focus = take_optional(call, "focus", read_optional_focus);
   if (!focus) co_return Answer::rejection(focus.error());
@@ -269,7 +269,7 @@ asio::awaitable<Answer> compress_batch(App& app, const Call& call) {
 }
 
 asio::awaitable<Answer> save_record(App& app, const Call& call) {
-  Result<std::string> path = take(call, "path", records::read_string);
+  Result<std::string> path = take(call, "path", json::read_string);
   if (!path) co_return Answer::rejection(path.error());
   Result<RecordCells> cells = take(call, "cells", read_cells);
   if (!cells) co_return Answer::rejection(cells.error());

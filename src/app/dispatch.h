@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "record/record.h"
-#include "records/records.h"
+#include "folder_record/folder_record.h"
+#include "json/json.h"
 
 namespace zorva {
 
@@ -32,7 +32,7 @@ struct Answer {
 };
 
 // The arguments as the shell hands them over: parsed JSON (normally an object), or raw bytes.
-using Payload = std::variant<records::Json, Bytes>;
+using Payload = std::variant<json::Json, Bytes>;
 
 struct Call {
   std::string name;

@@ -2,83 +2,102 @@
 
 namespace zorva {
 
-using records::OrderedJson;
+using json::field;
+using json::OrderedJson;
+
+namespace {
+
+constexpr json::Field<Clause> kClauseFields[] = {
+    field<&Clause::text>("text"),
+    field<&Clause::pass>("pass"),
+};
+
+constexpr json::Field<CheckReport> kCheckReportFields[] = {
+    field<&CheckReport::file>("file"),
+    field<&CheckReport::pass>("pass"),
+    field<&CheckReport::sizeCounts>("sizeCounts"),
+    field<&CheckReport::bytes>("bytes"),
+    field<&CheckReport::countVerdict>("countVerdict"),
+    field<&CheckReport::width>("width"),
+    field<&CheckReport::height>("height"),
+    field<&CheckReport::format>("format"),
+    field<&CheckReport::clauses>("clauses"),
+    field<&CheckReport::notes>("notes"),
+};
+
+constexpr json::Field<FolderRow> kFolderRowFields[] = {
+    field<&FolderRow::file>("file"),
+    field<&FolderRow::name>("name"),
+    field<&FolderRow::bytes>("bytes"),
+    field<&FolderRow::report>("report"),
+    field<&FolderRow::error>("error"),
+};
+
+constexpr json::Field<FolderReport> kFolderReportFields[] = {
+    field<&FolderReport::folder>("folder"),
+    field<&FolderReport::rows>("rows"),
+    field<&FolderReport::passed>("passed"),
+    field<&FolderReport::failed>("failed"),
+    field<&FolderReport::unreadable>("unreadable"),
+    field<&FolderReport::totalBytes>("totalBytes"),
+};
+
+constexpr json::Field<CompressRow> kCompressRowFields[] = {
+    field<&CompressRow::input>("input"),
+    field<&CompressRow::output>("output"),
+    field<&CompressRow::inBytes>("inBytes"),
+    field<&CompressRow::outBytes>("outBytes"),
+    field<&CompressRow::quality>("quality"),
+    field<&CompressRow::width>("width"),
+    field<&CompressRow::height>("height"),
+    field<&CompressRow::notes>("notes"),
+    field<&CompressRow::sizeCounts>("sizeCounts"),
+    field<&CompressRow::warning>("warning"),
+    field<&CompressRow::verdict>("verdict"),
+    field<&CompressRow::floorMissed>("floorMissed"),
+};
+
+constexpr json::Field<CompressItem> kCompressItemFields[] = {
+    field<&CompressItem::index>("index"),
+    field<&CompressItem::total>("total"),
+    field<&CompressItem::file>("file"),
+    field<&CompressItem::result>("result"),
+    field<&CompressItem::error>("error"),
+};
+
+constexpr json::Field<UpdateInfo> kUpdateInfoFields[] = {
+    field<&UpdateInfo::version>("version"),
+    field<&UpdateInfo::notes>("notes"),
+};
+
+}  // namespace
 
 OrderedJson to_json(const Clause& clause) {
-  OrderedJson json = OrderedJson::object();
-  json["text"] = clause.text;
-  json["pass"] = clause.pass;
-  return json;
+  return json::write_record(clause, kClauseFields);
 }
 
 OrderedJson to_json(const CheckReport& report) {
-  OrderedJson json = OrderedJson::object();
-  json["file"] = report.file;
-  json["pass"] = report.pass;
-  json["sizeCounts"] = report.sizeCounts;
-  json["bytes"] = report.bytes;
-  json["countVerdict"] = to_json(report.countVerdict);
-  json["width"] = to_json(report.width);
-  json["height"] = to_json(report.height);
-  json["format"] = report.format;
-  json["clauses"] = to_json(report.clauses);
-  json["notes"] = to_json(report.notes);
-  return json;
+  return json::write_record(report, kCheckReportFields);
 }
 
 OrderedJson to_json(const FolderRow& row) {
-  OrderedJson json = OrderedJson::object();
-  json["file"] = row.file;
-  json["name"] = row.name;
-  json["bytes"] = row.bytes;
-  json["report"] = to_json(row.report);
-  json["error"] = to_json(row.error);
-  return json;
+  return json::write_record(row, kFolderRowFields);
 }
 
 OrderedJson to_json(const FolderReport& report) {
-  OrderedJson json = OrderedJson::object();
-  json["folder"] = report.folder;
-  json["rows"] = to_json(report.rows);
-  json["passed"] = report.passed;
-  json["failed"] = report.failed;
-  json["unreadable"] = report.unreadable;
-  json["totalBytes"] = report.totalBytes;
-  return json;
+  return json::write_record(report, kFolderReportFields);
 }
 
 OrderedJson to_json(const CompressRow& row) {
-  OrderedJson json = OrderedJson::object();
-  json["input"] = row.input;
-  json["output"] = row.output;
-  json["inBytes"] = row.inBytes;
-  json["outBytes"] = row.outBytes;
-  json["quality"] = to_json(row.quality);
-  json["width"] = row.width;
-  json["height"] = row.height;
-  json["notes"] = to_json(row.notes);
-  json["sizeCounts"] = row.sizeCounts;
-  json["warning"] = to_json(row.warning);
-  json["verdict"] = to_json(row.verdict);
-  json["floorMissed"] = row.floorMissed;
-  return json;
+  return json::write_record(row, kCompressRowFields);
 }
 
 OrderedJson to_json(const CompressItem& item) {
-  OrderedJson json = OrderedJson::object();
-  json["index"] = item.index;
-  json["total"] = item.total;
-  json["file"] = item.file;
-  json["result"] = to_json(item.result);
-  json["error"] = to_json(item.error);
-  return json;
+  return json::write_record(item, kCompressItemFields);
 }
 
 OrderedJson to_json(const UpdateInfo& info) {
-  OrderedJson json = OrderedJson::object();
-  json["version"] = info.version;
-  json["notes"] = to_json(info.notes);
-  return json;
+  return json::write_record(info, kUpdateInfoFields);
 }
 
 }  // namespace zorva

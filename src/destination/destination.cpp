@@ -1,8 +1,8 @@
 #include "destination/destination.h"
 
 #include "base/unicode.h"
+#include "json/json.h"
 #include "platform/platform.h"
-#include "records/records.h"
 
 namespace zorva {
 namespace fs = std::filesystem;
@@ -92,19 +92,24 @@ Result<std::string> apply_picked_folder(OutputGrant& shared, const fs::path& fol
   return *written->lastOutDir;
 }
 
-std::string destination_state_json(const DestinationState& state) {
-  nlohmann::ordered_json object = nlohmann::ordered_json::object();
-  object["besideAllowed"] = state.besideAllowed;
-  object["folder"] = records::or_null(state.folder);
-  object["note"] = state.note;
-  return records::write_compact(object);
+nlohmann::ordered_json to_json(const DestinationState& state) {
+  static constexpr json::Field<DestinationState> kFields[] = {
+      json::field<&DestinationState::besideAllowed>("besideAllowed"),
+      json::field<&DestinationState::folder>("folder"),
+      json::field<&DestinationState::note>("note"),
+  };
+  return json::write_record(state, kFields);
 }
 
 std::string destination_state(OutputGrant& shared) {
   const Settings stored = read_stored_settings();
   // The grant is looked at, but nothing in the answer depends on it.
   (void)read_grant(shared);
-  return destination_state_json(DestinationState{true, stored.lastOutDir, ""});
+  return json::write_compact(to_json(DestinationState{true, stored.lastOutDir, ""}));
+}
+
+std::string load_settings() {
+  return json::write_compact(to_json(read_stored_settings()));
 }
 
 Result<std::string> save_settings(OutputGrant& shared, const Settings& page) {
@@ -159,7 +164,7 @@ Result<std::string> finish_output_folder_pick(OutputGrant& shared, Result<Picker
   }
   Result<std::string> folder = apply_picked_folder(shared, std::get<LocalFolder>(**waited).path);
   if (!folder) return folder;
-  return records::write_compact(records::Json(*folder));
+  return json::write_compact(json::Json(*folder));
 }
 
 }  // namespace zorva

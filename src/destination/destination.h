@@ -2,7 +2,7 @@
 // (outDirBookmark): the program never creates such a permission and needs none to write into a
 // folder, so the grant only records whether a stored permission text is readable, and nothing is
 // decided by it. The commands here tell the page the destination, let the user pick the output
-// folder, and save the page's settings (which may drop the stored permission).
+// folder, and load and save the page's settings (saving may drop the stored permission).
 #pragma once
 
 #include <cstdint>
@@ -76,11 +76,14 @@ struct DestinationState {
   std::string note;
 };
 
-// Compact JSON with the keys besideAllowed, folder, note in that order.
-std::string destination_state_json(const DestinationState& state);
+// {"besideAllowed","folder","note"}, written from a field table.
+nlohmann::ordered_json to_json(const DestinationState& state);
 
 // Command destination_state; never fails.
 std::string destination_state(OutputGrant& shared);
+
+// Command load_settings: the stored record as compact JSON; never fails.
+std::string load_settings();
 
 // Command save_settings: merges the page's record into the stored one, writes it, and resets the
 // grant when the stored permission was dropped. Answers JSON null.

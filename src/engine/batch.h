@@ -10,7 +10,7 @@
 
 #include "base/spare_cores.h"
 #include "engine/process_file.h"
-#include "engine/records.h"
+#include "engine/targets_and_reports.h"
 
 namespace zorva {
 

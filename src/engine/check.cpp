@@ -8,11 +8,11 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/localized_message.h"
+#include "base/unicode.h"
 #include "engine/file_metadata.h"
 #include "engine/open_and_decode.h"
-#include "base/unicode.h"
 #include "imaging/decode.h"
-#include "rule/localized_message.h"
 
 namespace zorva {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/result.h"
-#include "engine/records.h"
+#include "engine/targets_and_reports.h"
 
 namespace zorva {
 

@@ -5,11 +5,11 @@
 #include <map>
 #include <memory>
 
+#include "base/localized_message.h"
 #include "engine/signature.h"
 #include "imaging/convert.h"
 #include "imaging/resize.h"
 #include "pdf/pdf.h"
-#include "rule/localized_message.h"
 
 namespace zorva {
 namespace {

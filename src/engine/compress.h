@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/result.h"
-#include "engine/encode.h"
-#include "engine/records.h"
 #include "base/spare_cores.h"
+#include "engine/encode.h"
+#include "engine/targets_and_reports.h"
 #include "imaging/image.h"
 #include "imaging/rows.h"
 

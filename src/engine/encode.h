@@ -6,7 +6,7 @@
 #include <span>
 
 #include "base/result.h"
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 #include "imaging/image.h"
 #include "rule/out_format.h"
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/localized_message.h"
 #include "base/unicode.h"
 #include "engine/check.h"
 #include "engine/file_metadata.h"
 #include "imaging/decode.h"
 #include "product/product.h"
-#include "rule/localized_message.h"
 
 namespace zorva {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/file_write.h"
+#include "base/localized_message.h"
 #include "imaging/decode.h"
-#include "rule/localized_message.h"
 
 namespace zorva {
 
@@ -56,7 +56,7 @@ Result<imaging::Image> open_and_decode(const std::filesystem::path& path, imagin
   if (const std::error_code error = path_error(path)) {
     return fail(system_error_message("engine.openFailed", error));
   }
-  if (is_heic_path(path)) return decode_heic_wic(path);
+  if (is_heic_path(path)) return decode_heic_file(path);
 
   // Non-blocking, so that a named pipe without a writer reads as empty instead of holding the job
   // forever; regular files read the same either way.
@@ -98,7 +98,7 @@ Result<imaging::Image> open_and_decode(const std::filesystem::path& path, imagin
   return image;
 }
 
-Result<imaging::Image> decode_heic_wic(const std::filesystem::path& path) {
+Result<imaging::Image> decode_heic_file(const std::filesystem::path& path) {
   using imaging::HeicStep;
   imaging::HeicError error{};
   std::optional<imaging::Image> image = imaging::decode_heic(path.native(), error);
@@ -110,11 +110,11 @@ Result<imaging::Image> decode_heic_wic(const std::filesystem::path& path) {
       // The page's advice for this platform, whose HEIF reader is built in: no system extension
       // can help, the file itself is the cause.
       return fail(with_error("heic.linux", error.detail));
-    case HeicStep::Frame:
+    case HeicStep::PrimaryImage:
       return fail("HEIC frame: " + error.detail);
-    case HeicStep::Converter:
+    case HeicStep::Options:
       return fail("WIC converter: " + error.detail);
-    case HeicStep::Convert:
+    case HeicStep::Decode:
       return fail("WIC convert: " + error.detail);
     case HeicStep::Size:
       return fail("WIC size: " + error.detail);
@@ -122,7 +122,7 @@ Result<imaging::Image> decode_heic_wic(const std::filesystem::path& path) {
       return fail("image too large");
     case HeicStep::Buffer:
       return fail("HEIC image too large to hold: " + error.detail);
-    case HeicStep::Pixels:
+    case HeicStep::Plane:
       return fail("WIC pixels: " + error.detail);
     case HeicStep::SizeMismatch:
       break;

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "base/file_write.h"
+#include "base/localized_message.h"
 #include "engine/file_metadata.h"
-#include "rule/localized_message.h"
 
 namespace zorva {
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "base/result.h"
-#include "engine/records.h"
-#include "imaging/encode.h"
+#include "engine/targets_and_reports.h"
+#include "imaging/encoders.h"
 
 namespace zorva {
 

@@ -3,11 +3,11 @@
 #include <system_error>
 #include <utility>
 
+#include "base/localized_message.h"
 #include "engine/compress.h"
 #include "engine/file_metadata.h"
 #include "engine/open_and_decode.h"
 #include "engine/output_write.h"
-#include "rule/localized_message.h"
 
 namespace zorva {
 

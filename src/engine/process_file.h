@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 #include "engine/file_metadata.h"
-#include "engine/records.h"
+#include "engine/targets_and_reports.h"
 #include "imaging/image.h"
 
 namespace zorva {

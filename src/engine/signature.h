@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "base/result.h"
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 #include "imaging/image.h"
 
 namespace zorva {

@@ -64,18 +64,18 @@ enum class Orientation : std::uint8_t { Apply, Ignore };
 Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<ImageFormat> hint,
                            Orientation orientation = Orientation::Apply, RowFeed* feed = nullptr);
 
-// The steps of decoding a HEIC/HEIF file, named for where each can fail.
+// The steps of decoding a HEIC/HEIF file with libheif, named for where each can fail.
 enum class HeicStep : std::uint8_t {
-  Context,      // the decoding context could not be created
-  Decoder,      // the file could not be read as HEIF, or no decoder exists for its coding
-  Frame,        // the primary image is not available
-  Converter,    // the conversion options could not be created
-  Convert,      // decoding to 8-bit RGBA failed
-  Size,         // the decoded size could not be read
-  TooLarge,     // wider than 1,073,741,823 pixels
-  Buffer,       // the RGBA buffer cannot be allocated
-  Pixels,       // the decoded pixels are not available
-  SizeMismatch  // the decoded rows are shorter than width x 4 bytes
+  Context,       // the decoding context could not be created
+  Decoder,       // the file could not be read as HEIF, or no decoder exists for its coding
+  PrimaryImage,  // the primary image is not available
+  Options,       // the decoding options could not be created
+  Decode,        // decoding to 8-bit RGBA failed
+  Size,          // the decoded size could not be read
+  TooLarge,      // wider than 1,073,741,823 pixels
+  Buffer,        // the RGBA buffer cannot be allocated
+  Plane,         // the decoded pixel plane is not available
+  SizeMismatch   // the decoded rows are shorter than width x 4 bytes
 };
 
 struct HeicError {

@@ -114,10 +114,10 @@ std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
   heif_image_handle* raw_handle = nullptr;
   status = heif_context_get_primary_image_handle(context.get(), &raw_handle);
   Owned<heif_image_handle, release_handle> handle(raw_handle);
-  if (status.code != heif_error_Ok) return failed(HeicStep::Frame, describe(status));
+  if (status.code != heif_error_Ok) return failed(HeicStep::PrimaryImage, describe(status));
 
   Owned<heif_decoding_options, heif_decoding_options_free> options(heif_decoding_options_alloc());
-  if (!options) return failed(HeicStep::Converter, "decoding options could not be created");
+  if (!options) return failed(HeicStep::Options, "decoding options could not be created");
   options->ignore_transformations = 1;  // the picture as stored, like the stored EXIF case
   options->convert_hdr_to_8bit = 1;
   heif_image* raw_image = nullptr;
@@ -128,7 +128,7 @@ std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
     // No decoder for the image's coding is the same failure as a missing system codec.
     const bool no_codec = status.code == heif_error_Unsupported_feature &&
                           status.subcode == heif_suberror_Unsupported_codec;
-    return failed(no_codec ? HeicStep::Decoder : HeicStep::Convert, describe(status));
+    return failed(no_codec ? HeicStep::Decoder : HeicStep::Decode, describe(status));
   }
 
   const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
@@ -143,7 +143,7 @@ std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
   int stride = 0;
   const std::uint8_t* plane =
       heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
-  if (plane == nullptr) return failed(HeicStep::Pixels, "the decoded pixels are not available");
+  if (plane == nullptr) return failed(HeicStep::Plane, "the decoded pixels are not available");
   if (stride < 0 || static_cast<std::uint64_t>(stride) < row ||
       heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8) {
     return failed(HeicStep::SizeMismatch, "");

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 
 namespace zorva::imaging {
 namespace {

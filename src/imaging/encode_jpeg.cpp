@@ -7,7 +7,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 
 namespace zorva::imaging {
 namespace {

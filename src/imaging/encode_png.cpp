@@ -5,7 +5,7 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 
 namespace zorva::imaging {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <tiffio.h>
 
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 
 namespace zorva::imaging {
 namespace {

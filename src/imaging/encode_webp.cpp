@@ -2,7 +2,7 @@
 
 #include <webp/encode.h>
 
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 
 namespace zorva::imaging {
 namespace {

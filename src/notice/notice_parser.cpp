@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "base/unicode.h"
+#include "json/json.h"
 
 namespace zorva {
 namespace {
@@ -124,12 +125,13 @@ Result<std::vector<NoticeSlot>> parse_notice_text(std::string_view text) {
   return fail(first_failure.value_or(""));
 }
 
-nlohmann::ordered_json serialize_notice_slot(const NoticeSlot& slot) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["label"] = slot.label;
-  out["rule"] = serialize_rule(slot.rule);
-  out["outputName"] = slot.outputName;
-  return out;
+nlohmann::ordered_json to_json(const NoticeSlot& slot) {
+  static constexpr json::Field<NoticeSlot> kFields[] = {
+      json::field<&NoticeSlot::label>("label"),
+      json::field<&NoticeSlot::rule>("rule"),
+      json::field<&NoticeSlot::outputName>("outputName"),
+  };
+  return json::write_record(slot, kFields);
 }
 
 }  // namespace zorva

@@ -27,7 +27,7 @@ struct NoticeSlot {
 // held no line but blank or bullet-only ones.
 Result<std::vector<NoticeSlot>> parse_notice_text(std::string_view text);
 
-// {"label","rule","outputName"}.
-nlohmann::ordered_json serialize_notice_slot(const NoticeSlot& slot);
+// {"label","rule","outputName"}, written from a field table.
+nlohmann::ordered_json to_json(const NoticeSlot& slot);
 
 }  // namespace zorva

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/localized_message.h"
 #include "product/product.h"
-#include "rule/localized_message.h"
 
 namespace zorva::platform {
 namespace {

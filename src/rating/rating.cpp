@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <limits>
 
+#include "json/json.h"
 #include "platform/platform.h"
-#include "records/records.h"
 #include "settings/settings.h"
 
 namespace zorva {
 namespace {
 
-using records::Field;
-using records::into;
-using records::Json;
-using records::Presence;
-using records::RecordShape;
+using json::Field;
+using json::into;
+using json::Json;
+using json::Presence;
+using json::RecordShape;
 
 // This program's product identifier in the store.
 constexpr const char* kStoreProductId = "9P7ZRV4KWPLX";
@@ -27,20 +27,20 @@ Result<std::int64_t> read_signed_whole_number(const Json& value) {
     if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
       return static_cast<std::int64_t>(number);
     }
-    return records::invalid_value(value, "i64");
+    return json::invalid_value(value, "i64");
   }
-  return records::invalid_type(value, "i64");
+  return json::invalid_type(value, "i64");
 }
 
 Result<std::vector<std::int64_t>> read_signed_whole_numbers(const Json& value) {
-  return records::read_list(value, &read_signed_whole_number);
+  return json::read_list(value, &read_signed_whole_number);
 }
 
 constexpr Field<RatingLog> kRatingLogFields[] = {
-    {"landed", Presence::Defaulted, &into<&RatingLog::landed, records::read_whole_number>},
+    {"landed", Presence::Defaulted, &into<&RatingLog::landed, json::read_whole_number>},
     {"days", Presence::Defaulted, &into<&RatingLog::days, read_signed_whole_numbers>},
     {"asked", Presence::Defaulted, &into<&RatingLog::asked, read_signed_whole_numbers>},
-    {"versions", Presence::Defaulted, &into<&RatingLog::versions, records::read_string_list>},
+    {"versions", Presence::Defaulted, &into<&RatingLog::versions, json::read_string_list>},
 };
 constexpr RecordShape<RatingLog> kRatingLog{"struct RatingLog", kRatingLogFields};
 
@@ -51,7 +51,7 @@ RatingLog read_rating_file(const std::filesystem::path& folder) {
   if (!bytes || !*bytes) return RatingLog{};
   std::optional<Json> value = parse_json_file(**bytes);
   if (!value) return RatingLog{};
-  Result<RatingLog> log = records::read_record(*value, kRatingLog);
+  Result<RatingLog> log = json::read_record(*value, kRatingLog);
   return log ? std::move(*log) : RatingLog{};
 }
 
@@ -80,7 +80,7 @@ std::optional<std::string> review_page_uri() {
 
 std::string review_page() {
   const std::optional<std::string> uri = review_page_uri();
-  return uri ? records::write_compact(Json(*uri)) : "null";
+  return uri ? json::write_compact(Json(*uri)) : "null";
 }
 
 Result<std::string> open_review_page(UriOpener& opener) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "engine/records.h"
+#include "engine/targets_and_reports.h"
 
 namespace zorva {
 

@@ -1,6 +1,7 @@
 #include "rule/presets.h"
 
-#include "records/records.h"
+#include "json/json.h"
+#include "rule/rule_parser.h"
 
 namespace zorva {
 namespace {
@@ -56,22 +57,17 @@ std::vector<Preset> builtin_presets() {
   };
 }
 
-nlohmann::ordered_json serialize_fit(Fit fit) { return fit_name(fit); }
-
-nlohmann::ordered_json serialize_preset(const Preset& preset) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["id"] = preset.id;
-  out["label"] = preset.label;
-  out["group"] = preset.group;
-  out["maxKb"] = records::or_null(preset.maxKb);
-  out["minKb"] = records::or_null(preset.minKb);
-  out["width"] = records::or_null(preset.width);
-  out["height"] = records::or_null(preset.height);
-  out["fit"] = serialize_fit(preset.fit);
-  out["format"] = out_format_name(preset.format);
-  out["verified"] = preset.verified;
-  out["note"] = preset.note;
-  return out;
+nlohmann::ordered_json to_json(const Preset& preset) {
+  using json::field;
+  static constexpr json::Field<Preset> kFields[] = {
+      field<&Preset::id>("id"),         field<&Preset::label>("label"),
+      field<&Preset::group>("group"),   field<&Preset::maxKb>("maxKb"),
+      field<&Preset::minKb>("minKb"),   field<&Preset::width>("width"),
+      field<&Preset::height>("height"), field<&Preset::fit>("fit"),
+      field<&Preset::format>("format"), field<&Preset::verified>("verified"),
+      field<&Preset::note>("note"),
+  };
+  return json::write_record(preset, kFields);
 }
 
 }  // namespace zorva

@@ -30,10 +30,7 @@ struct Preset {
 std::vector<Preset> builtin_presets();
 
 // {"id","label","group","maxKb","minKb","width","height","fit","format","verified","note"},
-// every key present, absent numbers null.
-nlohmann::ordered_json serialize_preset(const Preset& preset);
-
-// "within" or "exact".
-nlohmann::ordered_json serialize_fit(Fit fit);
+// written from a field table: every key present, absent numbers null.
+nlohmann::ordered_json to_json(const Preset& preset);
 
 }  // namespace zorva

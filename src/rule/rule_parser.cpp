@@ -3,14 +3,32 @@
 #include <algorithm>
 #include <cmath>
 
-#include "records/records.h"
-#include "rule/localized_message.h"
+#include "base/localized_message.h"
+#include "json/json.h"
 #include "rule/rule_words.h"
 
 namespace zorva {
 namespace {
 
+using json::field;
 using nlohmann::ordered_json;
+
+// A physical size's number as written: null when it is not finite.
+ordered_json finite_or_null(double value) {
+  return std::isfinite(value) ? ordered_json(value) : ordered_json(nullptr);
+}
+
+constexpr json::Field<RuleLength> kRuleLengthFields[] = {
+    field<&RuleLength::width, nullptr, finite_or_null>("width"),
+    field<&RuleLength::height, nullptr, finite_or_null>("height"),
+    field<&RuleLength::unit>("unit"),
+};
+
+constexpr json::Field<Rule> kRuleFields[] = {
+    field<&Rule::minKb>("minKb"),   field<&Rule::maxKb>("maxKb"), field<&Rule::width>("width"),
+    field<&Rule::height>("height"), field<&Rule::format>("format"), field<&Rule::notes>("notes"),
+    field<&Rule::dpi>("dpi"),       field<&Rule::length>("length"),
+};
 
 // Every value stored into a 32-bit field is clamped first; a result that is not a number is 0.
 std::uint32_t clamp_u32(double value) {
@@ -356,28 +374,14 @@ Result<Rule> parse_rule_text(std::string_view text) {
   return rule;
 }
 
-ordered_json serialize_rule_length(const RuleLength& length) {
-  const auto number = [](double value) {
-    return std::isfinite(value) ? ordered_json(value) : ordered_json(nullptr);
-  };
-  ordered_json out = ordered_json::object();
-  out["width"] = number(length.width);
-  out["height"] = number(length.height);
-  out["unit"] = length.unit;
-  return out;
+ordered_json to_json(OutFormat format) { return out_format_name(format); }
+
+ordered_json to_json(Fit fit) { return fit_name(fit); }
+
+ordered_json to_json(const RuleLength& length) {
+  return json::write_record(length, kRuleLengthFields);
 }
 
-ordered_json serialize_rule(const Rule& rule) {
-  ordered_json out = ordered_json::object();
-  out["minKb"] = records::or_null(rule.minKb);
-  out["maxKb"] = records::or_null(rule.maxKb);
-  out["width"] = records::or_null(rule.width);
-  out["height"] = records::or_null(rule.height);
-  out["format"] = rule.format ? ordered_json(out_format_name(*rule.format)) : ordered_json(nullptr);
-  out["notes"] = rule.notes;
-  out["dpi"] = records::or_null(rule.dpi);
-  out["length"] = rule.length ? serialize_rule_length(*rule.length) : ordered_json(nullptr);
-  return out;
-}
+ordered_json to_json(const Rule& rule) { return json::write_record(rule, kRuleFields); }
 
 }  // namespace zorva

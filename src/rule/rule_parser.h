@@ -42,11 +42,13 @@ struct Rule {
 // rule.manySizes or rule.floorAboveCeiling. Any text gives one of the two.
 Result<Rule> parse_rule_text(std::string_view text);
 
-// {"minKb","maxKb","width","height","format","notes","dpi","length"}, every key present, absent
-// values null.
-nlohmann::ordered_json serialize_rule(const Rule& rule);
-
+// The JSON forms, each written from a field table with every key present and absent values null.
+// A format or a fit is its name.
+nlohmann::ordered_json to_json(OutFormat format);
+nlohmann::ordered_json to_json(Fit fit);
 // {"width","height","unit"}; a number that is not finite is null.
-nlohmann::ordered_json serialize_rule_length(const RuleLength& length);
+nlohmann::ordered_json to_json(const RuleLength& length);
+// {"minKb","maxKb","width","height","format","notes","dpi","length"}.
+nlohmann::ordered_json to_json(const Rule& rule);
 
 }  // namespace zorva

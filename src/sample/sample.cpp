@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "base/file_write.h"
+#include "base/localized_message.h"
 #include "base/unicode.h"
-#include "rule/localized_message.h"
 
 // Generated from zorva-sample.jpg at build time.
 extern const unsigned char kSampleJpeg[];

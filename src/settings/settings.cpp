@@ -7,9 +7,9 @@
 #include <cerrno>
 
 #include "base/file_write.h"
+#include "base/localized_message.h"
+#include "json/json.h"
 #include "platform/platform.h"
-#include "records/records.h"
-#include "rule/localized_message.h"
 
 namespace zorva {
 namespace fs = std::filesystem;
@@ -82,37 +82,14 @@ std::optional<Settings> settings_from_text(std::string_view text) {
 std::optional<nlohmann::json> parse_json_file(std::string_view text) {
   // The JSON library skips a byte-order mark by itself; in this file one is an error.
   if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  Result<records::Json> value = records::parse_json(text, records::RepeatedKeys::Reject);
+  Result<json::Json> value = json::parse_json(text, json::RepeatedKeys::Reject);
   if (!value) return std::nullopt;
   return std::move(*value);
 }
 
-nlohmann::ordered_json upload_sets_json(const std::vector<UploadSet>& sets) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const UploadSet& set : sets) {
-    nlohmann::ordered_json element = nlohmann::ordered_json::object();
-    element["name"] = set.name;
-    element["notice"] = set.notice;
-    element["outputNames"] = set.outputNames;
-    list.push_back(std::move(element));
-  }
-  return list;
-}
-
-nlohmann::ordered_json settings_json(const Settings& settings) {
-  nlohmann::ordered_json object = nlohmann::ordered_json::object();
-  object["useSourceFolder"] = settings.useSourceFolder;
-  object["lastOutDir"] = records::or_null(settings.lastOutDir);
-  object["presetId"] = records::or_null(settings.presetId);
-  object["outDirBookmark"] = records::or_null(settings.outDirBookmark);
-  object["language"] = records::or_null(settings.language);
-  object["uploadSets"] = upload_sets_json(settings.uploadSets);
-  return object;
-}
-
 Result<std::string> settings_file_text(const Settings& settings) {
   try {
-    return settings_json(settings).dump(2);
+    return to_json(settings).dump(2);
   } catch (const nlohmann::json::exception& error) {
     return fail(error.what());
   }
@@ -198,10 +175,6 @@ Settings merge_settings(const Settings& stored, const Settings& page) {
   merged.uploadSets = stored.uploadSets;
   if (page.lastOutDir == stored.lastOutDir) merged.outDirBookmark = stored.outDirBookmark;
   return merged;
-}
-
-std::string load_settings() {
-  return records::write_compact(settings_json(read_stored_settings()));
 }
 
 }  // namespace zorva

@@ -43,13 +43,14 @@ Result<UploadSet> read_upload_set(const nlohmann::json& value);
 
 // Parses the whole text of a JSON file strictly: white space around the one value only, no
 // byte-order mark, valid UTF-8 in strings. Nothing for anything else. A record field named twice
-// fails when the record is read (records::RepeatedKeys::Reject).
+// fails when the record is read (json::RepeatedKeys::Reject).
 std::optional<nlohmann::json> parse_json_file(std::string_view text);
 
-// The JSON forms, keys in declaration order. settings_file_text is the file's two-space layout
-// without a final newline; it fails with the writer's text on a string that is not UTF-8.
-nlohmann::ordered_json settings_json(const Settings& settings);
-nlohmann::ordered_json upload_sets_json(const std::vector<UploadSet>& sets);
+// The JSON forms, written from the readers' field tables: every key, in declaration order.
+// settings_file_text is the file's two-space layout without a final newline; it fails with the
+// writer's text on a string that is not UTF-8.
+nlohmann::ordered_json to_json(const Settings& settings);
+nlohmann::ordered_json to_json(const UploadSet& set);
 Result<std::string> settings_file_text(const Settings& settings);
 
 // The configuration folder (holds settings.json) and the data folder (holds rating.json), or
@@ -86,8 +87,5 @@ void remove_stale_settings_temporaries(const std::filesystem::path& folder);
 // The record save_settings writes: the page's choices over the stored upload sets, and the stored
 // permission only while the page keeps the stored lastOutDir.
 Settings merge_settings(const Settings& stored, const Settings& page);
-
-// Command load_settings: the stored record as compact JSON; never fails.
-std::string load_settings();
 
 }  // namespace zorva

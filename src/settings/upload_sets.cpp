@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/localized_message.h"
 #include "base/unicode.h"
-#include "records/records.h"
-#include "rule/localized_message.h"
+#include "json/json.h"
 
 namespace zorva {
 namespace {
@@ -15,7 +15,7 @@ Result<std::string> change_sets(const std::function<Result<Settings>(Settings)>&
   if (!folder) return fail(folder.error());
   Result<Settings> written = rewrite_settings_file(*folder, change);
   if (!written) return fail(written.error());
-  return records::write_compact(upload_sets_json(written->uploadSets));
+  return json::write_compact(json::write_value(written->uploadSets));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "rule/localized_message.h"
+#include "base/localized_message.h"
 #include "shell/shell.h"
 
 namespace zorva::shell {

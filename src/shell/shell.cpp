@@ -10,14 +10,14 @@
 #include <unistd.h>
 
 #include "destination/destination.h"
+#include "json/json.h"
 #include "platform/platform.h"
 #include "product/product.h"
 #include "rating/rating.h"
-#include "records/records.h"
 
 namespace zorva::shell {
 
-using records::Json;
+using json::Json;
 
 namespace {
 
@@ -47,7 +47,7 @@ class UiQueue {
   std::deque<std::function<void()>> pending_;
 };
 
-std::string json_text(const std::string& text) { return records::write_compact(Json(text)); }
+std::string json_text(const std::string& text) { return json::write_compact(Json(text)); }
 
 // The largest call body taken, and the size up to which a body is read and parsed on the UI thread
 // (every call the page makes in normal use), so that such calls keep their order. A larger body is
@@ -106,7 +106,7 @@ Arguments arguments(Body body, bool raw) {
   }
   if (raw) return {Payload(std::move(body.bytes)), 200, {}};
   const std::string_view text(reinterpret_cast<const char*>(body.bytes.data()), body.bytes.size());
-  Result<Json> parsed = records::parse_json(text.empty() ? std::string_view("{}") : text);
+  Result<Json> parsed = json::parse_json(text.empty() ? std::string_view("{}") : text);
   if (!parsed) return {std::nullopt, 400, "the call's arguments are not JSON: " + parsed.error()};
   return {Payload(std::move(*parsed)), 200, {}};
 }
@@ -220,12 +220,12 @@ std::vector<FileFilter> filters(const Json& args) {
 }  // namespace
 
 std::string drag_event_json(const DragEvent& event) {
-  records::OrderedJson json = records::OrderedJson::object();
+  json::OrderedJson object = json::OrderedJson::object();
   static constexpr const char* kTypes[] = {"enter", "over", "drop", "leave"};
-  json["type"] = kTypes[static_cast<int>(event.type)];
-  if (event.type == DragEvent::Type::Enter || event.type == DragEvent::Type::Drop) json["paths"] = event.paths;
-  if (event.type != DragEvent::Type::Leave) json["position"] = {{"x", event.x}, {"y", event.y}};
-  return records::write_compact(json);
+  object["type"] = kTypes[static_cast<int>(event.type)];
+  if (event.type == DragEvent::Type::Enter || event.type == DragEvent::Type::Drop) object["paths"] = event.paths;
+  if (event.type != DragEvent::Type::Leave) object["position"] = {{"x", event.x}, {"y", event.y}};
+  return json::write_compact(object);
 }
 
 // --- The running shell -----------------------------------------------------------------------
@@ -455,7 +455,7 @@ Answer Shell::run_service(const std::string& name, const Json& args, WebKitURISc
     return later([&](auto answer) {
       builder_.dialogs->open(window_, open, [answer, multiple = open.multiple](auto chosen) {
         if (!chosen || chosen->empty()) return answer(Answer::json("null"));
-        answer(Answer::json(multiple ? records::write_compact(Json(*chosen)) : json_text(chosen->front())));
+        answer(Answer::json(multiple ? json::write_compact(Json(*chosen)) : json_text(chosen->front())));
       });
     });
   }

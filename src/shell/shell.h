@@ -94,7 +94,7 @@ struct ShellBuilder {
   std::string quit_after_answer;
   std::vector<std::string> languages;
   std::string extra_service_name;
-  std::function<Answer(const records::Json& args)> extra_service;
+  std::function<Answer(const json::Json& args)> extra_service;
 };
 
 // Registers the native dialogs together with the script that routes window.alert and

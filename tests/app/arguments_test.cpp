@@ -8,7 +8,7 @@
 namespace zorva {
 namespace {
 
-Json parse(std::string_view text) { return *records::parse_json(text); }
+Json parse(std::string_view text) { return *json::parse_json(text); }
 
 template <class T>
 T read_ok(Result<T> (*reader)(const Json&), std::string_view text) {

@@ -15,7 +15,7 @@
 #include "app/dispatch.h"
 #include "engine/check.h"
 #include "engine/open_and_decode.h"
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 #include "platform/platform.h"
 #include "rating/rating.h"
 #include "sample/sample.h"
@@ -23,7 +23,7 @@
 namespace zorva {
 namespace {
 
-using records::Json;
+using json::Json;
 
 class NoEvents : public EventSink {
  public:
@@ -54,7 +54,7 @@ std::future<Answer> start(App& app, std::string name, std::string_view payload,
                           PrintService* caller = nullptr) {
   auto promise = std::make_shared<std::promise<Answer>>();
   std::future<Answer> answer = promise->get_future();
-  Call call{std::move(name), *records::parse_json(payload),
+  Call call{std::move(name), *json::parse_json(payload),
             [promise](Answer given) { promise->set_value(std::move(given)); }, caller};
   EXPECT_TRUE(dispatch_command(app, std::move(call)));
   return answer;
@@ -64,7 +64,7 @@ Answer send(App& app, std::string name, std::string_view payload, PrintService* 
   return start(app, std::move(name), payload, caller).get();
 }
 
-std::string quoted(const std::string& text) { return records::write_compact(Json(text)); }
+std::string quoted(const std::string& text) { return json::write_compact(Json(text)); }
 
 // A photo-like PNG of the given size, written into the folder.
 std::string png_file(const TempFolder& folder, const std::string& name, std::uint32_t w,

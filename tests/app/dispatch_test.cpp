@@ -5,8 +5,8 @@
 #include "engine/folder_check.h"
 #include "engine/pictures.h"
 #include "engine/signature.h"
+#include "folder_record/folder_record.h"
 #include "rating/rating.h"
-#include "record/record.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ class Answers {
   std::map<std::string, std::vector<Given>> given_;
 };
 
-Payload json(std::string_view text) { return *records::parse_json(text); }
+Payload json(std::string_view text) { return *json::parse_json(text); }
 
 TEST(Dispatch, NamesMatchExactly) {
   NoEvents events;
@@ -269,7 +269,7 @@ TEST(Dispatch, RulesNoticesAndPresets) {
     const std::vector<Answers::Given> given = answers.of(id);
     ASSERT_EQ(given.size(), 1u);
     ASSERT_EQ(given[0].answer.kind, Answer::Kind::Json);
-    const records::Json presets = records::Json::parse(given[0].answer.text);
+    const json::Json presets = json::Json::parse(given[0].answer.text);
     ASSERT_EQ(presets.size(), 18u);
     EXPECT_EQ(presets.front()["id"], "nta-signature");
     EXPECT_EQ(presets.back()["id"], "email-5mb");

@@ -14,14 +14,14 @@
 #include "app/dispatch.h"
 #include "base64.h"
 #include "destination/destination.h"
+#include "json/json.h"
 #include "rating/rating.h"
-#include "records/records.h"
 #include "startup/setup.h"
 
 namespace zorva::bridge {
 namespace {
 
-using records::Json;
+using json::Json;
 
 // Writes whole lines, one at a time, from whichever thread answers.
 class Output : public EventSink {
@@ -34,7 +34,7 @@ class Output : public EventSink {
   }
 
   void emit(std::string_view event, const std::string& payload) override {
-    line(R"({"event":)" + records::write_compact(Json(std::string(event))) +
+    line(R"({"event":)" + json::write_compact(Json(std::string(event))) +
          R"(,"payload":)" + payload + "}");
   }
 
@@ -55,7 +55,7 @@ class ScriptedShell : public FolderPicker, public UriOpener {
   }
 
   Result<void> open_uri(const std::string& uri) override {
-    output_.line(R"({"opened":)" + records::write_compact(Json(uri)) + "}");
+    output_.line(R"({"opened":)" + json::write_compact(Json(uri)) + "}");
     return {};
   }
 
@@ -95,22 +95,22 @@ std::string answer_line(const std::string& id, const Answer& answer) {
     case Answer::Kind::Rejection:
       break;
   }
-  return R"({"id":)" + id + R"(,"error":)" + records::write_compact(Json(answer.text)) + "}";
+  return R"({"id":)" + id + R"(,"error":)" + json::write_compact(Json(answer.text)) + "}";
 }
 
 std::string bridge_error(const std::string& id, const std::string& text) {
-  return R"({"id":)" + id + R"(,"bridge":)" + records::write_compact(Json(text)) + "}";
+  return R"({"id":)" + id + R"(,"bridge":)" + json::write_compact(Json(text)) + "}";
 }
 
 // One input line: a call to dispatch, or a line about why it is not one.
 void handle_line(App& app, Output& output, InFlight& in_flight, const std::string& line) {
-  Result<Json> parsed = records::parse_json(line);
+  Result<Json> parsed = json::parse_json(line);
   if (!parsed || !parsed->is_object()) {
     output.line(bridge_error("null", parsed ? "a call is a JSON object" : parsed.error()));
     return;
   }
   const Json& request = *parsed;
-  const std::string id = records::write_compact(request.value("id", Json()));
+  const std::string id = json::write_compact(request.value("id", Json()));
   const auto cmd = request.find("cmd");
   if (cmd == request.end() || !cmd->is_string()) {
     output.line(bridge_error(id, "a call needs \"cmd\", a string"));

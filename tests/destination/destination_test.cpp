@@ -34,6 +34,10 @@ namespace fs = std::filesystem;
 
 const char kUnreadable[] = "the stored folder permission is not readable";
 
+const char kDefaultCompact[] =
+    R"({"useSourceFolder":true,"lastOutDir":null,"presetId":null,"outDirBookmark":null,)"
+    R"("language":null,"uploadSets":[]})";
+
 Settings with_bookmark(std::optional<std::string> bookmark) {
   Settings settings;
   settings.outDirBookmark = std::move(bookmark);
@@ -133,6 +137,22 @@ TEST(DestinationState, AnswersTheStoredFolderWhetherOrNotItExists) {
   home.set("XDG_CONFIG_HOME", std::nullopt);
   home.set("HOME", std::nullopt);
   EXPECT_EQ(destination_state(grant), R"({"besideAllowed":true,"folder":null,"note":""})");
+}
+
+TEST(LoadSettings, NoFileAnswersTheDefaultRecord) {
+  TempHome home;
+  EXPECT_EQ(load_settings(), kDefaultCompact);
+  EXPECT_FALSE(std::filesystem::exists(home.config())) << "reading never creates the folder";
+}
+
+TEST(LoadSettings, NoConfigFolderAnswersTheDefaultRecord) {
+  TempHome home;
+  home.set("XDG_CONFIG_HOME", std::nullopt);
+  home.set("HOME", std::nullopt);
+  EXPECT_EQ(load_settings(), kDefaultCompact);
+  Result<std::filesystem::path> folder = resolve_config_dir();
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), "no config folder: unknown path");
 }
 
 TEST(SaveSettings, MergesIntoTheStoredRecord) {

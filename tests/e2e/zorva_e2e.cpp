@@ -31,14 +31,14 @@
 #include <fstream>
 #include <string_view>
 
+#include "json/json.h"
 #include "platform/platform.h"
-#include "records/records.h"
 #include "startup/run.h"
 
 namespace zorva::e2e {
 namespace {
 
-using records::Json;
+using json::Json;
 
 class Script {
  public:
@@ -49,18 +49,18 @@ class Script {
     if (path_.empty()) return nullptr;
     Result<std::optional<std::string>> text = platform::read_whole_file(path_);
     if (!text || !*text) return nullptr;
-    Result<Json> script = records::parse_json(**text);
+    Result<Json> script = json::parse_json(**text);
     if (!script || !script->is_object()) return nullptr;
     auto found = script->find(queue);
     if (found == script->end() || !found->is_array() || found->empty()) return nullptr;
     Json answer = found->front();
     found->erase(found->begin());
-    std::ofstream(path_) << records::write_compact(*script);
+    std::ofstream(path_) << json::write_compact(*script);
     return answer;
   }
 
   void log(Json entry) {
-    if (!path_.empty()) std::ofstream(path_ + ".log", std::ios::app) << records::write_compact(entry) << '\n';
+    if (!path_.empty()) std::ofstream(path_ + ".log", std::ios::app) << json::write_compact(entry) << '\n';
   }
 
  private:
@@ -186,8 +186,8 @@ Answer scripted_drag(const Json& args) {
 // back until released.
 std::string call_recorder(const std::vector<std::string>& refused, const std::vector<std::string>& held) {
   return R"((() => {
-  const refused = new Set()" + records::write_compact(Json(refused)) + R"();
-  const held = new Set()" + records::write_compact(Json(held)) + R"();
+  const refused = new Set()" + json::write_compact(Json(refused)) + R"();
+  const held = new Set()" + json::write_compact(Json(held)) + R"();
   const waiting = [];
   window.__e2eRelease = () => waiting.splice(0).forEach((release) => release());
   const calls = (window.__e2eCalls = []);

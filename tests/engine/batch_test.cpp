@@ -8,9 +8,9 @@
 #include <iterator>
 #include <thread>
 
-#include "imaging/encode.h"
-#include "probe.h"
 #include "decode_fixtures.h"
+#include "imaging/encoders.h"
+#include "probe.h"
 
 namespace zorva {
 namespace {

@@ -5,7 +5,7 @@
 #include "../support/temp_folder.h"
 #include "engine/compress.h"
 #include "engine/open_and_decode.h"
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 #include "probe.h"
 
 namespace zorva {

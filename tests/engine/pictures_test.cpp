@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include "decode_fixtures.h"
 #include "engine/open_and_decode.h"
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 #include "imaging/resize.h"
 #include "probe.h"
-#include "decode_fixtures.h"
 
 namespace zorva {
 namespace {

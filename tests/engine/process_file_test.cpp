@@ -6,11 +6,11 @@
 #include <string>
 
 #include "../support/temp_folder.h"
+#include "base/localized_message.h"
 #include "engine/compress.h"
 #include "engine/open_and_decode.h"
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 #include "probe.h"
-#include "rule/localized_message.h"
 
 namespace zorva {
 namespace {

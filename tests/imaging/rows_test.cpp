@@ -9,7 +9,7 @@
 #include <string>
 
 #include "imaging/decode.h"
-#include "imaging/encode.h"
+#include "imaging/encoders.h"
 #include "read_fixture.h"
 
 namespace zorva::imaging {

@@ -4,12 +4,12 @@
 
 #include <chrono>
 
-#include "rule/localized_message.h"
+#include "base/localized_message.h"
 
 namespace zorva {
 
 void PrintTo(const NoticeSlot& slot, std::ostream* out) {
-  *out << serialize_notice_slot(slot).dump();
+  *out << to_json(slot).dump();
 }
 
 namespace {
@@ -146,7 +146,7 @@ TEST(NoticeParser, Failures) {
 TEST(NoticeParser, SerializedForm) {
   const std::vector<NoticeSlot> slots = slots_of("Photo: PNG max 50 KB");
   ASSERT_EQ(slots.size(), 1u);
-  EXPECT_EQ(serialize_notice_slot(slots[0]).dump(),
+  EXPECT_EQ(to_json(slots[0]).dump(),
             R"({"label":"Photo","rule":{"minKb":null,"maxKb":50,"width":null,"height":null,)"
             R"("format":"png","notes":[],"dpi":null,"length":null},"outputName":"photo"})");
 }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "rule/rule_parser.h"
+
 namespace zorva {
 namespace {
 
 nlohmann::ordered_json preset_json(const std::string& id) {
   for (const Preset& preset : builtin_presets()) {
-    if (preset.id == id) return serialize_preset(preset);
+    if (preset.id == id) return to_json(preset);
   }
   ADD_FAILURE() << "no preset " << id;
   return nullptr;
@@ -25,8 +27,8 @@ TEST(Presets, ListInOrder) {
 
   nlohmann::ordered_json first = nlohmann::ordered_json::array();
   nlohmann::ordered_json second = nlohmann::ordered_json::array();
-  for (const Preset& preset : builtin_presets()) first.push_back(serialize_preset(preset));
-  for (const Preset& preset : builtin_presets()) second.push_back(serialize_preset(preset));
+  for (const Preset& preset : builtin_presets()) first.push_back(to_json(preset));
+  for (const Preset& preset : builtin_presets()) second.push_back(to_json(preset));
   EXPECT_EQ(first.dump(), second.dump());
 }
 
@@ -77,7 +79,7 @@ TEST(Presets, Properties) {
   EXPECT_EQ(preset_json("email-5mb")["maxKb"], 5120);
   EXPECT_EQ(preset_json("email-5mb")["label"], "Email attachment \u00B7 under 5 MB");
   EXPECT_EQ(preset_json("signature-scan")["label"], "Signature scan \u00B7 under 20 KB");
-  EXPECT_EQ(serialize_fit(Fit::Exact).dump(), R"("exact")");
+  EXPECT_EQ(to_json(Fit::Exact).dump(), R"("exact")");
 }
 
 }  // namespace

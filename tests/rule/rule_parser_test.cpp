@@ -5,13 +5,13 @@
 #include <chrono>
 #include <limits>
 
-#include "records/records.h"
-#include "rule/localized_message.h"
+#include "base/localized_message.h"
+#include "json/json.h"
 
 namespace zorva {
 
 // Failed expectations show the rule as its JSON.
-void PrintTo(const Rule& rule, std::ostream* out) { *out << serialize_rule(rule).dump(); }
+void PrintTo(const Rule& rule, std::ostream* out) { *out << to_json(rule).dump(); }
 
 namespace {
 
@@ -44,7 +44,7 @@ void expect_failures(const std::vector<Failed>& cases) {
   for (const Failed& c : cases) {
     const Result<Rule> got = parse_rule_text(c.text);
     if (got) {
-      ADD_FAILURE() << c.text << " gave " << serialize_rule(*got).dump();
+      ADD_FAILURE() << c.text << " gave " << to_json(*got).dump();
       continue;
     }
     EXPECT_EQ(got.error(), c.message) << c.text;
@@ -313,7 +313,7 @@ TEST(RuleParser, LengthsAreWrittenAsRead) {
   EXPECT_EQ(rule->notes, std::vector<std::string>{note(
                              "rule.lengthNeedsDpi", {{"h", 1.0}, {"unit", "cm"}, {"w", 1.00988}})});
   EXPECT_NE(rule->notes[0].find(R"("w":"1.00988")"), std::string::npos);
-  EXPECT_EQ(records::write_compact(serialize_rule(*rule)["length"]),
+  EXPECT_EQ(json::write_compact(to_json(*rule)["length"]),
             R"({"width":1.00988,"height":1.0,"unit":"cm"})");
 }
 
@@ -330,7 +330,7 @@ TEST(RuleParser, NumbersBeyondADoubleClamp) {
   EXPECT_EQ(length->notes,
             std::vector<std::string>{note("rule.lengthNeedsDpi", {{"h", 2.0}, {"unit", "cm"}, {"w", inf}})});
   EXPECT_NE(length->notes[0].find(R"("w":"inf")"), std::string::npos);
-  EXPECT_EQ(serialize_rule(*length)["length"].dump(), R"({"width":null,"height":2.0,"unit":"cm"})");
+  EXPECT_EQ(to_json(*length)["length"].dump(), R"({"width":null,"height":2.0,"unit":"cm"})");
 }
 
 TEST(RuleParser, NothingUsable) {
@@ -346,12 +346,12 @@ TEST(RuleParser, NothingUsable) {
 }
 
 TEST(RuleParser, SerializedForm) {
-  EXPECT_EQ(serialize_rule(Rule{}).dump(),
+  EXPECT_EQ(to_json(Rule{}).dump(),
             R"({"minKb":null,"maxKb":null,"width":null,"height":null,"format":null,"notes":[],)"
             R"("dpi":null,"length":null})");
   const Result<Rule> rule = parse_rule_text("PNG 10 to 20 KB, 35 x 45 mm");
   ASSERT_TRUE(rule);
-  EXPECT_EQ(serialize_rule(*rule).dump(),
+  EXPECT_EQ(to_json(*rule).dump(),
             R"({"minKb":10,"maxKb":20,"width":null,"height":null,"format":"png","notes":[)"
             R"("\u0001rule.lengthNeedsDpi\u0001{\"h\":\"45\",\"unit\":\"mm\",\"w\":\"35\"}"],)"
             R"("dpi":null,"length":{"width":35.0,"height":45.0,"unit":"mm"}})");

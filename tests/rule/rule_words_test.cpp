@@ -1,6 +1,6 @@
 #include "rule/rule_words.h"
 
-#include "rule/localized_message.h"
+#include "base/localized_message.h"
 
 #include <gtest/gtest.h>
 

@@ -20,30 +20,10 @@ using testing::read_file;
 using testing::TempHome;
 using testing::write_file;
 
-const char kDefaultCompact[] =
-    R"({"useSourceFolder":true,"lastOutDir":null,"presetId":null,"outDirBookmark":null,)"
-    R"("language":null,"uploadSets":[]})";
-
 Settings with_sets(std::vector<UploadSet> sets) {
   Settings settings;
   settings.uploadSets = std::move(sets);
   return settings;
-}
-
-TEST(LoadSettings, NoFileAnswersTheDefaultRecord) {
-  TempHome home;
-  EXPECT_EQ(load_settings(), kDefaultCompact);
-  EXPECT_FALSE(std::filesystem::exists(home.config())) << "reading never creates the folder";
-}
-
-TEST(LoadSettings, NoConfigFolderAnswersTheDefaultRecord) {
-  TempHome home;
-  home.set("XDG_CONFIG_HOME", std::nullopt);
-  home.set("HOME", std::nullopt);
-  EXPECT_EQ(load_settings(), kDefaultCompact);
-  Result<std::filesystem::path> folder = resolve_config_dir();
-  ASSERT_FALSE(folder);
-  EXPECT_EQ(folder.error(), "no config folder: unknown path");
 }
 
 TEST(ResolveFolders, JoinTheIdentifierToTheXdgFolders) {

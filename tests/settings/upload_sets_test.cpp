@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/temp_home.h"
-#include "records/records.h"
+#include "json/json.h"
 
 namespace zorva {
 namespace {
@@ -177,7 +177,7 @@ TEST(UploadSetCommands, NoConfigFolder) {
 }
 
 TEST(ReadUploadSet, ObjectAndArrayForms) {
-  using records::Json;
+  using json::Json;
   Result<UploadSet> from_array = read_upload_set(Json::parse(R"(["Visa","photo 20 KB"])"));
   ASSERT_TRUE(from_array);
   EXPECT_EQ(*from_array, (UploadSet{"Visa", "photo 20 KB", {}}));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "record/record.h"
+#include "folder_record/folder_record.h"
 
 namespace zorva::testing {
 

@@ -1,6 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import type { OutFormat, Rule } from '../../core/records';
-import { extensionOf, ruleSummary, slotOptions, slotTarget } from './setSlots';
+import coreFormats from '../../../../src/rule/out_format.h?raw';
+import { EXTENSIONS, extensionOf, ruleSummary, slotOptions, slotTarget } from './setSlots';
 
 const RULE: Rule = { minKb: null, maxKb: null, width: null, height: null, format: null, notes: [], dpi: null, length: null };
 const rule = (change: Partial<Rule>): Rule => ({ ...RULE, ...change });
@@ -16,6 +17,11 @@ describe('a slot', () => {
     ['nothing', {}, ''],
   ])('summary: %s', (_, change, summary) => {
     expect(ruleSummary(rule(change))).toBe(summary);
+  });
+
+  test('the formats and their extensions are those of the core\'s table', () => {
+    const rows = [...coreFormats.matchAll(/\{OutFormat::\w+, "(\w+)", "(\w+)", (?:true|false)\}/g)];
+    expect(rows.map(([, name, extension]) => [name, extension])).toEqual(Object.entries(EXTENSIONS));
   });
 
   test.each<[OutFormat, string]>([['jpeg', 'jpg'], ['png', 'png'], ['webp', 'webp'], ['bmp', 'bmp'], ['tiff', 'tif'], ['pdf', 'pdf']])(

@@ -23,7 +23,8 @@ export function slotFormat(rule: Rule, formatControl: OutFormat): OutFormat {
   return rule.format ?? formatControl;
 }
 
-const EXTENSIONS: Readonly<Record<OutFormat, string>> = {
+// The core's output-format table holds the same names and extensions; a test compares the two.
+export const EXTENSIONS: Readonly<Record<OutFormat, string>> = {
   jpeg: 'jpg', png: 'png', webp: 'webp', bmp: 'bmp', tiff: 'tif', pdf: 'pdf',
 };
 

@@ -1,4 +1,4 @@
-#include "records/records.h"
+#include "json/json.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-namespace zorva::records {
+namespace zorva::json {
 
 namespace {
 
@@ -289,4 +289,4 @@ Result<Json> parse_json(std::string_view text, RepeatedKeys repeated) {
 std::string write_compact(const OrderedJson& value) { return compact(value); }
 std::string write_compact(const Json& value) { return compact(value); }
 
-}  // namespace zorva::records
+}  // namespace zorva::json

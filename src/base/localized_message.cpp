@@ -1,4 +1,4 @@
-#include "rule/localized_message.h"
+#include "base/localized_message.h"
 
 #include <charconv>
 #include <cmath>

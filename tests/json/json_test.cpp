@@ -1,11 +1,11 @@
-#include "records/records.h"
+#include "json/json.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace zorva::records {
+namespace zorva::json {
 namespace {
 
 // A record with one field of each presence, as the program's own records have them.
@@ -17,10 +17,10 @@ struct Sample {
 };
 
 constexpr Field<Sample> kSampleFields[] = {
-    {"name", Presence::Required, &into<&Sample::name, read_string>},
-    {"count", Presence::Optional, &into<&Sample::count, read_optional_whole_number>},
-    {"flag", Presence::Defaulted, &into<&Sample::flag, read_bool>},
-    {"note", Presence::Defaulted, &into<&Sample::note, read_optional_string>},
+    field<&Sample::name, read_string>("name", Presence::Required),
+    field<&Sample::count, read_optional_whole_number>("count", Presence::Optional),
+    field<&Sample::flag, read_bool>("flag", Presence::Defaulted),
+    field<&Sample::note, read_optional_string>("note", Presence::Defaulted),
 };
 constexpr RecordShape<Sample> kSample{"struct Sample", kSampleFields};
 
@@ -31,6 +31,18 @@ Result<Sample> read_sample(std::string_view text) {
 std::string error_of(std::string_view text) {
   Result<Sample> read = read_sample(text);
   return read ? "read" : read.error();
+}
+
+TEST(Records, TheReadersTableWritesEveryFieldInItsOrder) {
+  const Sample sample{"a", std::nullopt, true, "n"};
+  const std::string text = write_compact(write_record(sample, std::span(kSampleFields)));
+  EXPECT_EQ(text, R"({"name":"a","count":null,"flag":true,"note":"n"})");
+  Result<Sample> read = read_sample(text);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->name, sample.name);
+  EXPECT_EQ(read->count, sample.count);
+  EXPECT_EQ(read->flag, sample.flag);
+  EXPECT_EQ(read->note, sample.note);
 }
 
 TEST(Records, ObjectAndArrayFormsReadTheSameRecord) {
@@ -275,4 +287,4 @@ TEST(Records, FloatsAreWrittenInTheirShortestForm) {
 }
 
 }  // namespace
-}  // namespace zorva::records
+}  // namespace zorva::json

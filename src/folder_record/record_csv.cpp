@@ -1,6 +1,6 @@
 #include <cctype>
 
-#include "record/record.h"
+#include "folder_record/folder_record.h"
 
 namespace zorva {
 namespace {

@@ -1,4 +1,4 @@
-#include "record/record.h"
+#include "folder_record/folder_record.h"
 
 namespace zorva {
 

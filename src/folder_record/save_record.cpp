@@ -1,6 +1,6 @@
 #include "base/file_write.h"
-#include "record/record.h"
-#include "rule/localized_message.h"
+#include "base/localized_message.h"
+#include "folder_record/folder_record.h"
 
 namespace zorva {
 

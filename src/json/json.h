@@ -1,4 +1,5 @@
-// Reading records from JSON values, leniently, and writing them as compact JSON.
+// Reading records from JSON values, leniently, and writing them as compact JSON, both from one
+// table of fields per record.
 //
 // Every record of the program is read the same way:
 // - as an object: keys are visited in ascending byte order; a key that names no field is skipped
@@ -21,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,7 +30,7 @@
 
 #include "base/result.h"
 
-namespace zorva::records {
+namespace zorva::json {
 
 using Json = nlohmann::json;            // keys unique and sorted: the order records are read in
 using OrderedJson = nlohmann::ordered_json;  // keys in insertion order: the order records are written in
@@ -107,11 +109,14 @@ enum class Presence {
   Defaulted,  // may be left out of the object and off the end of the array
 };
 
+// One field of a record: how it is read and how it is written. A record that is only read or only
+// written leaves the other function null.
 template <class R>
 struct Field {
   std::string_view key;
   Presence presence;
   Result<void> (*read)(const Json& value, R& record);
+  OrderedJson (*write)(const R& record) = nullptr;
 };
 
 template <class R>
@@ -127,6 +132,15 @@ template <class C, class T>
 struct MemberOf<T C::*> {
   using Record = C;
 };
+
+template <class T>
+inline constexpr bool is_optional = false;
+template <class T>
+inline constexpr bool is_optional<std::optional<T>> = true;
+template <class T>
+inline constexpr bool is_vector = false;
+template <class T>
+inline constexpr bool is_vector<std::vector<T>> = true;
 
 // The text of the array-too-short expectation: "struct Options with 11 elements".
 std::string with_elements(std::string_view word, std::size_t count);
@@ -147,6 +161,63 @@ Result<void> into(const Json& value, typename detail::MemberOf<decltype(Member)>
   if (!read) return fail(read.error());
   record.*Member = std::move(*read);
   return {};
+}
+
+// The JSON value of a field: numbers, booleans and strings as themselves, an absent value as null,
+// a list as an array, and anything else (a record, an enumeration) by its own writer, the
+// `to_json(value)` declared beside its type.
+template <class T>
+OrderedJson write_value(const T& value) {
+  if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
+    return OrderedJson(value);
+  } else if constexpr (detail::is_optional<T>) {
+    return value ? write_value(*value) : OrderedJson(nullptr);
+  } else if constexpr (detail::is_vector<T>) {
+    OrderedJson array = OrderedJson::array();
+    for (const auto& element : value) array.push_back(write_value(element));
+    return array;
+  } else {
+    return to_json(value);
+  }
+}
+
+namespace detail {
+template <auto Member>
+OrderedJson write_member(const typename MemberOf<decltype(Member)>::Record& record) {
+  return write_value(record.*Member);
+}
+template <auto Member, auto Writer>
+OrderedJson write_member_with(const typename MemberOf<decltype(Member)>::Record& record) {
+  return Writer(record.*Member);
+}
+}  // namespace detail
+
+// A field of Member, written by write_value (or by Writer, given one) and read by Reader when the
+// record is read at all:
+//   json::field<&Settings::language, json::read_optional_string>("language", Presence::Defaulted)
+//   json::field<&Clause::text>("text")
+template <auto Member, auto Reader = nullptr, auto Writer = nullptr>
+constexpr Field<typename detail::MemberOf<decltype(Member)>::Record> field(
+    std::string_view key, Presence presence = Presence::Required) {
+  using R = typename detail::MemberOf<decltype(Member)>::Record;
+  Field<R> made{key, presence, nullptr, nullptr};
+  if constexpr (!std::is_same_v<decltype(Reader), std::nullptr_t>) {
+    made.read = &into<Member, Reader>;
+  }
+  if constexpr (std::is_same_v<decltype(Writer), std::nullptr_t>) {
+    made.write = &detail::write_member<Member>;
+  } else {
+    made.write = &detail::write_member_with<Member, Writer>;
+  }
+  return made;
+}
+
+// The record as a JSON object: every field's key, in the table's order.
+template <class R>
+OrderedJson write_record(const R& record, std::span<const Field<std::type_identity_t<R>>> fields) {
+  OrderedJson object = OrderedJson::object();
+  for (const Field<R>& field : fields) object[std::string(field.key)] = field.write(record);
+  return object;
 }
 
 // Reads the record from its object or array form; fields left out keep their value in `record`.
@@ -203,10 +274,4 @@ Result<Json> parse_json(std::string_view text, RepeatedKeys repeated = RepeatedK
 std::string write_compact(const OrderedJson& value);
 std::string write_compact(const Json& value);
 
-// A field that may be absent: its value, or null, so that every key of a record stays present.
-template <class T>
-OrderedJson or_null(const std::optional<T>& value) {
-  return value ? OrderedJson(*value) : OrderedJson(nullptr);
-}
-
-}  // namespace zorva::records
+}  // namespace zorva::json

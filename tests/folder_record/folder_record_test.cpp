@@ -1,4 +1,4 @@
-#include "record/record.h"
+#include "folder_record/folder_record.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "../support/file_size_limit.h"
 #include "../support/scripted_printer.h"
 #include "../support/temp_folder.h"
-#include "rule/localized_message.h"
+#include "base/localized_message.h"
 
 namespace zorva {
 namespace {
