@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 namespace zorva::bench {
 
 inline std::filesystem::path photo_folder() {

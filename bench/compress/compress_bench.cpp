@@ -19,7 +19,8 @@ struct Target {
   std::uint32_t max_kb;
 };
 
-constexpr Target kTargets[] = {{"max100", std::nullopt, 100}, {"max50", std::nullopt, 50}, {"20to50", 20, 50}};
+constexpr Target kTargets[] = {
+    {"max100", std::nullopt, 100}, {"max50", std::nullopt, 50}, {"20to50", 20, 50}};
 
 imaging::Image decode(const std::filesystem::path& path) {
   auto image = open_and_decode(path);
@@ -63,10 +64,14 @@ int main(int argc, char** argv) {
   using namespace zorva::bench;
   for (const auto& path : photos()) {
     const std::string name = path.stem().string();
-    benchmark::RegisterBenchmark(("floor/" + name).c_str(), floor, path)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark(("floor/" + name).c_str(), floor, path)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
     for (const Target& target : kTargets) {
-      benchmark::RegisterBenchmark(("compress/" + name + "/" + target.name).c_str(), compress, path, target)
-          ->Unit(benchmark::kMillisecond)->Iterations(2);
+      benchmark::RegisterBenchmark(("compress/" + name + "/" + target.name).c_str(), compress, path,
+                                   target)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(2);
     }
   }
   benchmark::Initialize(&argc, argv);

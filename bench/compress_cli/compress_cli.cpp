@@ -18,14 +18,17 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: bench_compress_cli <input> <output> <maxKb> [<minKb>]\n"
-             "       bench_compress_cli --floor <input> <output>\n", stderr);
+  std::fputs(
+      "usage: bench_compress_cli <input> <output> <maxKb> [<minKb>]\n"
+      "       bench_compress_cli --floor <input> <output>\n",
+      stderr);
   return 2;
 }
 
 bool write_file(const char* path, const zorva::Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 
@@ -66,12 +69,14 @@ int main(int argc, char** argv) {
   options.maxKb = max_kb;
   if (argc == 5) options.minKb = min_kb;
   // As the program runs one file: the first encoding may read the rows while they are decoded.
-  auto out = decode_and_compress([&](imaging::RowFeed& feed) { return open_and_decode(input, &feed); }, options);
+  auto out = decode_and_compress(
+      [&](imaging::RowFeed& feed) { return open_and_decode(input, &feed); }, options);
   if (!out) {
     std::fprintf(stderr, "%s\n", out.error().c_str());
     return 1;
   }
   if (!write_file(output, out->bytes)) return 1;
-  std::printf("%u %u %u %zu\n", out->width, out->height, out->quality.value_or(0), out->bytes.size());
+  std::printf("%u %u %u %zu\n", out->width, out->height, out->quality.value_or(0),
+              out->bytes.size());
   return 0;
 }

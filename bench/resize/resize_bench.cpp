@@ -36,7 +36,8 @@ std::vector<Tap> taps(std::uint32_t in, std::uint32_t out) {
   for (std::uint32_t i = 0; i < out; ++i) {
     const double centre = (i + 0.5) * scale;
     const auto lo = static_cast<std::uint32_t>(std::max(0.0, std::floor(centre - support + 0.5)));
-    const auto hi = static_cast<std::uint32_t>(std::min<double>(in, std::floor(centre + support + 0.5)));
+    const auto hi =
+        static_cast<std::uint32_t>(std::min<double>(in, std::floor(centre + support + 0.5)));
     double total = 0;
     for (std::uint32_t j = lo; j < hi; ++j) {
       result[i].weights.push_back(static_cast<float>(lanczos3((j + 0.5 - centre) / widen)));
@@ -56,10 +57,12 @@ Image reference_resize(const Image& in, std::uint32_t w, std::uint32_t h) {
       for (int c = 0; c < 3; ++c) {
         float v = 0;
         for (std::size_t t = 0; t < tx[x].weights.size(); ++t)
-          v += tx[x].weights[t] * in.data[(static_cast<std::size_t>(y) * in.width + tx[x].first + t) * 3 + c];
+          v += tx[x].weights[t] *
+               in.data[(static_cast<std::size_t>(y) * in.width + tx[x].first + t) * 3 + c];
         rows[(static_cast<std::size_t>(y) * w + x) * 3 + c] = v;
       }
-  Image out{w, h, imaging::PixelLayout::Rgb8, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
+  Image out{w, h, imaging::PixelLayout::Rgb8,
+            std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x)
       for (int c = 0; c < 3; ++c) {
@@ -87,7 +90,8 @@ void BM_Resize(benchmark::State& state) {
   const Image& in = photo();
   const auto w = static_cast<std::uint32_t>(state.range(0));
   const auto h = static_cast<std::uint32_t>(std::lround(double(in.height) * w / in.width));
-  for (auto _ : state) benchmark::DoNotOptimize(imaging::resize_exact(in, w, h, imaging::Filter::Lanczos3));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(imaging::resize_exact(in, w, h, imaging::Filter::Lanczos3));
   // Speed counts only if the pixels are right: the largest difference from the plain resampler.
   const Image ours = *imaging::resize_exact(in, w, h, imaging::Filter::Lanczos3);
   const Image reference = reference_resize(in, w, h);
@@ -100,7 +104,8 @@ void BM_Resize(benchmark::State& state) {
   }
   state.counters["max_diff"] = largest;
   state.counters["mean_diff"] = total / static_cast<double>(ours.data.size());
-  state.SetLabel(std::to_string(in.width) + "x" + std::to_string(in.height) + " -> " + std::to_string(w) + "x" + std::to_string(h));
+  state.SetLabel(std::to_string(in.width) + "x" + std::to_string(in.height) + " -> " +
+                 std::to_string(w) + "x" + std::to_string(h));
 }
 
 void BM_ReferenceResize(benchmark::State& state) {
@@ -108,12 +113,23 @@ void BM_ReferenceResize(benchmark::State& state) {
   const auto w = static_cast<std::uint32_t>(state.range(0));
   const auto h = static_cast<std::uint32_t>(std::lround(double(in.height) * w / in.width));
   for (auto _ : state) benchmark::DoNotOptimize(reference_resize(in, w, h));
-  state.SetLabel(std::to_string(in.width) + "x" + std::to_string(in.height) + " -> " + std::to_string(w) + "x" + std::to_string(h));
+  state.SetLabel(std::to_string(in.width) + "x" + std::to_string(in.height) + " -> " +
+                 std::to_string(w) + "x" + std::to_string(h));
 }
 
 }  // namespace
 }  // namespace zorva::bench
 
-BENCHMARK(zorva::bench::BM_Resize)->Arg(1600)->Arg(400)->Arg(3680)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(zorva::bench::BM_ReferenceResize)->Arg(1600)->Arg(400)->Arg(3680)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(zorva::bench::BM_Resize)
+    ->Arg(1600)
+    ->Arg(400)
+    ->Arg(3680)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(zorva::bench::BM_ReferenceResize)
+    ->Arg(1600)
+    ->Arg(400)
+    ->Arg(3680)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_MAIN();

@@ -14,12 +14,14 @@ namespace {
 bool stay_open = false;
 
 constexpr const char* kPage =
-    "<!doctype html><html><body><script>fetch('bare://localhost/call', {method: 'POST'})</script></body></html>";
+    "<!doctype html><html><body><script>fetch('bare://localhost/call', {method: "
+    "'POST'})</script></body></html>";
 
 void answer(WebKitURISchemeRequest* request, gpointer) {
   const bool is_call = std::strcmp(webkit_uri_scheme_request_get_path(request), "/call") == 0;
   const char* body = is_call ? "null" : kPage;
-  GInputStream* stream = g_memory_input_stream_new_from_data(body, static_cast<gssize>(std::strlen(body)), nullptr);
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(body, static_cast<gssize>(std::strlen(body)), nullptr);
   webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(std::strlen(body)),
                                    is_call ? "application/json" : "text/html");
   g_object_unref(stream);

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // row published.
   using zorva::imaging::Orientation;
   zorva::imaging::RowFeed feed(nullptr);
-  const auto image = zorva::imaging::decode_image({data + 1, size - 1}, hint, Orientation::Apply, &feed);
+  const auto image =
+      zorva::imaging::decode_image({data + 1, size - 1}, hint, Orientation::Apply, &feed);
   feed.close();
   if (image) {
     zorva::fuzz::require(image->width > 0 && image->height > 0);

@@ -179,7 +179,9 @@ Answer stage_sample(App&, const Call&) {
 
 Answer quick_action_take(App&, const Call&) { return reply(zorva::quick_action_take()); }
 
-Answer update_supported(App&, const Call&) { return Answer::json(zorva::updates_itself() ? "true" : "false"); }
+Answer update_supported(App&, const Call&) {
+  return Answer::json(zorva::updates_itself() ? "true" : "false");
+}
 
 // Each asynchronous command below reads its arguments on the runtime worker, moves them into one
 // blocking job and answers from the job's outcome; a job that throws rejects with the runtime's
@@ -215,9 +217,8 @@ asio::awaitable<Answer> picture(App& app, const Call& call, Work work) {
 }
 
 asio::awaitable<Answer> preview_image(App& app, const Call& call) {
-  return picture(app, call, [](const std::string& path) {
-    return preview_thumbnail(path, kPreviewSide);
-  });
+  return picture(app, call,
+                 [](const std::string& path) { return preview_thumbnail(path, kPreviewSide); });
 }
 
 asio::awaitable<Answer> signature_preview(App& app, const Call& call) {
@@ -259,9 +260,8 @@ asio::awaitable<Answer> compress_batch(App& app, const Call& call) {
   Result<BatchArgs> args = take(call, "args", read_batch_args);
   if (!args) co_return Answer::rejection(args.error());
   auto job = [&app, batch = std::move(*args)] {
-    std::vector<CompressItem> items = run_batch_job(batch, [&app](const CompressItem& item) {
-      app.emit(kProgressEvent, reply_text(item));
-    });
+    std::vector<CompressItem> items = run_batch_job(
+        batch, [&app](const CompressItem& item) { app.emit(kProgressEvent, reply_text(item)); });
     note_rating_moment(app.state<RatingPending>(), items);
     return items;
   };

@@ -102,7 +102,8 @@ std::error_code PendingFile::close_file() {
 std::error_code PendingFile::link_as(const std::filesystem::path& name) {
   // link never replaces: it fails with EEXIST when the name is taken.
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return last_error();
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    return last_error();
   return {};
 }
 

@@ -53,7 +53,8 @@ class PendingFile {
   std::error_code name_it(const std::filesystem::path& near);
 
   int fd_ = -1;
-  std::filesystem::path temp_;  // the temporary name; empty while the file has none or once published
+  std::filesystem::path
+      temp_;  // the temporary name; empty while the file has none or once published
 };
 
 // Whether `name` (a file name without folder) is a temporary name that PendingFile gives a file

@@ -23,13 +23,27 @@ void append_json_string(std::string& out, std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (byte < 0x20) {
           out += "\\u00";
@@ -70,8 +84,10 @@ std::string format_double(double value) {
   std::string digits;
   std::string out;
   for (const char c : scientific.substr(0, e)) {
-    if (c == '-') out += '-';
-    else if (c != '.') digits += c;
+    if (c == '-')
+      out += '-';
+    else if (c != '.')
+      digits += c;
   }
   int exponent = 0;
   const std::string_view exponent_text = scientific.substr(e + 1);

@@ -52,8 +52,9 @@ SpareCores& SpareCores::shared() {
   // machine has.
   static SpareCores spare([] {
     cpu_set_t set;
-    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
-                                                                    : static_cast<int>(std::thread::hardware_concurrency());
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0
+                          ? CPU_COUNT(&set)
+                          : static_cast<int>(std::thread::hardware_concurrency());
     return static_cast<unsigned>(cores > 1 ? cores - 1 : 0);
   }());
   return spare;

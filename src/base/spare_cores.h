@@ -73,7 +73,8 @@ class SpareCores {
 template <class T>
 class Ahead {
  public:
-  Ahead(SpareCores& spare, std::function<T()> work) : job_(std::make_shared<Work>(std::move(work))) {
+  Ahead(SpareCores& spare, std::function<T()> work)
+      : job_(std::make_shared<Work>(std::move(work))) {
     if (spare.workers() > 0) spare.post(job_);
   }
   Ahead(Ahead&&) noexcept = default;

@@ -11,8 +11,13 @@ namespace {
 // The page's own calls and the shell services it uses: event subscriptions (progress,
 // quick-action and drag events), the open and save pickers with the message box, and the opener.
 constexpr const char* kGrantedServices[] = {
-    "event|listen",  "event|unlisten",  "dialog|open", "dialog|save", "dialog|message",
-    "opener|open_url", "opener|reveal_item_in_dir",
+    "event|listen",
+    "event|unlisten",
+    "dialog|open",
+    "dialog|save",
+    "dialog|message",
+    "opener|open_url",
+    "opener|reveal_item_in_dir",
 };
 
 std::string content_security_policy() {
@@ -50,14 +55,15 @@ Result<AppContext> build_app_context(AssetTable assets) {
   Result<SemanticVersion> version = parse_semantic_version(version_text);
   if (!version) return fail(version.error());
   AppContext context{
-      .identity = {.product_name = "Zorva",
-                   .version_text = version_text,
-                   .version = *version,
-                   .identifier = product::kIdentifier,
-                   .authors = "Pellwick Works",
-                   .description =
-                       "Zorva - compress images to a target size, offline, in bulk, with form presets",
-                   .package_name = "zorva"},
+      .identity =
+          {.product_name = "Zorva",
+           .version_text = version_text,
+           .version = *version,
+           .identifier = product::kIdentifier,
+           .authors = "Pellwick Works",
+           .description =
+               "Zorva - compress images to a target size, offline, in bulk, with form presets",
+           .package_name = "zorva"},
       .window = {.label = "main",
                  .page = "index.html",
                  .title = "Zorva",
@@ -75,7 +81,8 @@ Result<AppContext> build_app_context(AssetTable assets) {
 
 bool is_page_address(std::string_view url) { return after_origin(kPageOrigin, url).has_value(); }
 
-std::optional<std::string> ipc_refusal(std::string_view method, const char* origin, std::string_view shown) {
+std::optional<std::string> ipc_refusal(std::string_view method, const char* origin,
+                                       std::string_view shown) {
   if (method != "POST") return "refused: calls must be POST requests";
   if (origin == nullptr || origin != kPageOrigin || !is_page_address(shown)) {
     return "refused: calls are taken from the program's own page only";

@@ -67,7 +67,8 @@ bool is_page_address(std::string_view url);
 // our page, whose Origin header is exactly the page's origin while the window shows an address of
 // that origin. `origin` is the request's Origin header (null when it has none), `shown` the web
 // view's current main-frame address.
-std::optional<std::string> ipc_refusal(std::string_view method, const char* origin, std::string_view shown);
+std::optional<std::string> ipc_refusal(std::string_view method, const char* origin,
+                                       std::string_view shown);
 
 // Whether the opener may hand this address to the system: mailto:, tel:, http:// and https://
 // addresses only (the scheme's letter case ignored).

@@ -108,9 +108,7 @@ std::string destination_state(OutputGrant& shared) {
   return json::write_compact(to_json(DestinationState{true, stored.lastOutDir, ""}));
 }
 
-std::string load_settings() {
-  return json::write_compact(to_json(read_stored_settings()));
-}
+std::string load_settings() { return json::write_compact(to_json(read_stored_settings())); }
 
 Result<std::string> save_settings(OutputGrant& shared, const Settings& page) {
   Result<fs::path> config = resolve_config_dir();

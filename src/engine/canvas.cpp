@@ -3,7 +3,8 @@
 namespace zorva {
 
 Result<imaging::Image> blank_canvas(std::uint32_t width, std::uint32_t height) {
-  Result<imaging::Image> canvas = imaging::allocate_image(width, height, imaging::PixelLayout::Rgb8);
+  Result<imaging::Image> canvas =
+      imaging::allocate_image(width, height, imaging::PixelLayout::Rgb8);
   if (!canvas) return canvas;
   std::uint8_t* pixel = canvas->data.data();
   for (std::size_t i = 0; i < canvas->data.size(); i += 3) {

@@ -34,8 +34,9 @@ Image to_encoder_layout(Image image, OutFormat format) {
 }
 
 std::string size_note(std::string_view key, Size now, Size before) {
-  return localized_message(key, {{"w", now.width}, {"h", now.height}, {"fromw", before.width},
-                                 {"fromh", before.height}});
+  return localized_message(
+      key,
+      {{"w", now.width}, {"h", now.height}, {"fromw", before.width}, {"fromh", before.height}});
 }
 
 // Whether fitting an image of this size to the pixel target leaves it as it is.
@@ -53,22 +54,26 @@ Result<Image> fit_to_target(Image image, const Options& options) {
   const auto& tw = options.width;
   const auto& th = options.height;
   if (tw && !th) {
-    const auto h = std::max(1u, imaging::round_side(static_cast<double>(size.height) * *tw / size.width));
+    const auto h =
+        std::max(1u, imaging::round_side(static_cast<double>(size.height) * *tw / size.width));
     return imaging::resize_exact(image, *tw, h, Filter::Lanczos3);
   }
   if (!tw && th) {
-    const auto w = std::max(1u, imaging::round_side(static_cast<double>(size.width) * *th / size.height));
+    const auto w =
+        std::max(1u, imaging::round_side(static_cast<double>(size.width) * *th / size.height));
     return imaging::resize_exact(image, w, *th, Filter::Lanczos3);
   }
   if (options.fit == Fit::Within) return imaging::fit_within(image, {*tw, *th}, Filter::Lanczos3);
   if (!options.focus) return imaging::fill_and_crop(image, {*tw, *th}, Filter::Lanczos3);
-  return imaging::cover_and_crop(image, {*tw, *th}, options.focus->x, options.focus->y, Filter::Lanczos3);
+  return imaging::cover_and_crop(image, {*tw, *th}, options.focus->x, options.focus->y,
+                                 Filter::Lanczos3);
 }
 
 // Whether the size window's minimum is too close to its maximum to hold under both counts of a
 // KB: the maximum is then counted at 1,024 bytes, so that a file at the minimum stays possible.
 bool window_narrow(const Options& options) {
-  return options.minKb && std::uint64_t{*options.minKb} * 1024 > std::uint64_t{*options.maxKb} * 1000;
+  return options.minKb &&
+         std::uint64_t{*options.minKb} * 1024 > std::uint64_t{*options.maxKb} * 1000;
 }
 
 // The longest file the size window takes, in bytes.
@@ -96,9 +101,15 @@ int levels_ahead(const SpareCores& spare) {
 // only the quality being taken is encoded, as a plain bisection would.
 class QualitySearch {
  public:
-  QualitySearch(const Image& rgb, OutFormat format, std::uint64_t limit, int lo, int hi, const Encoders& encoders,
-                SpareCores& spare)
-      : rgb_(rgb), format_(format), limit_(limit), lo_(lo), hi_(hi), encoders_(encoders), spare_(spare),
+  QualitySearch(const Image& rgb, OutFormat format, std::uint64_t limit, int lo, int hi,
+                const Encoders& encoders, SpareCores& spare)
+      : rgb_(rgb),
+        format_(format),
+        limit_(limit),
+        lo_(lo),
+        hi_(hi),
+        encoders_(encoders),
+        spare_(spare),
         levels_(levels_ahead(spare)) {
     look_ahead(lo, hi);
   }
@@ -168,7 +179,8 @@ class FirstFromRows {
   FirstFromRows(const Options& options, SpareCores& spare)
       : feed_([this, &options, &spare](const imaging::RowFeed& rows) {
           if (starts_from(rows, options)) {
-            encoding_.emplace(spare, [&rows, format = options.format, stop = pinned_length(window_limit(options))] {
+            encoding_.emplace(spare, [&rows, format = options.format,
+                                      stop = pinned_length(window_limit(options))] {
               return encode_rows_at_quality(rows, format, kFirstQuality, stop);
             });
           }
@@ -179,8 +191,8 @@ class FirstFromRows {
   // The encoding, when one was begun on image's own pixels; nothing otherwise.
   std::optional<Result<Bytes>> take_for(const Image& image) {
     if (!encoding_) return std::nullopt;
-    if (image.data.data() != feed_.data() || image.width != feed_.width() || image.height != feed_.height() ||
-        image.layout != feed_.layout()) {
+    if (image.data.data() != feed_.data() || image.width != feed_.width() ||
+        image.height != feed_.height() || image.layout != feed_.layout()) {
       encoding_.reset();
       return std::nullopt;
     }
@@ -194,8 +206,9 @@ class FirstFromRows {
   // no signature clean-up, no conversion for the encoder, no fit that changes it, and an encoder
   // that takes rows.
   static bool starts_from(const imaging::RowFeed& rows, const Options& options) {
-    return options.maxKb && !options.convertOnly && !options.signature && encodes_rows(options.format) &&
-           rows.layout() == imaging::PixelLayout::Rgb8 && rows.width() > 0 && rows.height() > 0 &&
+    return options.maxKb && !options.convertOnly && !options.signature &&
+           encodes_rows(options.format) && rows.layout() == imaging::PixelLayout::Rgb8 &&
+           rows.width() > 0 && rows.height() > 0 &&
            fit_keeps({rows.width(), rows.height()}, options);
   }
 
@@ -220,8 +233,9 @@ struct Candidate {
 
 // The fitted image brought to z of its size.
 Result<std::unique_ptr<Image>> scale_by(const Image& fitted, double z) {
-  auto scaled = imaging::resize_exact(fitted, std::max(1u, imaging::round_side(z * fitted.width)),
-                                      std::max(1u, imaging::round_side(z * fitted.height)), Filter::Lanczos3);
+  auto scaled =
+      imaging::resize_exact(fitted, std::max(1u, imaging::round_side(z * fitted.width)),
+                            std::max(1u, imaging::round_side(z * fitted.height)), Filter::Lanczos3);
   if (!scaled) return fail(scaled.error());
   return std::make_unique<Image>(std::move(*scaled));
 }
@@ -241,8 +255,9 @@ constexpr unsigned kWorkersToScaleAhead = 3;
 // format and an exact pixel target, which a form refuses at any other size) the qualities below
 // the first are searched at the fitted size before anything is downscaled.
 // The first candidate's encoding is taken from from_rows when it was begun on the fitted image.
-Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat format, std::uint64_t limit,
-                                                  bool keep_size, const Encoders& encoders, SpareCores& spare,
+Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat format,
+                                                  std::uint64_t limit, bool keep_size,
+                                                  const Encoders& encoders, SpareCores& spare,
                                                   FirstFromRows* from_rows) {
   const double W = fitted.width, H = fitted.height;
   const bool lossy = !is_lossless(format);
@@ -250,12 +265,14 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
   // The loop gives up rather than make a side shorter than kSmallestSide.
   const auto too_small = [&](double z) { return z * W < kSmallestSide || z * H < kSmallestSide; };
   const auto first_encoding = [&](const Image& image) {
-    return lossy ? encoders.at_quality(image, format, kFirstQuality, pinned) : encoders.in_format(image, format, 0);
+    return lossy ? encoders.at_quality(image, format, kFirstQuality, pinned)
+                 : encoders.in_format(image, format, 0);
   };
   // A large photo is often that far over, and then again after its first step, so while such a
   // candidate is encoded the next one, at 0.3 of its scale, is made and encoded ahead. Kept to the
   // end: one not taken may still be running, and it reads the fitted image.
-  std::vector<std::pair<double, Ahead<Result<ScaledAhead>>>> scaled_ahead;  // with the scale of each
+  std::vector<std::pair<double, Ahead<Result<ScaledAhead>>>>
+      scaled_ahead;  // with the scale of each
   bool last_pinned = true;
   double z = 1.0;
   for (int k = 0;; ++k) {
@@ -283,20 +300,21 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
     const bool known = bytes.has_value();
     const double pinned_next = z * 0.3;
     // A kept size is searched before any downscaling, so nothing is scaled ahead of that search.
-    if (!known && lossy && last_pinned && spare.workers() >= kWorkersToScaleAhead && k < kMostDownscaleSteps &&
-        !(keep_size && k == 0) && !too_small(pinned_next)) {
-      scaled_ahead.emplace_back(std::piecewise_construct, std::forward_as_tuple(pinned_next),
-                                std::forward_as_tuple(spare, [&, pinned_next]() -> Result<ScaledAhead> {
-                                  auto scaled = scale_by(fitted, pinned_next);
-                                  if (!scaled) return fail(scaled.error());
-                                  auto first = first_encoding(**scaled);
-                                  if (!first) return fail(first.error());
-                                  return ScaledAhead{std::move(*scaled), std::move(*first)};
-                                }));
+    if (!known && lossy && last_pinned && spare.workers() >= kWorkersToScaleAhead &&
+        k < kMostDownscaleSteps && !(keep_size && k == 0) && !too_small(pinned_next)) {
+      scaled_ahead.emplace_back(
+          std::piecewise_construct, std::forward_as_tuple(pinned_next),
+          std::forward_as_tuple(spare, [&, pinned_next]() -> Result<ScaledAhead> {
+            auto scaled = scale_by(fitted, pinned_next);
+            if (!scaled) return fail(scaled.error());
+            auto first = first_encoding(**scaled);
+            if (!first) return fail(first.error());
+            return ScaledAhead{std::move(*scaled), std::move(*first)};
+          }));
     }
     if (lossy && (!known || (*bytes)->size() <= limit)) {
-      candidate.upward = std::make_unique<QualitySearch>(candidate.image(), format, limit, kFirstQuality,
-                                                         kTopQuality, encoders, spare);
+      candidate.upward = std::make_unique<QualitySearch>(
+          candidate.image(), format, limit, kFirstQuality, kTopQuality, encoders, spare);
     }
     if (!bytes) bytes.emplace(first_encoding(candidate.image()));
     if (!*bytes) return fail(bytes->error());
@@ -305,7 +323,8 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
     if (length <= limit) return std::pair{std::move(candidate), true};
     if (keep_size && k == 0) {
       candidate.upward.reset();  // the first quality is already over: nothing above it can fit
-      auto found = search_quality(fitted, format, limit, kLowestQuality, kFirstQuality, encoders, spare);
+      auto found =
+          search_quality(fitted, format, limit, kLowestQuality, kFirstQuality, encoders, spare);
       if (!found) return fail(found.error());
       if (*found) {
         candidate.bytes = std::move((*found)->bytes);
@@ -314,7 +333,8 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
       }
     }
     if (k == kMostDownscaleSteps) return std::pair{std::move(candidate), false};
-    const double f = std::min(0.92, std::max(0.3, 0.97 * std::sqrt(static_cast<double>(limit) / length)));
+    const double f =
+        std::min(0.92, std::max(0.3, 0.97 * std::sqrt(static_cast<double>(limit) / length)));
     const double next = z * f;
     if (too_small(next)) return std::pair{std::move(candidate), false};
     last_pinned = f == 0.3;
@@ -325,8 +345,9 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
 }  // namespace
 
 Result<std::optional<QualityFind>> search_quality(const Image& rgb, OutFormat format,
-                                                  std::uint64_t limit, std::uint8_t lo, std::uint8_t hi,
-                                                  const Encoders& encoders, SpareCores& spare) {
+                                                  std::uint64_t limit, std::uint8_t lo,
+                                                  std::uint8_t hi, const Encoders& encoders,
+                                                  SpareCores& spare) {
   return QualitySearch(rgb, format, limit, lo, hi, encoders, spare).run();
 }
 
@@ -354,7 +375,8 @@ Result<void> meet_size_window(const Image& fitted, const Options& options, const
   const auto& min_kb = options.minKb;
   const std::uint64_t limit = window_limit(options);
   if (window_narrow(options) && max_kb != 0) {
-    out.notes.push_back(localized_message("row.rangeNarrow", {{"max", max_kb}, {"bytes", std::uint32_t{1024}}}));
+    out.notes.push_back(
+        localized_message("row.rangeNarrow", {{"max", max_kb}, {"bytes", std::uint32_t{1024}}}));
   }
 
   const bool keep_size = lossy && options.width && options.height && options.fit == Fit::Exact;
@@ -368,7 +390,8 @@ Result<void> meet_size_window(const Image& fitted, const Options& options, const
     out.quality = candidate.quality;
   } else {
     auto found = fits ? candidate.upward->run()
-                      : search_quality(candidate.image(), format, limit, kLowestQuality, kFirstQuality, encoders, spare);
+                      : search_quality(candidate.image(), format, limit, kLowestQuality,
+                                       kFirstQuality, encoders, spare);
     if (!found) return fail(found.error());
     if (*found) {
       candidate.bytes = std::move((*found)->bytes);
@@ -381,15 +404,18 @@ Result<void> meet_size_window(const Image& fitted, const Options& options, const
   }
   const Size result_size{candidate.image().width, candidate.image().height};
   if (candidate.downscaled()) {
-    out.notes.push_back(localized_message("row.resized", {{"w", result_size.width}, {"h", result_size.height},
-                                                          {"fromw", fitted.width}, {"fromh", fitted.height},
+    out.notes.push_back(localized_message("row.resized", {{"w", result_size.width},
+                                                          {"h", result_size.height},
+                                                          {"fromw", fitted.width},
+                                                          {"fromh", fitted.height},
                                                           {"kb", max_kb}}));
   }
 
   if (min_kb) {
     const std::uint64_t minimum = std::uint64_t{*min_kb} * 1024;
     if (candidate.bytes.size() < minimum && lossy) {
-      auto climb = search_quality(candidate.image(), format, limit, *out.quality, 100, encoders, spare);
+      auto climb =
+          search_quality(candidate.image(), format, limit, *out.quality, 100, encoders, spare);
       if (!climb) return fail(climb.error());
       if (*climb) {
         candidate.bytes = std::move((*climb)->bytes);
@@ -397,7 +423,8 @@ Result<void> meet_size_window(const Image& fitted, const Options& options, const
       }
     }
     const std::uint64_t length = candidate.bytes.size();
-    const std::vector<MessageArg> window_args = {{"out", length / 1024}, {"min", *min_kb}, {"max", max_kb}};
+    const std::vector<MessageArg> window_args = {
+        {"out", length / 1024}, {"min", *min_kb}, {"max", max_kb}};
     if (length >= minimum) {
       out.verdict = localized_message("row.withinRange", window_args);
     } else if (candidate.downscaled()) {
@@ -408,7 +435,8 @@ Result<void> meet_size_window(const Image& fitted, const Options& options, const
       // Could this image reach the minimum at all? Its best quality tells which advice fits.
       auto top = encoders.in_format(candidate.image(), format, 100);
       if (!top) return fail(top.error());
-      out.warning = localized_message(top->size() >= minimum ? "row.windowMissed" : "row.belowMinimum", window_args);
+      out.warning = localized_message(
+          top->size() >= minimum ? "row.windowMissed" : "row.belowMinimum", window_args);
     }
     out.floorMissed = length < minimum;
   }
@@ -432,8 +460,9 @@ void stamp_resolution(CompressOutcome& out, OutFormat format, std::uint32_t dpi)
 }
 
 // compress_to_target, with the size window's first encoding perhaps begun already.
-Result<CompressOutcome> compress_decoded(Image image, const Options& options, const Encoders& encoders,
-                                         SpareCores& spare, FirstFromRows* from_rows) {
+Result<CompressOutcome> compress_decoded(Image image, const Options& options,
+                                         const Encoders& encoders, SpareCores& spare,
+                                         FirstFromRows* from_rows) {
   CompressOutcome out;
   const OutFormat format = options.format;
 
@@ -449,7 +478,8 @@ Result<CompressOutcome> compress_decoded(Image image, const Options& options, co
   if (options.convertOnly) {
     auto done = encode_whole(image, format, kConvertQuality, encoders, out);
     if (!done) return fail(done.error());
-    out.notes.push_back(localized_message("row.converted", {{"w", image.width}, {"h", image.height}}));
+    out.notes.push_back(
+        localized_message("row.converted", {{"w", image.width}, {"h", image.height}}));
   } else {
     const Size before{image.width, image.height};
     auto fitted = fit_to_target(std::move(image), options);
@@ -465,21 +495,24 @@ Result<CompressOutcome> compress_decoded(Image image, const Options& options, co
   if (options.dpi) stamp_resolution(out, format, *options.dpi);
 
   const std::uint64_t length = out.bytes.size();
-  out.sizeCounts = localized_message(
-      "row.bothCounts", {{"binary", std::max<std::uint64_t>(1, length / 1024)}, {"binaryBytes", std::uint32_t{1024}},
-                         {"decimal", std::max<std::uint64_t>(1, length / 1000)}, {"decimalBytes", std::uint32_t{1000}}});
+  out.sizeCounts =
+      localized_message("row.bothCounts", {{"binary", std::max<std::uint64_t>(1, length / 1024)},
+                                           {"binaryBytes", std::uint32_t{1024}},
+                                           {"decimal", std::max<std::uint64_t>(1, length / 1000)},
+                                           {"decimalBytes", std::uint32_t{1000}}});
   return out;
 }
 
 }  // namespace
 
-Result<CompressOutcome> compress_to_target(Image image, const Options& options, const Encoders& encoders,
-                                           SpareCores& spare) {
+Result<CompressOutcome> compress_to_target(Image image, const Options& options,
+                                           const Encoders& encoders, SpareCores& spare) {
   return compress_decoded(std::move(image), options, encoders, spare, nullptr);
 }
 
-Result<CompressOutcome> decode_and_compress(const std::function<Result<Image>(imaging::RowFeed&)>& decode,
-                                            const Options& options, SpareCores& spare) {
+Result<CompressOutcome> decode_and_compress(
+    const std::function<Result<Image>(imaging::RowFeed&)>& decode, const Options& options,
+    SpareCores& spare) {
   FirstFromRows first(options, spare);
   Result<Image> image = [&] {
     // However the decode ends, an encoding waiting for a row that will not come is let go.

@@ -26,14 +26,15 @@ struct CompressOutcome {
   std::uint32_t width = 0;             // the image that was encoded into bytes
   std::uint32_t height = 0;
   std::optional<std::uint8_t> quality;  // none for a lossless format
-  bool floorMissed = false;            // both bounds given and the file is below the minimum
+  bool floorMissed = false;             // both bounds given and the file is below the minimum
 };
 
 // The encoders a run calls. Tests put counting wrappers here to see every encoding a run makes.
 struct Encoders {
-  std::function<Result<Bytes>(const imaging::Image&, OutFormat, std::uint8_t, std::uint64_t)> at_quality =
-      encode_at_quality;
-  std::function<Result<Bytes>(const imaging::Image&, OutFormat, std::uint8_t)> in_format = encode_in_format;
+  std::function<Result<Bytes>(const imaging::Image&, OutFormat, std::uint8_t, std::uint64_t)>
+      at_quality = encode_at_quality;
+  std::function<Result<Bytes>(const imaging::Image&, OutFormat, std::uint8_t)> in_format =
+      encode_in_format;
 };
 
 // Signature clean-up, fitting to the pixel target, then one of three paths (convert only, no
@@ -51,8 +52,9 @@ Result<CompressOutcome> compress_to_target(imaging::Image image, const Options& 
 // stands (a JPEG or PDF target, a JPEG decoded upright as stored, no signature clean-up, no fit
 // that changes it), its first encoding runs on one of spare's workers meanwhile, reading each row
 // as soon as the decoder has it: the same outcome, sooner.
-Result<CompressOutcome> decode_and_compress(const std::function<Result<imaging::Image>(imaging::RowFeed&)>& decode,
-                                            const Options& options, SpareCores& spare = SpareCores::shared());
+Result<CompressOutcome> decode_and_compress(
+    const std::function<Result<imaging::Image>(imaging::RowFeed&)>& decode, const Options& options,
+    SpareCores& spare = SpareCores::shared());
 
 struct QualityFind {
   Bytes bytes;
@@ -64,8 +66,8 @@ struct QualityFind {
 // first encoder error of the bisection's own course ends the search. The next few levels of the
 // bisection are encoded ahead on spare's workers.
 Result<std::optional<QualityFind>> search_quality(const imaging::Image& rgb, OutFormat format,
-                                                  std::uint64_t limit, std::uint8_t lo, std::uint8_t hi,
-                                                  const Encoders& encoders = {},
+                                                  std::uint64_t limit, std::uint8_t lo,
+                                                  std::uint8_t hi, const Encoders& encoders = {},
                                                   SpareCores& spare = SpareCores::shared());
 
 }  // namespace zorva

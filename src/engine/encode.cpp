@@ -23,8 +23,8 @@ Result<Bytes> in_layout(const Image& image, PixelLayout layout, Encode encode) {
 
 // The JPEG of rgb (an Image or a RowFeed), or the one-page PDF that holds it.
 template <class Rgb>
-Result<Bytes> jpeg_or_pdf(const Rgb& rgb, std::uint32_t width, std::uint32_t height, OutFormat format,
-                          std::uint8_t quality, std::uint64_t stop_above) {
+Result<Bytes> jpeg_or_pdf(const Rgb& rgb, std::uint32_t width, std::uint32_t height,
+                          OutFormat format, std::uint8_t quality, std::uint64_t stop_above) {
   // A PDF is longer than its JPEG, so a JPEG cut short past stop_above is a long enough answer.
   auto jpeg = imaging::encode_jpeg(rgb, quality, stop_above);
   if (!jpeg || format == OutFormat::Jpeg || jpeg->size() > stop_above) return jpeg;
@@ -42,20 +42,26 @@ Result<Bytes> encode_at_quality(const Image& rgb, OutFormat format, std::uint8_t
   });
 }
 
-bool encodes_rows(OutFormat format) { return format == OutFormat::Jpeg || format == OutFormat::Pdf; }
+bool encodes_rows(OutFormat format) {
+  return format == OutFormat::Jpeg || format == OutFormat::Pdf;
+}
 
-Result<Bytes> encode_rows_at_quality(const imaging::RowFeed& rgb, OutFormat format, std::uint8_t quality,
-                                     std::uint64_t stop_above) {
+Result<Bytes> encode_rows_at_quality(const imaging::RowFeed& rgb, OutFormat format,
+                                     std::uint8_t quality, std::uint64_t stop_above) {
   if (!encodes_rows(format)) return fail("only JPEG and PDF are encoded from rows");
   return jpeg_or_pdf(rgb, rgb.width(), rgb.height(), format, quality, stop_above);
 }
 
 Result<Bytes> encode_in_format(const Image& image, OutFormat format, std::uint8_t quality) {
   switch (format) {
-    case OutFormat::Png: return in_layout(image, PixelLayout::Rgba8, imaging::encode_png);
-    case OutFormat::Bmp: return in_layout(image, PixelLayout::Rgb8, imaging::encode_bmp);
-    case OutFormat::Tiff: return in_layout(image, PixelLayout::Rgb8, imaging::encode_tiff);
-    default: return encode_at_quality(image, format, quality);
+    case OutFormat::Png:
+      return in_layout(image, PixelLayout::Rgba8, imaging::encode_png);
+    case OutFormat::Bmp:
+      return in_layout(image, PixelLayout::Rgb8, imaging::encode_bmp);
+    case OutFormat::Tiff:
+      return in_layout(image, PixelLayout::Rgb8, imaging::encode_tiff);
+    default:
+      return encode_at_quality(image, format, quality);
   }
 }
 

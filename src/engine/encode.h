@@ -26,7 +26,8 @@ bool encodes_rows(OutFormat format);
 
 // encode_at_quality's bytes from 8-bit RGB rows still being decoded (see imaging::encode_jpeg);
 // fails for a format that encodes_rows refuses.
-Result<Bytes> encode_rows_at_quality(const imaging::RowFeed& rgb, OutFormat format, std::uint8_t quality,
+Result<Bytes> encode_rows_at_quality(const imaging::RowFeed& rgb, OutFormat format,
+                                     std::uint8_t quality,
                                      std::uint64_t stop_above = imaging::kNoStop);
 
 // Any format from any pixel layout: "png" keeps alpha (8-bit RGBA), "bmp" and "tiff" are written

@@ -10,9 +10,12 @@ std::error_code file_identity(const std::filesystem::path& path, FileIdentity& i
   if (std::error_code error = path_error(path)) return error;
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return std::error_code(errno, std::system_category());
-  identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-              static_cast<std::uint64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
-              static_cast<std::int64_t>(info.st_mtim.tv_nsec), S_ISREG(info.st_mode)};
+  identity = {static_cast<std::uint64_t>(info.st_dev),
+              static_cast<std::uint64_t>(info.st_ino),
+              static_cast<std::uint64_t>(info.st_size),
+              static_cast<std::int64_t>(info.st_mtim.tv_sec),
+              static_cast<std::int64_t>(info.st_mtim.tv_nsec),
+              S_ISREG(info.st_mode)};
   return {};
 }
 

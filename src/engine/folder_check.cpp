@@ -51,8 +51,7 @@ Result<std::vector<std::filesystem::path>> list_folder(const std::filesystem::pa
   std::error_code error = path_error(folder);
   std::filesystem::directory_iterator entries;
   if (!error) entries = std::filesystem::directory_iterator(folder, error);
-  if (error)
-    return fail(system_error_message("folder.readFailed", error));
+  if (error) return fail(system_error_message("folder.readFailed", error));
   std::vector<std::filesystem::path> paths;
   while (std::optional<std::filesystem::path> path = next_listed_image(entries))
     paths.push_back(std::move(*path));

@@ -20,7 +20,6 @@ std::string with_error(std::string_view key, const std::string& error) {
   return localized_message(key, {{"error", ErrorText{error}}});
 }
 
-
 // Closes the descriptor however the read ends.
 struct FileDescriptor {
   int fd;
@@ -93,7 +92,8 @@ Result<imaging::Image> open_and_decode(const std::filesystem::path& path, imagin
   }
   const auto extension = imaging::lowercase_extension(path.native());
   const auto hint = extension ? imaging::format_from_extension(*extension) : std::nullopt;
-  Result<imaging::Image> image = imaging::decode_image(bytes, hint, imaging::Orientation::Apply, feed);
+  Result<imaging::Image> image =
+      imaging::decode_image(bytes, hint, imaging::Orientation::Apply, feed);
   if (!image) return fail(with_error("engine.decodeFailed", image.error()));
   return image;
 }

@@ -17,7 +17,8 @@ bool is_heic_path(const std::filesystem::path& path);
 
 // Decodes one file, upright by its EXIF orientation; .heic/.heif names go to decode_heic_file.
 // The format is told by the content, else by the extension. A feed is handed to decode_image.
-Result<imaging::Image> open_and_decode(const std::filesystem::path& path, imaging::RowFeed* feed = nullptr);
+Result<imaging::Image> open_and_decode(const std::filesystem::path& path,
+                                       imaging::RowFeed* feed = nullptr);
 
 // The HEIC road through libheif: 8-bit RGBA as stored, no orientation applied. Its failure texts
 // keep the wording users and the page already know.

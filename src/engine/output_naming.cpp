@@ -55,8 +55,8 @@ OutputNames OutputNames::by_default(std::string_view path, const std::optional<s
 OutputNames OutputNames::named(std::string_view path, const std::optional<std::string>& outDir,
                                std::string_view name, OutFormat format) {
   const fs::path source(path);
-  return OutputNames(output_folder(source, outDir), std::string(name),
-                     out_format_extension(format), source);
+  return OutputNames(output_folder(source, outDir), std::string(name), out_format_extension(format),
+                     source);
 }
 
 fs::path OutputNames::choice(int n) const {
@@ -125,7 +125,8 @@ OutputNames choose_output_names(std::string_view path, const std::optional<std::
 
 std::optional<std::string> sanitize_output_name(std::string_view text) {
   std::u32string name;
-  for (std::size_t pos = 0; pos < text.size();) name += map_name_char(unicode::decode_next(text, pos));
+  for (std::size_t pos = 0; pos < text.size();)
+    name += map_name_char(unicode::decode_next(text, pos));
 
   const auto trimmed = [](char32_t c) { return c == U'.' || unicode::is_white_space(c); };
   std::size_t begin = 0;

@@ -45,7 +45,7 @@ class OutputNames {
               std::filesystem::path source);
 
   std::filesystem::path folder_;
-  std::string base_;       // "photo-zorva" or the given name
+  std::string base_;  // "photo-zorva" or the given name
   std::string extension_;
   std::filesystem::path source_;  // the source path, which a named output never replaces
 };

@@ -74,8 +74,7 @@ Result<imaging::Bytes> compare_images(const std::filesystem::path& input,
     Result<Image> scaled = imaging::resize_exact(picture, tw, th, Filter::Triangle);
     if (!scaled) return fail(scaled.error());
     imaging::copy_onto(*canvas, *scaled, left + (c - tw) / 2, 0);
-    const Image strip =
-        imaging::crop(picture, (out.width - cw) / 2, (out.height - ch) / 2, cw, ch);
+    const Image strip = imaging::crop(picture, (out.width - cw) / 2, (out.height - ch) / 2, cw, ch);
     imaging::copy_onto(*canvas, strip, left + (c - cw) / 2, th + 8);
   }
   return imaging::encode_png(*canvas);

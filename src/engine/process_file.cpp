@@ -30,7 +30,8 @@ Result<CompressRow> process_file(const std::string& path, const std::optional<st
   if (ahead && ahead->identity != now) ahead.reset();  // freed before the file is read again
   Result<CompressOutcome> outcome = [&]() -> Result<CompressOutcome> {
     if (!ahead) {
-      return decode_and_compress([&](imaging::RowFeed& feed) { return open_and_decode(path, &feed); }, options);
+      return decode_and_compress(
+          [&](imaging::RowFeed& feed) { return open_and_decode(path, &feed); }, options);
     }
     if (!ahead->image) return fail(ahead->image.error());
     return compress_to_target(std::move(*ahead->image), options);

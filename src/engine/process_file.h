@@ -29,6 +29,7 @@ std::optional<DecodedAhead> decode_ahead(const std::string& path);
 // A file decoded ahead is used only when its identity is still the one it was read with;
 // otherwise it is read again.
 Result<CompressRow> process_file(const std::string& path, const std::optional<std::string>& outDir,
-                                 const Options& options, std::optional<DecodedAhead> ahead = std::nullopt);
+                                 const Options& options,
+                                 std::optional<DecodedAhead> ahead = std::nullopt);
 
 }  // namespace zorva

@@ -40,7 +40,8 @@ Image clean_signature(Image image) {
 
   std::array<std::uint64_t, 256> histogram{};
   for (std::size_t p = 0; p < pixels; ++p) ++histogram[luminance(&rgb.data[p * 3])];
-  const int paper = level_above(histogram, static_cast<std::uint64_t>(0.9 * static_cast<double>(n)));
+  const int paper =
+      level_above(histogram, static_cast<std::uint64_t>(0.9 * static_cast<double>(n)));
   const int ink = level_above(histogram, static_cast<std::uint64_t>(0.01 * static_cast<double>(n)));
 
   // Black below b, white from b + r on, a straight line between; r is at least 24 so faint
@@ -76,8 +77,10 @@ Image clean_signature(Image image) {
   const std::uint32_t margin = std::max<std::uint32_t>(8, static_cast<std::uint32_t>(0.06 * span));
   const std::uint32_t x0 = min_x > margin ? min_x - margin : 0;
   const std::uint32_t y0 = min_y > margin ? min_y - margin : 0;
-  const std::uint32_t x1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(rgb.width - 1, std::uint64_t{max_x} + margin));
-  const std::uint32_t y1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(rgb.height - 1, std::uint64_t{max_y} + margin));
+  const std::uint32_t x1 = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(rgb.width - 1, std::uint64_t{max_x} + margin));
+  const std::uint32_t y1 = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(rgb.height - 1, std::uint64_t{max_y} + margin));
   if (x0 == 0 && y0 == 0 && x1 == rgb.width - 1 && y1 == rgb.height - 1) return rgb;
   return imaging::crop(rgb, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
@@ -99,7 +102,8 @@ Result<imaging::Bytes> draw_signature_preview(const Image& decoded, std::uint32_
   return imaging::encode_png(*canvas);
 }
 
-Result<imaging::Bytes> signature_preview_image(const std::filesystem::path& path, std::uint32_t column) {
+Result<imaging::Bytes> signature_preview_image(const std::filesystem::path& path,
+                                               std::uint32_t column) {
   auto decoded = open_and_decode(path);
   if (!decoded) return fail(decoded.error());
   return draw_signature_preview(*decoded, column);

@@ -22,6 +22,7 @@ imaging::Image clean_signature(imaging::Image image);
 Result<imaging::Bytes> draw_signature_preview(const imaging::Image& decoded, std::uint32_t column);
 
 // The same for a file; a file that cannot be decoded gives the decoder's error unchanged.
-Result<imaging::Bytes> signature_preview_image(const std::filesystem::path& path, std::uint32_t column);
+Result<imaging::Bytes> signature_preview_image(const std::filesystem::path& path,
+                                               std::uint32_t column);
 
 }  // namespace zorva

@@ -16,7 +16,9 @@ PixelLayout eight_bit_layout(int channels) {
 // One sample as 8 bits: 16-bit samples rounded to the nearest 8-bit value, floating-point ones
 // clamped to 0..1 first (not-a-number reads as 0).
 std::uint8_t to8(std::uint8_t v) { return v; }
-std::uint8_t to8(std::uint16_t v) { return static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u); }
+std::uint8_t to8(std::uint16_t v) {
+  return static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u);
+}
 std::uint8_t to8(float v) {
   if (!(v > 0.0f)) return 0;
   if (v >= 1.0f) return 255;
@@ -43,20 +45,28 @@ void convert_pixels(const Image& in, Image& out) {
 template <class Sample, int In>
 void convert_from(const Image& in, Image& out, int out_channels) {
   switch (out_channels) {
-    case 1: return convert_pixels<Sample, In, 1>(in, out);
-    case 2: return convert_pixels<Sample, In, 2>(in, out);
-    case 3: return convert_pixels<Sample, In, 3>(in, out);
-    default: return convert_pixels<Sample, In, 4>(in, out);
+    case 1:
+      return convert_pixels<Sample, In, 1>(in, out);
+    case 2:
+      return convert_pixels<Sample, In, 2>(in, out);
+    case 3:
+      return convert_pixels<Sample, In, 3>(in, out);
+    default:
+      return convert_pixels<Sample, In, 4>(in, out);
   }
 }
 
 template <class Sample>
 void convert_samples(const Image& in, Image& out, int out_channels) {
   switch (channel_count(in.layout)) {
-    case 1: return convert_from<Sample, 1>(in, out, out_channels);
-    case 2: return convert_from<Sample, 2>(in, out, out_channels);
-    case 3: return convert_from<Sample, 3>(in, out, out_channels);
-    default: return convert_from<Sample, 4>(in, out, out_channels);
+    case 1:
+      return convert_from<Sample, 1>(in, out, out_channels);
+    case 2:
+      return convert_from<Sample, 2>(in, out, out_channels);
+    case 3:
+      return convert_from<Sample, 3>(in, out, out_channels);
+    default:
+      return convert_from<Sample, 4>(in, out, out_channels);
   }
 }
 
@@ -64,9 +74,15 @@ Image convert(const Image& image, int out_channels) {
   Image out{image.width, image.height, eight_bit_layout(out_channels), {}};
   size_pixel_buffer(out.data, static_cast<std::size_t>(image.width) * image.height * out_channels);
   switch (bytes_per_sample(image.layout)) {
-    case 1: convert_samples<std::uint8_t>(image, out, out_channels); break;
-    case 2: convert_samples<std::uint16_t>(image, out, out_channels); break;
-    default: convert_samples<float>(image, out, out_channels); break;
+    case 1:
+      convert_samples<std::uint8_t>(image, out, out_channels);
+      break;
+    case 2:
+      convert_samples<std::uint16_t>(image, out, out_channels);
+      break;
+    default:
+      convert_samples<float>(image, out, out_channels);
+      break;
   }
   return out;
 }

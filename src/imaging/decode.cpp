@@ -58,7 +58,8 @@ Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<Im
   }
   const ImageFormat format = detected ? *detected : *hint;
   // Turned upright afterwards, the image would not be the one the rows went into.
-  Result<detail::Decoded> decoded = decode_as(format, bytes, orientation == Orientation::Apply ? feed : nullptr);
+  Result<detail::Decoded> decoded =
+      decode_as(format, bytes, orientation == Orientation::Apply ? feed : nullptr);
   if (!decoded) return fail(decoded.error());
   // Later steps divide by the sides; an image without pixels is as unusable as a broken one.
   if (decoded->image.width == 0 || decoded->image.height == 0) {

@@ -7,12 +7,12 @@
 #include <ImfRgbaFile.h>
 
 #include <cstring>
+#include <exception>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <exception>
-#include <mutex>
 
 #include "imaging/decoders.h"
 
@@ -61,12 +61,30 @@ std::string next_name(ByteReader& in) {
 // layout, not by the size the file declares for them; a size that disagrees would have it read the
 // next attribute from another place than this walk does, and allocate whatever size it finds there.
 bool size_as_read(std::string_view type, ByteReader value) {
-  static constexpr std::pair<std::string_view, std::size_t> kFixed[] = {
-      {"box2f", 16},   {"box2i", 16}, {"chromaticities", 32}, {"compression", 1}, {"deepImageState", 1},
-      {"double", 8},   {"envmap", 1}, {"float", 4},           {"int", 4},         {"keycode", 28},
-      {"lineOrder", 1}, {"m33d", 72}, {"m33f", 36},           {"m44d", 128},      {"m44f", 64},
-      {"rational", 8}, {"tiledesc", 9}, {"timecode", 8},      {"v2d", 16},        {"v2f", 8},
-      {"v2i", 8},      {"v3d", 24},   {"v3f", 12},            {"v3i", 12}};
+  static constexpr std::pair<std::string_view, std::size_t> kFixed[] = {{"box2f", 16},
+                                                                        {"box2i", 16},
+                                                                        {"chromaticities", 32},
+                                                                        {"compression", 1},
+                                                                        {"deepImageState", 1},
+                                                                        {"double", 8},
+                                                                        {"envmap", 1},
+                                                                        {"float", 4},
+                                                                        {"int", 4},
+                                                                        {"keycode", 28},
+                                                                        {"lineOrder", 1},
+                                                                        {"m33d", 72},
+                                                                        {"m33f", 36},
+                                                                        {"m44d", 128},
+                                                                        {"m44f", 64},
+                                                                        {"rational", 8},
+                                                                        {"tiledesc", 9},
+                                                                        {"timecode", 8},
+                                                                        {"v2d", 16},
+                                                                        {"v2f", 8},
+                                                                        {"v2i", 8},
+                                                                        {"v3d", 24},
+                                                                        {"v3f", 12},
+                                                                        {"v3i", 12}};
   for (const auto& [name, size] : kFixed) {
     if (type == name) return value.remaining() == size;
   }
@@ -118,7 +136,8 @@ Result<void> check_header(Bytes bytes) {
       const std::uint32_t size = in.le32();
       if (size > in.remaining()) return fail("the OpenEXR attribute " + name + " is truncated");
       ByteReader value(in.take(size));
-      if (!size_as_read(type, value)) return fail("the OpenEXR attribute " + name + " has the wrong size");
+      if (!size_as_read(type, value))
+        return fail("the OpenEXR attribute " + name + " has the wrong size");
       if (part > 0) continue;
       if (name == "dataWindow" && type == "box2i") {
         const auto min_x = static_cast<std::int32_t>(value.le32());
@@ -147,8 +166,9 @@ Result<void> check_header(Bytes bytes) {
   if (width <= 0 || height <= 0 || width > UINT32_MAX || height > UINT32_MAX) {
     return fail("the OpenEXR data window is empty");
   }
-  if (Result<void> fits = check_image_size(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                                           alpha ? PixelLayout::Rgba32F : PixelLayout::Rgb32F);
+  if (Result<void> fits =
+          check_image_size(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                           alpha ? PixelLayout::Rgba32F : PixelLayout::Rgb32F);
       !fits) {
     return fits;
   }

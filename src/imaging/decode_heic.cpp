@@ -97,9 +97,8 @@ std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
     return std::nullopt;
   };
   if (is_not_a_regular_file(path)) {
-    return failed(HeicStep::Decoder,
-                  describe({heif_error_Unsupported_filetype, heif_suberror_Unspecified,
-                            "not a regular file"}));
+    return failed(HeicStep::Decoder, describe({heif_error_Unsupported_filetype,
+                                               heif_suberror_Unspecified, "not a regular file"}));
   }
   if (std::optional<std::vector<std::uint8_t>> other = read_system_format_file(path)) {
     Result<Image> image = decode_image(*other, std::nullopt, Orientation::Ignore);

@@ -90,9 +90,9 @@ bool read_png(png_structp png, png_infop info, PngInput& input) {
   // below, so the image these transformations give is checked against the cap first.
   const int channels = (color_type == PNG_COLOR_TYPE_PALETTE ? 3 : png_get_channels(png, info)) +
                        (transparency ? 1 : 0);
-  if (Result<void> fits = check_image_size(png_get_image_width(png, info),
-                                           png_get_image_height(png, info),
-                                           layout_for(channels, depth));
+  if (Result<void> fits =
+          check_image_size(png_get_image_width(png, info), png_get_image_height(png, info),
+                           layout_for(channels, depth));
       !fits) {
     input.error = fits.error();
     return false;

@@ -84,8 +84,10 @@ std::optional<ImageFormat> detect_format(std::span<const std::uint8_t> head) {
   if (starts_with(head, "GIF87a") || starts_with(head, "GIF89a")) return ImageFormat::Gif;
   if (starts_with(head, "RIFF") && starts_with(head, "WEBP", 8)) return ImageFormat::Webp;
   // Classic TIFF (42) and BigTIFF (43), in either byte order.
-  if (starts_with(head, std::string_view("II*\0", 4)) || starts_with(head, std::string_view("MM\0*", 4)) ||
-      starts_with(head, std::string_view("II+\0", 4)) || starts_with(head, std::string_view("MM\0+", 4))) {
+  if (starts_with(head, std::string_view("II*\0", 4)) ||
+      starts_with(head, std::string_view("MM\0*", 4)) ||
+      starts_with(head, std::string_view("II+\0", 4)) ||
+      starts_with(head, std::string_view("MM\0+", 4))) {
     return ImageFormat::Tiff;
   }
   if (starts_with(head, "DDS ")) return ImageFormat::Dds;

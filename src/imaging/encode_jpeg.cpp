@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "imaging/encoders.h"
 
@@ -51,7 +51,8 @@ bool grow(VectorDestination& dest, std::size_t size) {
 
 void init_destination(j_compress_ptr cinfo) {
   auto& dest = *reinterpret_cast<VectorDestination*>(cinfo->dest);
-  const std::size_t first = dest.stop_above < kChunk ? static_cast<std::size_t>(dest.stop_above) + 1 : kChunk;
+  const std::size_t first =
+      dest.stop_above < kChunk ? static_cast<std::size_t>(dest.stop_above) + 1 : kChunk;
   if (!grow(dest, first)) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
 }
 
@@ -81,8 +82,8 @@ enum class Outcome { Written, Stopped, Failed };
 // What the jump must not lose (the destination's state, the message) lives in the caller.
 // row_at(y) gives the start of row y, or nullptr when it will never come.
 template <class RowAt>
-Outcome compress(std::uint32_t width, std::uint32_t height, RowAt row_at, int quality, VectorDestination& dest,
-                 ErrorManager& errors) {
+Outcome compress(std::uint32_t width, std::uint32_t height, RowAt row_at, int quality,
+                 VectorDestination& dest, ErrorManager& errors) {
   jpeg_compress_struct cinfo;
   cinfo.err = jpeg_std_error(&errors.pub);
   errors.pub.error_exit = on_error;
@@ -117,7 +118,8 @@ Outcome compress(std::uint32_t width, std::uint32_t height, RowAt row_at, int qu
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW line = const_cast<JSAMPROW>(row_at(cinfo.next_scanline));
     if (line == nullptr) {
-      std::snprintf(errors.message, sizeof errors.message, "the image ended before row %u", cinfo.next_scanline);
+      std::snprintf(errors.message, sizeof errors.message, "the image ended before row %u",
+                    cinfo.next_scanline);
       std::longjmp(errors.jump, 1);
     }
     jpeg_write_scanlines(&cinfo, &line, 1);
@@ -128,15 +130,20 @@ Outcome compress(std::uint32_t width, std::uint32_t height, RowAt row_at, int qu
 }
 
 template <class RowAt>
-Result<Bytes> encode_rows(std::uint32_t width, std::uint32_t height, RowAt row_at, std::uint8_t quality,
-                          std::uint64_t stop_above) {
+Result<Bytes> encode_rows(std::uint32_t width, std::uint32_t height, RowAt row_at,
+                          std::uint8_t quality, std::uint64_t stop_above) {
   Bytes out;
   ErrorManager errors{};
   VectorDestination dest{{}, &out, stop_above};
-  switch (compress(width, height, row_at, quality == 0 ? 1 : std::min<int>(quality, 100), dest, errors)) {
-    case Outcome::Written: return out;
-    case Outcome::Stopped: out.resize(static_cast<std::size_t>(stop_above) + 1); return out;
-    case Outcome::Failed: break;
+  switch (compress(width, height, row_at, quality == 0 ? 1 : std::min<int>(quality, 100), dest,
+                   errors)) {
+    case Outcome::Written:
+      return out;
+    case Outcome::Stopped:
+      out.resize(static_cast<std::size_t>(stop_above) + 1);
+      return out;
+    case Outcome::Failed:
+      break;
   }
   return fail(std::string("jpeg encode failed: ") + errors.message);
 }

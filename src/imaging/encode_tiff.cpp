@@ -21,8 +21,8 @@ struct MemoryFile {
 tmsize_t on_read(thandle_t handle, void* buffer, tmsize_t size) {
   auto* file = static_cast<MemoryFile*>(handle);
   if (file->position >= file->data.size()) return 0;
-  const auto n = static_cast<tmsize_t>(
-      std::min<std::uint64_t>(static_cast<std::uint64_t>(size), file->data.size() - file->position));
+  const auto n = static_cast<tmsize_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size),
+                                                               file->data.size() - file->position));
   std::memcpy(buffer, file->data.data() + file->position, static_cast<std::size_t>(n));
   file->position += static_cast<std::uint64_t>(n);
   return n;
@@ -39,8 +39,9 @@ tmsize_t on_write(thandle_t handle, void* buffer, tmsize_t size) {
 
 toff_t on_seek(thandle_t handle, toff_t offset, int whence) {
   auto* file = static_cast<MemoryFile*>(handle);
-  const std::uint64_t base =
-      whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position : file->data.size();
+  const std::uint64_t base = whence == SEEK_SET   ? 0
+                             : whence == SEEK_CUR ? file->position
+                                                  : file->data.size();
   file->position = base + offset;
   return file->position;
 }
@@ -73,7 +74,8 @@ Result<Bytes> encode_tiff(const Image& rgb) {
                                  on_size, nullptr, nullptr, options);
   TIFFOpenOptionsFree(options);
   auto failed = [&]() -> Result<Bytes> {
-    return fail("tiff encode failed: " + (file.error.empty() ? std::string("write error") : file.error));
+    return fail("tiff encode failed: " +
+                (file.error.empty() ? std::string("write error") : file.error));
   };
   if (!tiff) return failed();
   bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, rgb.width) &&

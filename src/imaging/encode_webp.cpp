@@ -9,14 +9,22 @@ namespace {
 
 std::string webp_error_text(WebPEncodingError error) {
   switch (error) {
-    case VP8_ENC_ERROR_OUT_OF_MEMORY: return "out of memory";
-    case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY: return "out of memory while writing";
-    case VP8_ENC_ERROR_BAD_DIMENSION: return "bad picture dimensions";
-    case VP8_ENC_ERROR_PARTITION0_OVERFLOW: return "first partition too large";
-    case VP8_ENC_ERROR_PARTITION_OVERFLOW: return "partition too large";
-    case VP8_ENC_ERROR_BAD_WRITE: return "write failed";
-    case VP8_ENC_ERROR_FILE_TOO_BIG: return "file too large";
-    default: return "error " + std::to_string(static_cast<int>(error));
+    case VP8_ENC_ERROR_OUT_OF_MEMORY:
+      return "out of memory";
+    case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY:
+      return "out of memory while writing";
+    case VP8_ENC_ERROR_BAD_DIMENSION:
+      return "bad picture dimensions";
+    case VP8_ENC_ERROR_PARTITION0_OVERFLOW:
+      return "first partition too large";
+    case VP8_ENC_ERROR_PARTITION_OVERFLOW:
+      return "partition too large";
+    case VP8_ENC_ERROR_BAD_WRITE:
+      return "write failed";
+    case VP8_ENC_ERROR_FILE_TOO_BIG:
+      return "file too large";
+    default:
+      return "error " + std::to_string(static_cast<int>(error));
   }
 }
 

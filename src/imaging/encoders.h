@@ -22,10 +22,12 @@ inline constexpr std::uint64_t kNoStop = UINT64_MAX;
 // right after the start marker with density units 0 and density 1 × 1.
 // A caller that only needs to know whether the file is longer than stop_above may set it: such a
 // file then comes back as its first stop_above + 1 bytes, not a whole file, and is made sooner.
-Result<Bytes> encode_jpeg(const Image& rgb, std::uint8_t quality, std::uint64_t stop_above = kNoStop);
+Result<Bytes> encode_jpeg(const Image& rgb, std::uint8_t quality,
+                          std::uint64_t stop_above = kNoStop);
 // The same file from 8-bit RGB rows still being decoded, each row read once it is final. Fails
 // when the feed closes before the last row the encoding needs.
-Result<Bytes> encode_jpeg(const RowFeed& rgb, std::uint8_t quality, std::uint64_t stop_above = kNoStop);
+Result<Bytes> encode_jpeg(const RowFeed& rgb, std::uint8_t quality,
+                          std::uint64_t stop_above = kNoStop);
 
 // Lossy WebP from 8-bit RGB at quality, starting from libwebp's default settings.
 Result<Bytes> encode_webp(const Image& rgb, std::uint8_t quality);

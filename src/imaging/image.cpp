@@ -27,9 +27,11 @@ void size_pixel_buffer(std::vector<std::uint8_t>& data, std::size_t bytes) {
     const auto end = (reinterpret_cast<std::uintptr_t>(data.data()) + bytes) / page * page;
     if (end > begin) {
       // Only hints: where the kernel declines either, the buffer works the same.
-      if (bytes >= 2 * kHugePage) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+      if (bytes >= 2 * kHugePage)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
       SpareCores& spare = SpareCores::shared();
-      // At least one part: a buffer of just over kPopulateFrom can have less than that page-aligned.
+      // At least one part: a buffer of just over kPopulateFrom can have less than that
+      // page-aligned.
       const std::size_t parts =
           std::clamp<std::size_t>((end - begin) / kPopulateFrom, 1, spare.workers() + 1);
       const std::size_t step = ((end - begin) / parts + kHugePage - 1) / kHugePage * kHugePage;
@@ -40,7 +42,8 @@ void size_pixel_buffer(std::vector<std::uint8_t>& data, std::size_t bytes) {
       };
       std::vector<Ahead<bool>> others;
       others.reserve(parts);
-      for (std::size_t i = 1; i < parts; ++i) others.emplace_back(spare, [=] { return populate(i); });
+      for (std::size_t i = 1; i < parts; ++i)
+        others.emplace_back(spare, [=] { return populate(i); });
       populate(0);
       for (Ahead<bool>& other : others) other.take();
     }

@@ -18,7 +18,9 @@ inline constexpr std::int32_t kRoundingBias = 1 << (kWeightBits - 1);
 struct Sse2 {
   using V = __m128i;
   static constexpr std::size_t kBytes = 16;
-  static V load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static V load(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
   static void store(std::uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
   static V zero() { return _mm_setzero_si128(); }
   static V splat(std::int32_t v) { return _mm_set1_epi32(v); }
@@ -29,7 +31,9 @@ struct Sse2 {
   static V madd(V a, V b) { return _mm_madd_epi16(a, b); }
   static V add(V a, V b) { return _mm_add_epi32(a, b); }
   static V shift(V a) { return _mm_srai_epi32(a, kWeightBits); }
-  static V pack(V a, V b, V c, V d) { return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)); }
+  static V pack(V a, V b, V c, V d) {
+    return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+  }
 };
 
 #ifdef __AVX2__
@@ -37,7 +41,9 @@ struct Sse2 {
 struct Avx2 {
   using V = __m256i;
   static constexpr std::size_t kBytes = 32;
-  static V load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static V load(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
   static void store(std::uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   static V zero() { return _mm256_setzero_si256(); }
   static V splat(std::int32_t v) { return _mm256_set1_epi32(v); }
@@ -59,8 +65,8 @@ struct Avx2 {
 // the multiply-add takes interleaved 16-bit samples of both rows and the pair of weights at once.
 // Returns where it stopped; the caller finishes the rest of the row.
 template <class S>
-std::size_t column_row(const std::uint8_t* first, std::size_t row, const std::int16_t* w, std::uint32_t n,
-                       std::uint8_t* dst, std::size_t from) {
+std::size_t column_row(const std::uint8_t* first, std::size_t row, const std::int16_t* w,
+                       std::uint32_t n, std::uint8_t* dst, std::size_t from) {
   using V = typename S::V;
   const V zero = S::zero();
   const V bias = S::splat(kRoundingBias);
@@ -93,7 +99,7 @@ std::size_t column_row(const std::uint8_t* first, std::size_t row, const std::in
 }
 
 // The AVX2 build of column_row (resize_avx2.cpp); call it only where the processor has AVX2.
-std::size_t column_row_avx2(const std::uint8_t* first, std::size_t row, const std::int16_t* w, std::uint32_t n,
-                            std::uint8_t* dst);
+std::size_t column_row_avx2(const std::uint8_t* first, std::size_t row, const std::int16_t* w,
+                            std::uint32_t n, std::uint8_t* dst);
 
 }  // namespace zorva::imaging::detail

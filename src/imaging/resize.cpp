@@ -75,8 +75,10 @@ AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, Filter filter, std
   for (std::uint32_t i = 0; i < count; ++i) {
     const double centre = (from + i + 0.5) * scale;
     auto lo = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support + 0.5)));
-    const auto hi = static_cast<std::int64_t>(std::min<double>(in, std::floor(centre + support + 0.5)));
-    std::uint32_t n = static_cast<std::uint32_t>(std::clamp<std::int64_t>(hi - lo, 1, axis.taps - 1));
+    const auto hi =
+        static_cast<std::int64_t>(std::min<double>(in, std::floor(centre + support + 0.5)));
+    std::uint32_t n =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(hi - lo, 1, axis.taps - 1));
     double total = 0.0;
     for (std::uint32_t t = 0; t < n; ++t) {
       real[t] = filter_value(filter, (lo + t + 0.5 - centre) / widen);
@@ -147,7 +149,8 @@ void for_each_band(std::uint32_t rows, std::size_t scratch_bytes, Band band) {
   };
   std::vector<Ahead<bool>> helpers;
   helpers.reserve(threads);
-  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(spare, [&work, t] { return work(t), true; });
+  for (unsigned t = 1; t < threads; ++t)
+    helpers.emplace_back(spare, [&work, t] { return work(t), true; });
   work(0);
   for (Ahead<bool>& helper : helpers) helper.take();
 }
@@ -157,8 +160,8 @@ void for_each_band(std::uint32_t rows, std::size_t scratch_bytes, Band band) {
 // pixels are summed with SSE2, two taps per step: the channels of both source pixels interleaved
 // as 16-bit pairs and multiplied and added with both weights at once.
 template <int C>
-void resample_rows(const std::uint8_t* src, std::size_t src_row, std::uint32_t rows, std::uint8_t* dst,
-                   std::size_t dst_row, const AxisWeights& axis) {
+void resample_rows(const std::uint8_t* src, std::size_t src_row, std::uint32_t rows,
+                   std::uint8_t* dst, std::size_t dst_row, const AxisWeights& axis) {
   const std::uint32_t width = static_cast<std::uint32_t>(axis.first.size());
   const __m128i zero = _mm_setzero_si128();
   const __m128i bias = _mm_set1_epi32(kRoundingBias);
@@ -175,11 +178,14 @@ void resample_rows(const std::uint8_t* src, std::size_t src_row, std::uint32_t r
       if (C >= 3 && n % 2 == 0) {
         __m128i acc = bias;
         for (std::uint32_t t = 0; t < n; t += 2) {
-          const __m128i both = _mm_unpacklo_epi8(load_pixel(s + t * C), load_pixel(s + (t + 1) * C));
-          acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi8(both, zero), weight_pair(w + t)));
+          const __m128i both =
+              _mm_unpacklo_epi8(load_pixel(s + t * C), load_pixel(s + (t + 1) * C));
+          acc =
+              _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi8(both, zero), weight_pair(w + t)));
         }
         acc = _mm_srai_epi32(acc, kWeightBits);
-        const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(acc, zero), zero));
+        const std::int32_t packed =
+            _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(acc, zero), zero));
         std::memcpy(dst + static_cast<std::size_t>(x) * C, &packed, C);
       } else {
         std::int32_t acc[C];
@@ -196,18 +202,22 @@ void resample_rows(const std::uint8_t* src, std::size_t src_row, std::uint32_t r
 void resample_rows(int channels, const std::uint8_t* src, std::size_t src_row, std::uint32_t rows,
                    std::uint8_t* dst, std::size_t dst_row, const AxisWeights& axis) {
   switch (channels) {
-    case 1: return resample_rows<1>(src, src_row, rows, dst, dst_row, axis);
-    case 2: return resample_rows<2>(src, src_row, rows, dst, dst_row, axis);
-    case 3: return resample_rows<3>(src, src_row, rows, dst, dst_row, axis);
-    default: return resample_rows<4>(src, src_row, rows, dst, dst_row, axis);
+    case 1:
+      return resample_rows<1>(src, src_row, rows, dst, dst_row, axis);
+    case 2:
+      return resample_rows<2>(src, src_row, rows, dst, dst_row, axis);
+    case 3:
+      return resample_rows<3>(src, src_row, rows, dst, dst_row, axis);
+    default:
+      return resample_rows<4>(src, src_row, rows, dst, dst_row, axis);
   }
 }
 
 // Resamples every column to a new height, for output rows first..end, written from dst on. Each
 // output row is a weighted sum of whole source rows, so the work runs along rows, a vector at a
 // time (resample_columns.h), with AVX2 where the processor has it.
-void resample_columns(const Image& in, const AxisWeights& axis, std::uint32_t first_row, std::uint32_t end_row,
-                      std::uint8_t* dst) {
+void resample_columns(const Image& in, const AxisWeights& axis, std::uint32_t first_row,
+                      std::uint32_t end_row, std::uint8_t* dst) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   const std::size_t row = in.row_bytes();
   for (std::uint32_t y = first_row; y < end_row; ++y, dst += row) {
@@ -231,16 +241,18 @@ Result<Image> resize_width(const Image& in, const AxisWeights& axis) {
   const int channels = channel_count(in.layout);
   const std::size_t row = in.row_bytes();
   // The pixel loads read past the image's last row, so that row is read from a padded copy.
-  for_each_band(in.height, row + 4, [&](std::uint32_t first, std::uint32_t end, std::uint8_t* last_row) {
-    std::uint32_t direct = end;
-    if (end == in.height) {
-      --direct;
-      std::memcpy(last_row, in.data.data() + direct * row, row);
-      resample_rows(channels, last_row, row, 1, out->data.data() + direct * out->row_bytes(), 0, axis);
-    }
-    resample_rows(channels, in.data.data() + first * row, row, direct - first,
-                  out->data.data() + first * out->row_bytes(), out->row_bytes(), axis);
-  });
+  for_each_band(
+      in.height, row + 4, [&](std::uint32_t first, std::uint32_t end, std::uint8_t* last_row) {
+        std::uint32_t direct = end;
+        if (end == in.height) {
+          --direct;
+          std::memcpy(last_row, in.data.data() + direct * row, row);
+          resample_rows(channels, last_row, row, 1, out->data.data() + direct * out->row_bytes(), 0,
+                        axis);
+        }
+        resample_rows(channels, in.data.data() + first * row, row, direct - first,
+                      out->data.data() + first * out->row_bytes(), out->row_bytes(), axis);
+      });
   return out;
 }
 
@@ -258,18 +270,20 @@ Result<Image> resize_height(const Image& in, const AxisWeights& axis) {
 // Shrinks the height, then resizes the width, a band of rows at a time: each band's columns are
 // resampled into a small buffer and its rows straight from there into the output, so the
 // full-width image between the two passes (a third of a large photo) is never made.
-Result<Image> shrink_height_then_width(const Image& in, const AxisWeights& columns, const AxisWeights& rows) {
+Result<Image> shrink_height_then_width(const Image& in, const AxisWeights& columns,
+                                       const AxisWeights& rows) {
   const auto height = static_cast<std::uint32_t>(columns.first.size());
   auto out = allocate_image(static_cast<std::uint32_t>(rows.first.size()), height, in.layout);
   if (!out) return out;
   const int channels = channel_count(in.layout);
   const std::size_t row = in.row_bytes();
   // Four bytes to spare after the band's last row, for the pixel loads of the row pass.
-  for_each_band(height, row * kBandRows + 4, [&](std::uint32_t first, std::uint32_t end, std::uint8_t* band) {
-    resample_columns(in, columns, first, end, band);
-    resample_rows(channels, band, row, end - first, out->data.data() + first * out->row_bytes(),
-                  out->row_bytes(), rows);
-  });
+  for_each_band(
+      height, row * kBandRows + 4, [&](std::uint32_t first, std::uint32_t end, std::uint8_t* band) {
+        resample_columns(in, columns, first, end, band);
+        resample_rows(channels, band, row, end - first, out->data.data() + first * out->row_bytes(),
+                      out->row_bytes(), rows);
+      });
   return out;
 }
 
@@ -285,12 +299,14 @@ Result<Image> keep_window(Result<Image> image, Window keep) {
 
 // Resamples to width × height and keeps the window, making only the samples the window needs. A
 // side that keeps its length is not resampled, only cropped.
-Result<Image> resize_8bit(const Image& image, std::uint32_t width, std::uint32_t height, Filter filter,
-                          Window keep) {
+Result<Image> resize_8bit(const Image& image, std::uint32_t width, std::uint32_t height,
+                          Filter filter, Window keep) {
   const auto across = [&] { return axis_weights(image.width, width, filter, keep.x, keep.width); };
   const auto down = [&] { return axis_weights(image.height, height, filter, keep.y, keep.height); };
-  if (width == image.width) return keep_window(resize_height(image, down()), {keep.x, 0, keep.width, keep.height});
-  if (height == image.height) return keep_window(resize_width(image, across()), {0, keep.y, keep.width, keep.height});
+  if (width == image.width)
+    return keep_window(resize_height(image, down()), {keep.x, 0, keep.width, keep.height});
+  if (height == image.height)
+    return keep_window(resize_width(image, across()), {0, keep.y, keep.width, keep.height});
   // The row pass is the dearer one per sample, so it runs on whichever side has fewer rows.
   if (height < image.height) return shrink_height_then_width(image, down(), across());
   auto rows = resize_width(image, across());
@@ -300,13 +316,16 @@ Result<Image> resize_8bit(const Image& image, std::uint32_t width, std::uint32_t
 
 Failure zero_side() { return fail("cannot resize an image to or from zero pixels"); }
 
-double focus_fraction(double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.5; }
+double focus_fraction(double value) {
+  return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.5;
+}
 
 // Resizes to width × height and keeps the window of that.
-Result<Image> resize_part(const Image& image, std::uint32_t width, std::uint32_t height, Window keep,
-                          Filter filter) {
+Result<Image> resize_part(const Image& image, std::uint32_t width, std::uint32_t height,
+                          Window keep, Filter filter) {
   if (width == 0 || height == 0 || image.width == 0 || image.height == 0) return zero_side();
-  if (Result<void> fits = check_image_size(keep.width, keep.height, to_8bit(Image{0, 0, image.layout, {}}).layout);
+  if (Result<void> fits =
+          check_image_size(keep.width, keep.height, to_8bit(Image{0, 0, image.layout, {}}).layout);
       !fits) {
     return fail(fits.error());
   }
@@ -315,9 +334,10 @@ Result<Image> resize_part(const Image& image, std::uint32_t width, std::uint32_t
   const std::uint64_t weights = std::max(axis_weight_bytes(image.width, width, filter),
                                          axis_weight_bytes(image.height, height, filter));
   if (weights > kMaxAllocationBytes) {
-    return fail("resampling " + std::to_string(image.width) + "x" + std::to_string(image.height) + " to " +
-                std::to_string(width) + "x" + std::to_string(height) + " pixels needs " + std::to_string(weights) +
-                " bytes, more than the limit of " + std::to_string(kMaxAllocationBytes));
+    return fail("resampling " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                " to " + std::to_string(width) + "x" + std::to_string(height) + " pixels needs " +
+                std::to_string(weights) + " bytes, more than the limit of " +
+                std::to_string(kMaxAllocationBytes));
   }
   const bool same_size = width == image.width && height == image.height;
   if (bytes_per_sample(image.layout) == 1) {
@@ -334,7 +354,8 @@ Result<Image> resize_part(const Image& image, std::uint32_t width, std::uint32_t
 std::uint32_t round_side(double value) {
   const double rounded = std::round(value);
   if (!(rounded > 0.0)) return 0;
-  if (rounded >= std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<std::uint32_t>::max();
+  if (rounded >= std::numeric_limits<std::uint32_t>::max())
+    return std::numeric_limits<std::uint32_t>::max();
   return static_cast<std::uint32_t>(rounded);
 }
 
@@ -365,7 +386,8 @@ Result<Image> fill_and_crop(const Image& image, Size target, Filter filter) {
                             static_cast<std::uint64_t>(target.width) * nh;
   const std::uint32_t cw = std::min(target.width, nw);
   const std::uint32_t ch = std::min(target.height, nh);
-  const Window keep = wider_target ? Window{0, (nh - ch) / 2, cw, ch} : Window{(nw - cw) / 2, 0, cw, ch};
+  const Window keep =
+      wider_target ? Window{0, (nh - ch) / 2, cw, ch} : Window{(nw - cw) / 2, 0, cw, ch};
   return resize_part(image, nw, nh, keep, filter);
 }
 
@@ -393,9 +415,9 @@ Image crop(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t w
   size_pixel_buffer(out.data, row * height);
   if (out.data.empty()) return out;
   for (std::uint32_t r = 0; r < height; ++r) {
-    std::memcpy(out.data.data() + r * row,
-                image.data.data() + (static_cast<std::size_t>(y) + r) * image.row_bytes() + x * pixel,
-                row);
+    std::memcpy(
+        out.data.data() + r * row,
+        image.data.data() + (static_cast<std::size_t>(y) + r) * image.row_bytes() + x * pixel, row);
   }
   return out;
 }
@@ -407,8 +429,9 @@ void copy_onto(Image& canvas, const Image& image, std::uint32_t x, std::uint32_t
   const std::uint32_t h = std::min(image.height, canvas.height - y);
   if (w == 0) return;
   for (std::uint32_t r = 0; r < h; ++r) {
-    std::memcpy(canvas.data.data() + (static_cast<std::size_t>(y) + r) * canvas.row_bytes() + x * pixel,
-                image.data.data() + r * image.row_bytes(), w * pixel);
+    std::memcpy(
+        canvas.data.data() + (static_cast<std::size_t>(y) + r) * canvas.row_bytes() + x * pixel,
+        image.data.data() + r * image.row_bytes(), w * pixel);
   }
 }
 

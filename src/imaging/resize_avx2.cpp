@@ -4,8 +4,8 @@
 
 namespace zorva::imaging::detail {
 
-std::size_t column_row_avx2(const std::uint8_t* first, std::size_t row, const std::int16_t* w, std::uint32_t n,
-                            std::uint8_t* dst) {
+std::size_t column_row_avx2(const std::uint8_t* first, std::size_t row, const std::int16_t* w,
+                            std::uint32_t n, std::uint8_t* dst) {
   return column_row<Avx2>(first, row, w, n, dst, 0);
 }
 

@@ -41,7 +41,8 @@ const std::uint8_t* RowFeed::row(std::uint32_t y) const {
   if (ready_.load(std::memory_order_acquire) <= y) {
     const std::uint32_t wanted = std::min(height_, y + kWakeRows);
     std::unique_lock lock(mutex_);
-    published_.wait(lock, [&] { return closed_ || ready_.load(std::memory_order_relaxed) >= wanted; });
+    published_.wait(lock,
+                    [&] { return closed_ || ready_.load(std::memory_order_relaxed) >= wanted; });
     if (ready_.load(std::memory_order_relaxed) <= y) return nullptr;
   }
   return data_ + y * row_bytes_;

@@ -32,8 +32,9 @@
 
 namespace zorva::json {
 
-using Json = nlohmann::json;            // keys unique and sorted: the order records are read in
-using OrderedJson = nlohmann::ordered_json;  // keys in insertion order: the order records are written in
+using Json = nlohmann::json;  // keys unique and sorted: the order records are read in
+using OrderedJson =
+    nlohmann::ordered_json;  // keys in insertion order: the order records are written in
 
 // --- Error texts -------------------------------------------------------------------------------
 
@@ -248,7 +249,8 @@ Result<R> read_record(const Json& value, const RecordShape<R>& shape, R record =
       }
       if (Result<void> read = fields[i].read(value[i], record); !read) return fail(read.error());
     }
-    if (value.size() > fields.size()) return invalid_length(value.size(), "fewer elements in array");
+    if (value.size() > fields.size())
+      return invalid_length(value.size(), "fewer elements in array");
     return record;
   }
   return invalid_type(value, shape.word);

@@ -15,7 +15,7 @@
 namespace zorva {
 
 struct NoticeSlot {
-  std::string label;       // as written, trimmed; empty when the line has no usable label
+  std::string label;  // as written, trimmed; empty when the line has no usable label
   Rule rule;
   std::string outputName;  // a file stem made from the label, unique in the notice, never empty
 

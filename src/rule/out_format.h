@@ -25,12 +25,9 @@ struct OutFormatFacts {
 };
 
 inline constexpr OutFormatFacts kOutFormatTable[] = {
-    {OutFormat::Jpeg, "jpeg", "jpg", false},
-    {OutFormat::Png, "png", "png", true},
-    {OutFormat::Webp, "webp", "webp", false},
-    {OutFormat::Bmp, "bmp", "bmp", true},
-    {OutFormat::Tiff, "tiff", "tif", true},
-    {OutFormat::Pdf, "pdf", "pdf", false},
+    {OutFormat::Jpeg, "jpeg", "jpg", false},  {OutFormat::Png, "png", "png", true},
+    {OutFormat::Webp, "webp", "webp", false}, {OutFormat::Bmp, "bmp", "bmp", true},
+    {OutFormat::Tiff, "tiff", "tif", true},   {OutFormat::Pdf, "pdf", "pdf", false},
 };
 
 static_assert(

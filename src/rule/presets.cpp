@@ -18,8 +18,8 @@ constexpr const char* kGenericNote = "Generic target.";
 // An exam authority's range: a KB window, not verified against a real form.
 Preset exam_range(const char* id, const char* label, std::uint32_t min_kb, std::uint32_t max_kb,
                   const char* note) {
-  return Preset{id, label, kExamGroup, max_kb, min_kb, std::nullopt, std::nullopt,
-                Fit::Within, OutFormat::Jpeg, false, note};
+  return Preset{id,           label,       kExamGroup,      max_kb, min_kb, std::nullopt,
+                std::nullopt, Fit::Within, OutFormat::Jpeg, false,  note};
 }
 
 Preset general_target(const char* id, const char* label, std::uint32_t max_kb,

@@ -25,7 +25,7 @@ constexpr json::Field<RuleLength> kRuleLengthFields[] = {
 };
 
 constexpr json::Field<Rule> kRuleFields[] = {
-    field<&Rule::minKb>("minKb"),   field<&Rule::maxKb>("maxKb"), field<&Rule::width>("width"),
+    field<&Rule::minKb>("minKb"),   field<&Rule::maxKb>("maxKb"),   field<&Rule::width>("width"),
     field<&Rule::height>("height"), field<&Rule::format>("format"), field<&Rule::notes>("notes"),
     field<&Rule::dpi>("dpi"),       field<&Rule::length>("length"),
 };
@@ -42,9 +42,12 @@ std::uint32_t round_half_away(double value) { return clamp_u32(std::round(value)
 
 double in_kb(double number, std::uint8_t size_unit, double kb_per_mb) {
   switch (size_unit) {
-    case kMb: return number * kb_per_mb;
-    case kBytes: return number / 1024;
-    default: return number;
+    case kMb:
+      return number * kb_per_mb;
+    case kBytes:
+      return number / 1024;
+    default:
+      return number;
   }
 }
 
@@ -61,9 +64,12 @@ std::uint32_t min_kb(double number, std::uint8_t size_unit) {
 
 std::string length_unit_name(std::uint8_t unit) {
   switch (unit) {
-    case kCm: return "cm";
-    case kMm: return "mm";
-    default: return "in";
+    case kCm:
+      return "cm";
+    case kMm:
+      return "mm";
+    default:
+      return "in";
   }
 }
 
@@ -75,8 +81,8 @@ double units_per_inch(const std::string& unit) {
 
 // A comma, colon or sentence end, "then", a closing bracket ("(if any)") or a line break.
 bool ends_clause(const RuleToken& token) {
-  return token.after_line_break ||
-         (token.kind == WordKind::Unknown && (token.sub == kClauseEnd || token.sub == kCloseBracket));
+  return token.after_line_break || (token.kind == WordKind::Unknown &&
+                                    (token.sub == kClauseEnd || token.sub == kCloseBracket));
 }
 
 // Which tokens stand in a conditional clause: from "if" (not "only if") to the end of the clause.
@@ -142,9 +148,7 @@ class GrammarPass {
     return less != turned ? Bound::Upper : Bound::Lower;
   }
 
-  bool is_comparison(std::size_t i) const {
-    return is(i, WordKind::Less) || is(i, WordKind::More);
-  }
+  bool is_comparison(std::size_t i) const { return is(i, WordKind::Less) || is(i, WordKind::More); }
 
   // A number followed by a pair word, or by a pixel, length or resolution unit, is another
   // measure ("15 KB and 100x100 pixels"), never the far end of a size range.
@@ -290,9 +294,15 @@ class GrammarPass {
     }
 
     switch (pending_) {
-      case Bound::Upper: max = max_kb(n, *unit); break;
-      case Bound::Lower: min = min_kb(n, *unit); break;
-      case Bound::None: queue.push_back({n, *unit}); break;
+      case Bound::Upper:
+        max = max_kb(n, *unit);
+        break;
+      case Bound::Lower:
+        min = min_kb(n, *unit);
+        break;
+      case Bound::None:
+        queue.push_back({n, *unit});
+        break;
     }
     pending_ = Bound::None;
     return i + 2;
@@ -332,12 +342,12 @@ Result<Rule> parse_rule_text(std::string_view text) {
   if (rule.maxKb == 0u) rule.maxKb.reset();
 
   if (rule.minKb && rule.maxKb && *rule.minKb > *rule.maxKb) {
-    return fail(localized_message("rule.floorAboveCeiling",
-                                  {{"max", *rule.maxKb}, {"min", *rule.minKb}}));
+    return fail(
+        localized_message("rule.floorAboveCeiling", {{"max", *rule.maxKb}, {"min", *rule.minKb}}));
   }
 
-  const bool jpeg_named = std::find(pass.formats.begin(), pass.formats.end(), OutFormat::Jpeg) !=
-                          pass.formats.end();
+  const bool jpeg_named =
+      std::find(pass.formats.begin(), pass.formats.end(), OutFormat::Jpeg) != pass.formats.end();
   if (jpeg_named) {
     rule.format = OutFormat::Jpeg;
   } else if (!pass.formats.empty()) {

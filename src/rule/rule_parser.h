@@ -27,11 +27,11 @@ struct RuleLength {
 
 struct Rule {
   std::optional<std::uint32_t> minKb;
-  std::optional<std::uint32_t> maxKb;   // never 0
+  std::optional<std::uint32_t> maxKb;  // never 0
   std::optional<std::uint32_t> width;
   std::optional<std::uint32_t> height;  // present exactly when width is
   std::optional<OutFormat> format;
-  std::vector<std::string> notes;       // localized messages, in the order added
+  std::vector<std::string> notes;  // localized messages, in the order added
   std::optional<std::uint32_t> dpi;
   std::optional<RuleLength> length;
 

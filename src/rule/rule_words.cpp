@@ -20,6 +20,8 @@ constexpr std::uint8_t format_code(OutFormat format) { return static_cast<std::u
 
 using enum WordKind;
 
+// A table laid out by hand, a few entries of one kind to a line.
+// clang-format off
 constexpr WordEntry kWords[] = {
     // File-size units.
     {"k", SizeUnit, kKb}, {"kb", SizeUnit, kKb}, {"ko", SizeUnit, kKb}, {"ك", SizeUnit, kKb},
@@ -111,6 +113,7 @@ constexpr WordEntry kWords[] = {
     {")", Unknown, kCloseBracket}, {"]", Unknown, kCloseBracket},
     {"）", Unknown, kCloseBracket},
 };
+// clang-format on
 
 // The longest entries are the 16-byte Arabic words; a word is compared only with the entries of
 // its own byte length.

@@ -11,8 +11,8 @@
 namespace zorva {
 
 enum class WordKind : std::uint8_t {
-  Number,      // a number read from digits
-  SizeUnit,    // sub-code: kKb, kMb, kBytes
+  Number,    // a number read from digits
+  SizeUnit,  // sub-code: kKb, kMb, kBytes
   Pixels,
   LengthUnit,  // sub-code: kCm, kMm, kIn
   Dpi,
@@ -24,11 +24,11 @@ enum class WordKind : std::uint8_t {
   More,        // a minimum, or a maximum when negated
   Exceed,      // a maximum
   Negation,
-  Format,      // sub-code: the OutFormat code
-  Condition,   // "if": opens a clause that states what happens to a file outside the limits
-  Or,          // the "or" of "20 KB or more"
-  Only,        // the "only" of "only if", which makes the condition the requirement itself
-  Unknown,     // sub-code: kOtherWord, kClauseEnd or kCloseBracket
+  Format,     // sub-code: the OutFormat code
+  Condition,  // "if": opens a clause that states what happens to a file outside the limits
+  Or,         // the "or" of "20 KB or more"
+  Only,       // the "only" of "only if", which makes the condition the requirement itself
+  Unknown,    // sub-code: kOtherWord, kClauseEnd or kCloseBracket
 };
 
 // Sub-codes of SizeUnit, LengthUnit and Unknown tokens.
@@ -41,8 +41,8 @@ enum UnknownCode : std::uint8_t { kOtherWord, kClauseEnd, kCloseBracket };
 
 struct RuleToken {
   WordKind kind = WordKind::Unknown;
-  std::uint8_t sub = 0;  // meaningful for SizeUnit, LengthUnit, Format and Unknown only
-  double value = 0;      // meaningful for Number only
+  std::uint8_t sub = 0;           // meaningful for SizeUnit, LengthUnit, Format and Unknown only
+  double value = 0;               // meaningful for Number only
   bool after_line_break = false;  // a line break stands between this token and the one before
 };
 

@@ -21,7 +21,8 @@ Result<std::string> stage_sample_file(const std::filesystem::path& sample_folder
 
   const std::filesystem::path file = sample_folder / "zorva-sample.jpg";
   const std::span<const std::uint8_t> bytes = sample_jpeg();
-  error = replace_file_atomically(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  error =
+      replace_file_atomically(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
   if (error) return fail("sample write: " + system_error_text(error).text);
 
   return path_text(file);

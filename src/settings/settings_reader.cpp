@@ -42,7 +42,9 @@ Result<UploadSet> read_upload_set(const Json& value) {
 
 Result<Settings> read_settings(const Json& value) { return json::read_record(value, kSettings); }
 
-json::OrderedJson to_json(const UploadSet& set) { return json::write_record(set, kUploadSetFields); }
+json::OrderedJson to_json(const UploadSet& set) {
+  return json::write_record(set, kUploadSetFields);
+}
 
 json::OrderedJson to_json(const Settings& settings) {
   return json::write_record(settings, kSettingsFields);

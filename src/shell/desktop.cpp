@@ -23,7 +23,8 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
     gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
     for (const std::string& extension : filter.extensions) {
       // Patterns are matched with letter case, so give both forms of each extension.
-      for (gchar* cased : {g_ascii_strdown(extension.c_str(), -1), g_ascii_strup(extension.c_str(), -1)}) {
+      for (gchar* cased :
+           {g_ascii_strdown(extension.c_str(), -1), g_ascii_strup(extension.c_str(), -1)}) {
         const std::string pattern = std::string("*.") + cased;
         gtk_file_filter_add_pattern(gtk_filter, pattern.c_str());
         g_free(cased);
@@ -38,8 +39,7 @@ template <class Answer>
 void on_response(GtkFileChooserNative* chooser, Answer answer) {
   auto* held = new Answer(std::move(answer));
   g_signal_connect_data(
-      chooser, "response",
-      G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+      chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
         auto* answer = static_cast<Answer*>(data);
         (*answer)(GTK_FILE_CHOOSER(dialog), response == GTK_RESPONSE_ACCEPT);
         g_object_unref(dialog);
@@ -66,15 +66,18 @@ class NativeDialogs final : public Dialogs {
             std::function<void(std::optional<std::vector<std::string>>)> answer) override {
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         request.title.c_str(), parent,
-        request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+        nullptr, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), request.multiple);
-    if (request.default_path) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), request.default_path->c_str());
+    if (request.default_path)
+      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), request.default_path->c_str());
     add_filters(GTK_FILE_CHOOSER(chooser), request.filters);
     on_response(chooser, [answer = std::move(answer)](GtkFileChooser* dialog, bool accepted) {
       if (!accepted) return answer(std::nullopt);
       std::vector<std::string> paths;
       GSList* files = gtk_file_chooser_get_files(dialog);
-      for (GSList* at = files; at != nullptr; at = at->next) paths.push_back(chosen_path(G_FILE(at->data)));
+      for (GSList* at = files; at != nullptr; at = at->next)
+        paths.push_back(chosen_path(G_FILE(at->data)));
       g_slist_free_full(files, g_object_unref);
       answer(std::move(paths));
     });
@@ -82,10 +85,11 @@ class NativeDialogs final : public Dialogs {
 
   void save(GtkWindow* parent, const SaveRequest& request,
             std::function<void(std::optional<std::string>)> answer) override {
-    GtkFileChooserNative* chooser =
-        gtk_file_chooser_native_new(request.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        request.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
-    if (request.default_path) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), request.default_path->c_str());
+    if (request.default_path)
+      gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), request.default_path->c_str());
     add_filters(GTK_FILE_CHOOSER(chooser), request.filters);
     on_response(chooser, [answer = std::move(answer)](GtkFileChooser* dialog, bool accepted) {
       if (!accepted) return answer(std::nullopt);
@@ -96,22 +100,23 @@ class NativeDialogs final : public Dialogs {
     });
   }
 
-  void message(GtkWindow* parent, const MessageRequest& request, std::function<void(bool)> answer) override {
+  void message(GtkWindow* parent, const MessageRequest& request,
+               std::function<void(bool)> answer) override {
     const GtkMessageType type = request.kind == "error"     ? GTK_MESSAGE_ERROR
                                 : request.kind == "warning" ? GTK_MESSAGE_WARNING
                                                             : GTK_MESSAGE_INFO;
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type,
-                                               request.ok_cancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
-                                               request.text.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(
+        parent, GTK_DIALOG_MODAL, type, request.ok_cancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK,
+        "%s", request.text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
     auto* held = new std::function<void(bool)>(std::move(answer));
     g_signal_connect_data(
-        dialog, "response",
-        G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
+        dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
           (*static_cast<std::function<void(bool)>*>(data))(response == GTK_RESPONSE_OK);
           gtk_widget_destroy(GTK_WIDGET(dialog));
         }),
-        held, +[](gpointer data, GClosure*) { delete static_cast<std::function<void(bool)>*>(data); },
+        held,
+        +[](gpointer data, GClosure*) { delete static_cast<std::function<void(bool)>*>(data); },
         GConnectFlags(0));
     gtk_widget_show(dialog);
   }
@@ -121,7 +126,8 @@ class SystemDesktop final : public Desktop {
  public:
   Result<void> open_url(const std::string& url) override {
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return fail(take_error(error));
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error))
+      return fail(take_error(error));
     return {};
   }
 
@@ -140,10 +146,10 @@ class SystemDesktop final : public Desktop {
     GError* error = nullptr;
     GVariant* reply = nullptr;
     if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-      reply = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                          "org.freedesktop.FileManager1", "ShowItems",
-                                          g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000,
-                                          nullptr, &error);
+      reply = g_dbus_connection_call_sync(
+          bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+          G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
       g_object_unref(bus);
     }
     g_free(uri);

@@ -72,7 +72,8 @@ void read_body(GInputStream* stream, Body& body, std::size_t limit) {
     body.bytes.resize(at + wanted);
     gsize read = 0;
     GError* error = nullptr;
-    const bool ok = g_input_stream_read_all(stream, body.bytes.data() + at, wanted, &read, nullptr, &error);
+    const bool ok =
+        g_input_stream_read_all(stream, body.bytes.data() + at, wanted, &read, nullptr, &error);
     body.bytes.resize(at + read);
     if (!ok) {
       body.state = Body::State::Failed;
@@ -100,7 +101,8 @@ Arguments arguments(Body body, bool raw) {
     case Body::State::Failed:
       return {std::nullopt, 400, "the call's body could not be read: " + body.error};
     case Body::State::Partial:  // read up to the largest body, and more was left
-      return {std::nullopt, 413, "the call's body is larger than " + std::to_string(kLargestBody) + " bytes"};
+      return {std::nullopt, 413,
+              "the call's body is larger than " + std::to_string(kLargestBody) + " bytes"};
     case Body::State::Whole:
       break;
   }
@@ -123,36 +125,41 @@ void take_arguments_on_worker(GInputStream* stream, Body body, bool raw,
     Arguments taken;
   };
   auto* job = new Job{stream, std::move(body), raw, std::move(done), {}};
-  GTask* task = g_task_new(nullptr, nullptr, +[](GObject*, GAsyncResult* result, gpointer data) {
-    auto* job = static_cast<Job*>(data);
-    g_object_unref(job->stream);
-    job->done(std::move(job->taken));
-    delete job;
-    (void)result;
-  }, job);
+  GTask* task = g_task_new(
+      nullptr, nullptr,
+      +[](GObject*, GAsyncResult* result, gpointer data) {
+        auto* job = static_cast<Job*>(data);
+        g_object_unref(job->stream);
+        job->done(std::move(job->taken));
+        delete job;
+        (void)result;
+      },
+      job);
   g_task_set_task_data(task, job, nullptr);
-  g_task_run_in_thread(task, +[](GTask* task, gpointer, gpointer data, GCancellable*) {
-    auto* job = static_cast<Job*>(data);
-    read_body(job->stream, job->body, kLargestBody);
-    job->taken = arguments(std::move(job->body), job->raw);
-    g_task_return_boolean(task, TRUE);
-  });
+  g_task_run_in_thread(
+      task, +[](GTask* task, gpointer, gpointer data, GCancellable*) {
+        auto* job = static_cast<Job*>(data);
+        read_body(job->stream, job->body, kLargestBody);
+        job->taken = arguments(std::move(job->body), job->raw);
+        g_task_return_boolean(task, TRUE);
+      });
   g_object_unref(task);
 }
 
 void respond(WebKitURISchemeRequest* request, int status, const char* content_type,
              std::string body, const std::map<std::string, std::string>& headers) {
   auto* copy = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(copy->data(), copy->size(),
-                                             [](gpointer data) { delete static_cast<std::string*>(data); },
-                                             copy);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      copy->data(), copy->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+      copy);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   webkit_uri_scheme_response_set_content_type(response, content_type);
   SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : headers) soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+  for (const auto& [name, value] : headers)
+    soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
   // The header list replaces what the response had, so it carries the content type as well.
   soup_message_headers_set_content_type(soup_headers, content_type, nullptr);
   webkit_uri_scheme_response_set_http_headers(response, soup_headers);  // takes the headers
@@ -207,7 +214,8 @@ std::vector<FileFilter> filters(const Json& args) {
   for (const Json& entry : *found) {
     if (!entry.is_object()) continue;
     FileFilter filter{optional_string(entry, "name").value_or(""), {}};
-    if (const auto extensions = entry.find("extensions"); extensions != entry.end() && extensions->is_array()) {
+    if (const auto extensions = entry.find("extensions");
+        extensions != entry.end() && extensions->is_array()) {
       for (const Json& extension : *extensions) {
         if (extension.is_string()) filter.extensions.push_back(extension.get<std::string>());
       }
@@ -223,7 +231,8 @@ std::string drag_event_json(const DragEvent& event) {
   json::OrderedJson object = json::OrderedJson::object();
   static constexpr const char* kTypes[] = {"enter", "over", "drop", "leave"};
   object["type"] = kTypes[static_cast<int>(event.type)];
-  if (event.type == DragEvent::Type::Enter || event.type == DragEvent::Type::Drop) object["paths"] = event.paths;
+  if (event.type == DragEvent::Type::Enter || event.type == DragEvent::Type::Drop)
+    object["paths"] = event.paths;
   if (event.type != DragEvent::Type::Leave) object["position"] = {{"x", event.x}, {"y", event.y}};
   return json::write_compact(object);
 }
@@ -287,12 +296,15 @@ class Shell final : public EventSink, public FolderPicker, public UriOpener, pub
   }
 
   void serve_page(WebKitURISchemeRequest* request) {
-    const std::map<std::string, std::string> origin{{"Access-Control-Allow-Origin", std::string(kPageOrigin)}};
-    Result<ServedFile> served = serve_asset(context_.assets, kPageOrigin, webkit_uri_scheme_request_get_uri(request),
-                                            context_.content_security_policy);
+    const std::map<std::string, std::string> origin{
+        {"Access-Control-Allow-Origin", std::string(kPageOrigin)}};
+    Result<ServedFile> served =
+        serve_asset(context_.assets, kPageOrigin, webkit_uri_scheme_request_get_uri(request),
+                    context_.content_security_policy);
     if (!served) return respond(request, 500, "text/plain", served.error(), origin);
     std::map<std::string, std::string> headers = origin;
-    if (served->content_security_policy) headers["Content-Security-Policy"] = *served->content_security_policy;
+    if (served->content_security_policy)
+      headers["Content-Security-Policy"] = *served->content_security_policy;
     respond(request, 200, served->content_type.c_str(), std::move(served->body), headers);
   }
 
@@ -301,20 +313,24 @@ class Shell final : public EventSink, public FolderPicker, public UriOpener, pub
   // written once to standard error.
   static void refused(const char* what, WebKitNavigationAction* action) {
     // A data: address can be long: its start says enough.
-    const std::string_view uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const std::string shown = uri.size() > 200 ? std::string(uri.substr(0, 200)) + "…" : std::string(uri);
+    const std::string_view uri =
+        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string shown =
+        uri.size() > 200 ? std::string(uri.substr(0, 200)) + "…" : std::string(uri);
     std::fprintf(stderr, "zorva: refused %s %s\n", what, shown.c_str());
   }
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;  // the web view's own decision
     }
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       refused("a new window for", action);
-    } else if (!is_page_address(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)))) {
+    } else if (!is_page_address(
+                   webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)))) {
       refused(webkit_navigation_action_is_redirect(action) ? "a redirect to" : "going to", action);
     } else {
       return FALSE;
@@ -330,7 +346,8 @@ class Shell final : public EventSink, public FolderPicker, public UriOpener, pub
 
   void serve_call(WebKitURISchemeRequest* request);
   void run_call(WebKitURISchemeRequest* request, std::string name, Arguments taken);
-  Answer run_service(const std::string& name, const Json& args, WebKitURISchemeRequest* request, bool& deferred);
+  Answer run_service(const std::string& name, const Json& args, WebKitURISchemeRequest* request,
+                     bool& deferred);
   void deliver(const std::string& event, const std::string& payload);
   void attach_drag_routing();
 
@@ -355,7 +372,8 @@ void Shell::serve_call(WebKitURISchemeRequest* request) {
   const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
   const char* shown = webkit_web_view_get_uri(web_view_);
   std::optional<std::string> refused = ipc_refusal(method_name, origin, shown ? shown : "");
-  if (!refused && webkit_uri_scheme_request_get_web_view(request) != web_view_) refused = "refused: not our window";
+  if (!refused && webkit_uri_scheme_request_get_web_view(request) != web_view_)
+    refused = "refused: not our window";
   if (refused) return respond(request, 403, "text/plain; charset=utf-8", *refused, cors_headers());
 
   // The command's name is the path after the ipc origin, percent-decoded.
@@ -371,28 +389,33 @@ void Shell::serve_call(WebKitURISchemeRequest* request) {
   const bool raw = type != nullptr && g_ascii_strcasecmp(type, "application/octet-stream") == 0;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   Body body;
-  if (stream == nullptr) body.state = Body::State::Whole;
-  else read_body(stream, body, kBodyReadHere);
+  if (stream == nullptr)
+    body.state = Body::State::Whole;
+  else
+    read_body(stream, body, kBodyReadHere);
   if (body.state != Body::State::Partial) {
     if (stream != nullptr) g_object_unref(stream);
     return run_call(request, std::move(name), arguments(std::move(body), raw));
   }
   g_object_ref(request);
-  take_arguments_on_worker(stream, std::move(body), raw, [this, request, name = std::move(name)](Arguments taken) mutable {
-    run_call(request, std::move(name), std::move(taken));
-    g_object_unref(request);
-  });
+  take_arguments_on_worker(stream, std::move(body), raw,
+                           [this, request, name = std::move(name)](Arguments taken) mutable {
+                             run_call(request, std::move(name), std::move(taken));
+                             g_object_unref(request);
+                           });
 }
 
 void Shell::run_call(WebKitURISchemeRequest* request, std::string name, Arguments taken) {
-  if (!taken.payload) return respond(request, taken.status, "text/plain; charset=utf-8", taken.error, cors_headers());
+  if (!taken.payload)
+    return respond(request, taken.status, "text/plain; charset=utf-8", taken.error, cors_headers());
   Payload payload = std::move(*taken.payload);
 
   // The shell's own services have names with a "|"; everything else goes to the command handler.
   if (name.find('|') != std::string::npos) {
     const Json* args = std::get_if<Json>(&payload);
     if (!args || !args->is_object()) {
-      return send_answer(request, Answer::rejection("the arguments of " + name + " must be a JSON object"));
+      return send_answer(request,
+                         Answer::rejection("the arguments of " + name + " must be a JSON object"));
     }
     bool deferred = false;
     Answer answer = run_service(name, *args, request, deferred);
@@ -421,9 +444,10 @@ void Shell::run_call(WebKitURISchemeRequest* request, std::string name, Argument
 
 // The shell's own services. A dialog answers later: `deferred` is set and the request is kept
 // until the user has answered.
-Answer Shell::run_service(const std::string& name, const Json& args, WebKitURISchemeRequest* request,
-                          bool& deferred) {
-  if (name == builder_.extra_service_name && builder_.extra_service) return builder_.extra_service(args);
+Answer Shell::run_service(const std::string& name, const Json& args,
+                          WebKitURISchemeRequest* request, bool& deferred) {
+  if (name == builder_.extra_service_name && builder_.extra_service)
+    return builder_.extra_service(args);
   if (!context_.granted_services.contains(name)) return Answer::rejection(name + " is not allowed");
 
   const auto later = [&](auto start) {
@@ -450,17 +474,19 @@ Answer Shell::run_service(const std::string& name, const Json& args, WebKitURISc
     return Answer::json("null");
   }
   if (name == "dialog|open") {
-    OpenRequest open{optional_string(args, "title").value_or(""), flag(args, "multiple"), flag(args, "directory"),
-                     optional_string(args, "defaultPath"), filters(args)};
+    OpenRequest open{optional_string(args, "title").value_or(""), flag(args, "multiple"),
+                     flag(args, "directory"), optional_string(args, "defaultPath"), filters(args)};
     return later([&](auto answer) {
       builder_.dialogs->open(window_, open, [answer, multiple = open.multiple](auto chosen) {
         if (!chosen || chosen->empty()) return answer(Answer::json("null"));
-        answer(Answer::json(multiple ? json::write_compact(Json(*chosen)) : json_text(chosen->front())));
+        answer(Answer::json(multiple ? json::write_compact(Json(*chosen))
+                                     : json_text(chosen->front())));
       });
     });
   }
   if (name == "dialog|save") {
-    SaveRequest save{optional_string(args, "title").value_or(""), optional_string(args, "defaultPath"), filters(args)};
+    SaveRequest save{optional_string(args, "title").value_or(""),
+                     optional_string(args, "defaultPath"), filters(args)};
     return later([&](auto answer) {
       builder_.dialogs->save(window_, save, [answer](auto chosen) {
         answer(Answer::json(chosen ? json_text(*chosen) : "null"));
@@ -500,11 +526,13 @@ void Shell::deliver(const std::string& event, const std::string& payload) {
   const char* shown = webkit_web_view_get_uri(web_view_);
   if (shown == nullptr || !is_page_address(shown)) return;
   const std::string script = "window.__zorvaDeliver(" + json_text(event) + "," + payload + ")";
-  webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void Shell::deliver_drag(const DragEvent& event) { deliver(std::string(kDragEvent), drag_event_json(event)); }
+void Shell::deliver_drag(const DragEvent& event) {
+  deliver(std::string(kDragEvent), drag_event_json(event));
+}
 
 // --- Dragging files onto the window ----------------------------------------------------------
 //
@@ -516,10 +544,10 @@ namespace {
 struct DragState {
   Shell* shell = nullptr;
   GtkWidget* view = nullptr;
-  bool inside = false;        // an enter was delivered and no leave yet
-  bool fetching = false;      // the paths of the drag are being asked for
-  bool dropping = false;      // the data asked for is the drop's
-  guint pending_leave = 0;    // GTK sends a leave just before a drop: hold it back a moment
+  bool inside = false;      // an enter was delivered and no leave yet
+  bool fetching = false;    // the paths of the drag are being asked for
+  bool dropping = false;    // the data asked for is the drop's
+  guint pending_leave = 0;  // GTK sends a leave just before a drop: hold it back a moment
   double x = 0, y = 0;
 };
 
@@ -557,64 +585,74 @@ void Shell::attach_drag_routing() {
   gtk_drag_dest_unset(GTK_WIDGET(web_view_));
   gtk_drag_dest_set(GTK_WIDGET(window_), GtkDestDefaults(0), &kUriList, 1, GDK_ACTION_COPY);
 
-  g_signal_connect(window_, "drag-motion",
-                   G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* drag, gint x, gint y, guint time, DragState* s) {
-                     pointer_at(*s, widget, x, y);
-                     if (!s->inside && !s->fetching) {
-                       s->fetching = true;
-                       s->dropping = false;
-                       gtk_drag_get_data(widget, drag, gdk_atom_intern_static_string("text/uri-list"), time);
-                     } else if (s->inside) {
-                       s->shell->deliver_drag({DragEvent::Type::Over, {}, s->x, s->y});
-                     }
-                     gdk_drag_status(drag, GDK_ACTION_COPY, time);
-                     return TRUE;
-                   }),
-                   state);
-  g_signal_connect(window_, "drag-leave", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, guint, DragState* s) {
+  g_signal_connect(
+      window_, "drag-motion",
+      G_CALLBACK(
+          +[](GtkWidget* widget, GdkDragContext* drag, gint x, gint y, guint time, DragState* s) {
+            pointer_at(*s, widget, x, y);
+            if (!s->inside && !s->fetching) {
+              s->fetching = true;
+              s->dropping = false;
+              gtk_drag_get_data(widget, drag, gdk_atom_intern_static_string("text/uri-list"), time);
+            } else if (s->inside) {
+              s->shell->deliver_drag({DragEvent::Type::Over, {}, s->x, s->y});
+            }
+            gdk_drag_status(drag, GDK_ACTION_COPY, time);
+            return TRUE;
+          }),
+      state);
+  g_signal_connect(window_, "drag-leave",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, guint, DragState* s) {
                      if (!s->inside || s->pending_leave) return;
-                     s->pending_leave = g_timeout_add(50, +[](gpointer data) -> gboolean {
-                       auto* s = static_cast<DragState*>(data);
-                       s->pending_leave = 0;
-                       s->inside = false;
-                       s->fetching = false;
-                       s->shell->deliver_drag({DragEvent::Type::Leave, {}, 0, 0});
-                       return G_SOURCE_REMOVE;
-                     }, s);
+                     s->pending_leave = g_timeout_add(
+                         50,
+                         +[](gpointer data) -> gboolean {
+                           auto* s = static_cast<DragState*>(data);
+                           s->pending_leave = 0;
+                           s->inside = false;
+                           s->fetching = false;
+                           s->shell->deliver_drag({DragEvent::Type::Leave, {}, 0, 0});
+                           return G_SOURCE_REMOVE;
+                         },
+                         s);
                    }),
                    state);
-  g_signal_connect(window_, "drag-drop",
-                   G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* drag, gint x, gint y, guint time, DragState* s) {
-                     pointer_at(*s, widget, x, y);
-                     s->dropping = true;
-                     gtk_drag_get_data(widget, drag, gdk_atom_intern_static_string("text/uri-list"), time);
-                     return TRUE;
-                   }),
-                   state);
-  g_signal_connect(window_, "drag-data-received",
-                   G_CALLBACK(+[](GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint,
-                                  guint time, DragState* s) {
-                     std::vector<std::string> paths = dropped_paths(data);
-                     if (s->dropping) {
-                       if (!s->inside) s->shell->deliver_drag({DragEvent::Type::Enter, paths, s->x, s->y});
-                       s->shell->deliver_drag({DragEvent::Type::Drop, std::move(paths), s->x, s->y});
-                       s->inside = s->fetching = s->dropping = false;
-                       gtk_drag_finish(drag, TRUE, FALSE, time);
-                       return;
-                     }
-                     if (s->fetching && !s->inside) {
-                       s->inside = true;
-                       s->fetching = false;
-                       s->shell->deliver_drag({DragEvent::Type::Enter, std::move(paths), s->x, s->y});
-                     }
-                   }),
-                   state);
+  g_signal_connect(
+      window_, "drag-drop",
+      G_CALLBACK(
+          +[](GtkWidget* widget, GdkDragContext* drag, gint x, gint y, guint time, DragState* s) {
+            pointer_at(*s, widget, x, y);
+            s->dropping = true;
+            gtk_drag_get_data(widget, drag, gdk_atom_intern_static_string("text/uri-list"), time);
+            return TRUE;
+          }),
+      state);
+  g_signal_connect(
+      window_, "drag-data-received",
+      G_CALLBACK(+[](GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint,
+                     guint time, DragState* s) {
+        std::vector<std::string> paths = dropped_paths(data);
+        if (s->dropping) {
+          if (!s->inside) s->shell->deliver_drag({DragEvent::Type::Enter, paths, s->x, s->y});
+          s->shell->deliver_drag({DragEvent::Type::Drop, std::move(paths), s->x, s->y});
+          s->inside = s->fetching = s->dropping = false;
+          gtk_drag_finish(drag, TRUE, FALSE, time);
+          return;
+        }
+        if (s->fetching && !s->inside) {
+          s->inside = true;
+          s->fetching = false;
+          s->shell->deliver_drag({DragEvent::Type::Enter, std::move(paths), s->x, s->y});
+        }
+      }),
+      state);
 }
 
 // --- Building the window ---------------------------------------------------------------------
 
 Result<void> Shell::run() {
-  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display (no desktop session, or DISPLAY unset)");
+  if (!gtk_init_check(nullptr, nullptr))
+    return fail("cannot open a display (no desktop session, or DISPLAY unset)");
 
   // The web view keeps its profile, caches and storage in the program's local folder.
   Result<std::filesystem::path> local = platform::local_folder();
@@ -627,8 +665,10 @@ Result<void> Shell::run() {
   g_object_unref(data);
 
   const std::string page_scheme(kPageScheme), ipc_scheme(kIpcScheme);
-  webkit_web_context_register_uri_scheme(web, page_scheme.c_str(), &Shell::on_page_request, this, nullptr);
-  webkit_web_context_register_uri_scheme(web, ipc_scheme.c_str(), &Shell::on_ipc_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(web, page_scheme.c_str(), &Shell::on_page_request, this,
+                                         nullptr);
+  webkit_web_context_register_uri_scheme(web, ipc_scheme.c_str(), &Shell::on_ipc_request, this,
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   for (const std::string& scheme : {page_scheme, ipc_scheme}) {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
@@ -650,26 +690,27 @@ Result<void> Shell::run() {
     webkit_user_script_unref(script);
   }
 
-  web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
-                                           "is-controlled-by-automation", builder_.automation, nullptr));
+  web_view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
+                   "is-controlled-by-automation", builder_.automation, nullptr));
   g_object_unref(content);
   if (builder_.automation) {
     // WebDriver drives this window's own web view rather than a new one.
     webkit_web_context_set_automation_allowed(web, TRUE);
-    g_signal_connect(web, "automation-started",
-                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, Shell* self) {
-                       g_signal_connect(session, "create-web-view",
-                                        G_CALLBACK(+[](WebKitAutomationSession*, Shell* self) {
-                                          return GTK_WIDGET(self->web_view_);
-                                        }),
-                                        self);
-                     }),
-                     this);
+    g_signal_connect(
+        web, "automation-started",
+        G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, Shell* self) {
+          g_signal_connect(session, "create-web-view",
+                           G_CALLBACK(+[](WebKitAutomationSession*, Shell* self) {
+                             return GTK_WIDGET(self->web_view_);
+                           }),
+                           self);
+        }),
+        this);
     // Ending the session closes the web view, and with it the test window.
-    g_signal_connect_swapped(web_view_, "close", G_CALLBACK(+[](Shell* self) {
-                               gtk_widget_destroy(GTK_WIDGET(self->window_));
-                             }),
-                             this);
+    g_signal_connect_swapped(
+        web_view_, "close",
+        G_CALLBACK(+[](Shell* self) { gtk_widget_destroy(GTK_WIDGET(self->window_)); }), this);
   }
 
   if (!builder_.allow_foreign_pages) {
@@ -681,7 +722,8 @@ Result<void> Shell::run() {
   gtk_window_set_title(window_, context_.window.title.c_str());
   gtk_window_set_default_size(window_, context_.window.width, context_.window.height);
   gtk_window_set_resizable(window_, context_.window.resizable);
-  gtk_widget_set_size_request(GTK_WIDGET(web_view_), context_.window.min_width, context_.window.min_height);
+  gtk_widget_set_size_request(GTK_WIDGET(web_view_), context_.window.min_width,
+                              context_.window.min_height);
   if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(
           (std::string(product::kResourcePath) + "/icons/32x32.png").c_str(), nullptr)) {
     gtk_window_set_icon(window_, icon);

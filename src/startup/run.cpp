@@ -58,6 +58,8 @@ void run_app_with(shell::ShellBuilder builder, std::unique_ptr<shell::Dialogs> d
   fatal("the shell could not be run: " + (ran ? std::string("its event loop ended") : ran.error()));
 }
 
-void run_app() { run_app_with(shell::ShellBuilder{}, shell::native_dialogs(), shell::system_desktop()); }
+void run_app() {
+  run_app_with(shell::ShellBuilder{}, shell::native_dialogs(), shell::system_desktop());
+}
 
 }  // namespace zorva

@@ -11,7 +11,8 @@ AssetTable::AssetTable(std::span<const PackedFile> files, std::vector<std::strin
                        std::map<std::string, std::vector<std::string>> inline_script_hashes)
     : script_hashes_(std::move(script_hashes)) {
   for (const PackedFile& file : files) files_.emplace(std::string(file.key), file.compressed);
-  for (auto& [key, hashes] : inline_script_hashes) inline_script_hashes_.emplace(key, std::move(hashes));
+  for (auto& [key, hashes] : inline_script_hashes)
+    inline_script_hashes_.emplace(key, std::move(hashes));
 }
 
 std::optional<std::string> AssetTable::lookup(std::string_view key) const {
@@ -68,10 +69,11 @@ std::string percent_decode(std::string_view text) {
   const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
   while (i < bytes.size()) {
     const unsigned char lead = byte(i);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                         : lead >= 0xE0 && lead <= 0xEF                 ? 3
-                         : lead >= 0xF0 && lead <= 0xF4                 ? 4
-                                                                        : 0;
+    std::size_t length = lead < 0x80                    ? 1
+                         : lead >= 0xC2 && lead <= 0xDF ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
     // The longest valid prefix of a sequence counts as one bad sequence, as WHATWG decoding does.
     std::size_t good = length == 0 ? 0 : 1;
     for (std::size_t k = 1; k < length && i + k < bytes.size(); ++k) {
@@ -114,7 +116,8 @@ std::vector<std::string> split_white(std::string_view text) {
 std::optional<std::string_view> after_origin(std::string_view origin, std::string_view url) {
   if (!url.starts_with(origin)) return std::nullopt;
   const std::string_view rest = url.substr(origin.size());
-  if (!rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#') return std::nullopt;
+  if (!rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#')
+    return std::nullopt;
   return rest;
 }
 
@@ -140,7 +143,8 @@ std::string asset_key(std::string_view path) {
   return key.empty() ? "/" : key;
 }
 
-std::string policy_with_script_hashes(std::string_view policy, std::span<const std::string> hashes) {
+std::string policy_with_script_hashes(std::string_view policy,
+                                      std::span<const std::string> hashes) {
   std::string out;
   std::size_t start = 0;
   while (start < policy.size()) {

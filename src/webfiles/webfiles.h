@@ -49,7 +49,7 @@ AssetTable page_asset_table();
 struct ServedFile {
   std::string key;
   std::string body;
-  std::string content_type;                          // text/html, text/javascript, text/css
+  std::string content_type;                            // text/html, text/javascript, text/css
   std::optional<std::string> content_security_policy;  // HTML files only
 };
 
@@ -67,8 +67,9 @@ Result<ServedFile> serve_asset(const AssetTable& table, std::string_view origin,
 std::optional<std::string_view> after_origin(std::string_view origin, std::string_view url);
 
 // The path part of a request (steps before the lookup): the URL up to "?" or "#", after the
-// origin (empty for an address of any other origin); one trailing "/" removed; percent-decoded as UTF-8 with U+FFFD for bad sequences; empty
-// becomes "index.html", otherwise one leading "/" is removed.
+// origin (empty for an address of any other origin); one trailing "/" removed; percent-decoded as
+// UTF-8 with U+FFFD for bad sequences; empty becomes "index.html", otherwise one leading "/" is
+// removed.
 std::string request_path(std::string_view origin, std::string_view url);
 
 // A path as a table key: parts split at "/" or "\", empty and "." parts dropped, ".." kept.

@@ -83,9 +83,10 @@ TEST(Arguments, RepeatedKeyKeepsTheLaterValue) {
 }
 
 TEST(Arguments, SlotArgs) {
-  for (const char* text : {R"({"file":"a.png","outDir":null,"options":{"fit":"within","format":"png"}})",
-                           R"({"file":"a.png","options":{"fit":"within","format":"png"}})",
-                           R"(["a.png",null,[null,null,null,null,"within","png"]])"}) {
+  for (const char* text :
+       {R"({"file":"a.png","outDir":null,"options":{"fit":"within","format":"png"}})",
+        R"({"file":"a.png","options":{"fit":"within","format":"png"}})",
+        R"(["a.png",null,[null,null,null,null,"within","png"]])"}) {
     SlotArgs slot = read_ok(read_slot_args, text);
     EXPECT_EQ(slot.file, "a.png") << text;
     EXPECT_EQ(slot.outDir, std::nullopt);
@@ -99,17 +100,17 @@ TEST(Arguments, SlotArgs) {
 
 TEST(Arguments, BatchArgs) {
   const std::string_view options = R"({"fit":"within","format":"jpeg"})";
-  for (std::string text : {R"({"files":["b","a"],"options":)" + std::string(options) + "}",
-                           R"({"files":["b","a"],"focus":{},"options":)" + std::string(options) + "}",
-                           R"([["b","a"],null,)" + std::string(options) + "]"}) {
+  for (std::string text :
+       {R"({"files":["b","a"],"options":)" + std::string(options) + "}",
+        R"({"files":["b","a"],"focus":{},"options":)" + std::string(options) + "}",
+        R"([["b","a"],null,)" + std::string(options) + "]"}) {
     BatchArgs batch = read_ok(read_batch_args, text);
     EXPECT_EQ(batch.files, (std::vector<std::string>{"b", "a"})) << text;
     EXPECT_EQ(batch.outDir, std::nullopt);
     EXPECT_TRUE(batch.focus.empty());
   }
-  BatchArgs batch = read_ok(
-      read_batch_args,
-      R"([["a"],"/out",)" + std::string(options) + R"(,{"a":{"x":0.1,"y":0.2},"other":[0.3,0.4]}])");
+  BatchArgs batch = read_ok(read_batch_args, R"([["a"],"/out",)" + std::string(options) +
+                                                 R"(,{"a":{"x":0.1,"y":0.2},"other":[0.3,0.4]}])");
   EXPECT_EQ(batch.outDir, "/out");
   ASSERT_EQ(batch.focus.size(), 2u);  // a path that names no listed file stays, unused
   EXPECT_EQ(batch.focus.at("a").y, 0.2f);
@@ -148,8 +149,7 @@ TEST(Arguments, Failures) {
   const Reader target = error_of(read_target), options = error_of(read_options),
                focus = error_of(read_focus), slot = error_of(read_slot_args),
                batch = error_of(read_batch_args), format = error_of(read_out_format_value);
-  constexpr const char* kFormats =
-      "expected one of `jpeg`, `png`, `webp`, `bmp`, `tiff`, `pdf`";
+  constexpr const char* kFormats = "expected one of `jpeg`, `png`, `webp`, `bmp`, `tiff`, `pdf`";
   struct Case {
     const Reader& reader;
     std::string text;

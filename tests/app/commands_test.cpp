@@ -91,8 +91,8 @@ TEST(CheckCommands, AnswerTheReportsOrTheEngineError) {
   EXPECT_EQ(report["pass"], true);
   EXPECT_EQ(report["format"], "PNG");
 
-  const Answer listing =
-      send(app, "check_folder", R"({"path":)" + quoted(folder.root().string()) + "," + target + "}");
+  const Answer listing = send(app, "check_folder",
+                              R"({"path":)" + quoted(folder.root().string()) + "," + target + "}");
   ASSERT_EQ(listing.kind, Answer::Kind::Json) << listing.text;
   const Json folder_report = Json::parse(listing.text);
   ASSERT_EQ(folder_report["rows"].size(), 2u);
@@ -102,12 +102,18 @@ TEST(CheckCommands, AnswerTheReportsOrTheEngineError) {
 
   // failures of the work are the engine's strings, unchanged
   const std::string missing = folder.path("missing.png");
-  const Answer no_file = send(app, "check_file", R"({"path":)" + quoted(missing) + "," + target + "}");
+  const Answer no_file =
+      send(app, "check_file", R"({"path":)" + quoted(missing) + "," + target + "}");
   EXPECT_EQ(no_file.kind, Answer::Kind::Rejection);
   EXPECT_EQ(no_file.text, check_against_target(missing, Target{}).error());
-  const Answer no_folder = send(app, "check_folder", R"({"path":)" + quoted(missing) + "," + target + "}");
+  const Answer no_folder =
+      send(app, "check_folder", R"({"path":)" + quoted(missing) + "," + target + "}");
   EXPECT_EQ(no_folder.kind, Answer::Kind::Rejection);
-  EXPECT_EQ(no_folder.text.rfind("\x01" "folder.readFailed\x01", 0), 0u) << no_folder.text;
+  EXPECT_EQ(no_folder.text.rfind("\x01"
+                                 "folder.readFailed\x01",
+                                 0),
+            0u)
+      << no_folder.text;
 }
 
 TEST(PictureCommands, AnswerRawImageBytes) {
@@ -139,7 +145,8 @@ TEST(PictureCommands, AnswerRawImageBytes) {
   EXPECT_EQ(compared->width, 888u);
   EXPECT_EQ(compared->height, 408u);
   EXPECT_EQ(send(app, "compare_image", pair + R"(,"focus":null})").bytes, absent.bytes);
-  EXPECT_EQ(send(app, "compare_image", pair + R"(,"focus":{"x":0.5,"y":0.5}})").bytes, absent.bytes);
+  EXPECT_EQ(send(app, "compare_image", pair + R"(,"focus":{"x":0.5,"y":0.5}})").bytes,
+            absent.bytes);
 
   const std::string damaged = std::string(ZORVA_FIXTURES) + "/images/damaged.jpg";
   for (const char* command : {"preview_image", "signature_preview"}) {
@@ -158,10 +165,13 @@ TEST(SaveRecordCommand, WritesTheCsvOrRejectsWithTheLocalizedError) {
       send(app, "save_record", R"({"path":)" + quoted(record) + R"(,"cells":[["a","=1"],[]]})");
   EXPECT_EQ(saved.kind, Answer::Kind::Json);
   EXPECT_EQ(saved.text, "null");
-  EXPECT_EQ(TempFolder::read(record), "\xEF\xBB\xBF" "a,'=1\r\n\r\n");
+  EXPECT_EQ(TempFolder::read(record),
+            "\xEF\xBB\xBF"
+            "a,'=1\r\n\r\n");
 
   const std::string nowhere = folder.path("no such folder/record.csv");
-  const Answer failed = send(app, "save_record", R"({"path":)" + quoted(nowhere) + R"(,"cells":[]})");
+  const Answer failed =
+      send(app, "save_record", R"({"path":)" + quoted(nowhere) + R"(,"cells":[]})");
   EXPECT_EQ(failed.kind, Answer::Kind::Rejection);
   EXPECT_EQ(failed.text.rfind("\x01record.saveFailed\x01", 0), 0u) << failed.text;
   EXPECT_FALSE(std::filesystem::exists(folder.path("no such folder")));
@@ -223,7 +233,8 @@ TEST(CompressBatchCommand, SendsOneEventPerFileAndRepliesWithTheSameItems) {
   RecordedEvents events;
   App app(events);
   app.manage(RatingPending());
-  const std::vector<std::string> files = {png_file(folder, "a.png", 24, 16), folder.path("gone.png"),
+  const std::vector<std::string> files = {png_file(folder, "a.png", 24, 16),
+                                          folder.path("gone.png"),
                                           png_file(folder, "c.png", 16, 24)};
   const Answer answer = send(app, "compress_batch", batch_args(files, folder.path("out")));
   ASSERT_EQ(answer.kind, Answer::Kind::Json) << answer.text;
@@ -253,7 +264,8 @@ TEST(CompressBatchCommand, ACleanRunMarksTheRatingMomentAndAnEmptyOneClearsIt) {
   app.manage(RatingPending());
   const std::string photo = png_file(folder, "a.png", 24, 16);
 
-  EXPECT_EQ(send(app, "compress_batch", batch_args({photo}, folder.path("out"))).kind, Answer::Kind::Json);
+  EXPECT_EQ(send(app, "compress_batch", batch_args({photo}, folder.path("out"))).kind,
+            Answer::Kind::Json);
   EXPECT_TRUE(app.state<RatingPending>().take());
 
   app.state<RatingPending>().set(true);
@@ -270,7 +282,8 @@ TEST(CompressBatchCommand, TwoBatchesIntoOneFolderAtOnceLoseNoOutput) {
   App app(events);
   app.manage(RatingPending());
   std::vector<std::string> files;
-  for (int i = 0; i < 6; ++i) files.push_back(png_file(folder, "p" + std::to_string(i) + ".png", 200, 150));
+  for (int i = 0; i < 6; ++i)
+    files.push_back(png_file(folder, "p" + std::to_string(i) + ".png", 200, 150));
   const std::string out = folder.path("out");
   std::future<Answer> first = start(app, "compress_batch", batch_args(files, out));
   std::future<Answer> second = start(app, "compress_batch", batch_args(files, out));
@@ -299,8 +312,9 @@ TEST(CompressSlotCommand, AnswersOneItemAndSendsNoEvent) {
   App app(events);
   app.manage(RatingPending());
   const std::string photo = png_file(folder, "photo.png", 24, 16);
-  const std::string slot = R"({"args":{"file":)" + quoted(photo) +
-                           R"(,"outDir":null,"options":{"fit":"within","format":"png","outputName":"signature"}}})";
+  const std::string slot =
+      R"({"args":{"file":)" + quoted(photo) +
+      R"(,"outDir":null,"options":{"fit":"within","format":"png","outputName":"signature"}}})";
   const Answer done = send(app, "compress_slot", slot);
   ASSERT_EQ(done.kind, Answer::Kind::Json) << done.text;
   const Json item = Json::parse(done.text);
@@ -318,7 +332,10 @@ TEST(CompressSlotCommand, AnswersOneItemAndSendsNoEvent) {
   ASSERT_EQ(failed.kind, Answer::Kind::Json) << failed.text;
   const Json failed_item = Json::parse(failed.text);
   EXPECT_TRUE(failed_item["result"].is_null());
-  EXPECT_EQ(failed_item["error"].get<std::string>().rfind("\x01" "engine.statFailed\x01", 0), 0u);
+  EXPECT_EQ(failed_item["error"].get<std::string>().rfind("\x01"
+                                                          "engine.statFailed\x01",
+                                                          0),
+            0u);
   EXPECT_FALSE(app.state<RatingPending>().take());
   EXPECT_TRUE(events.payloads().empty());
 }

@@ -72,8 +72,9 @@ TEST(Dispatch, NamesMatchExactly) {
   App app(events);
   Answers answers;
   using namespace std::string_literals;
-  for (const std::string& name : {"Parse_Rule"s, "stage_picked"s, ""s, "parse_rule "s, " parse_rule"s,
-                                  "parse_rul"s, "parse_rules"s, "PARSE_RULE"s, "update_check\0x"s}) {
+  for (const std::string& name :
+       {"Parse_Rule"s, "stage_picked"s, ""s, "parse_rule "s, " parse_rule"s, "parse_rul"s,
+        "parse_rules"s, "PARSE_RULE"s, "update_check\0x"s}) {
     EXPECT_FALSE(dispatch_command(app, answers.call(name, name, json("{}")))) << name;
     EXPECT_TRUE(answers.of(name).empty()) << name;
   }
@@ -114,8 +115,8 @@ void expect_answers(const std::vector<Case>& cases) {
     app.manage<UriOpener*>(&shell);
     setup_app(app);
     for (std::size_t i = 0; i < cases.size(); ++i) {
-      EXPECT_TRUE(dispatch_command(app, answers.call(std::to_string(i), cases[i].name,
-                                                     cases[i].payload)))
+      EXPECT_TRUE(
+          dispatch_command(app, answers.call(std::to_string(i), cases[i].name, cases[i].payload)))
           << cases[i].name;
     }
   }  // every task has answered once the app is gone
@@ -144,7 +145,8 @@ TEST(Dispatch, ArgumentsAreTakenInReadingOrder) {
       // path is read before target
       {"check_file", json(R"({"target":{}})"), Answer::rejection(missing("path", "check_file"))},
       {"check_file", json(R"({"path":1,"target":null})"),
-       Answer::rejection(invalid("path", "check_file", "invalid type: integer `1`, expected a string"))},
+       Answer::rejection(
+           invalid("path", "check_file", "invalid type: integer `1`, expected a string"))},
       {"check_folder", json(R"({"path":"/f","target":{}})"),
        Answer::rejection(invalid("target", "check_folder", "missing field `fit`"))},
       {"check_folder", bytes, Answer::rejection(bytes_used("path", "check_folder"))},
@@ -232,7 +234,8 @@ TEST(Dispatch, EveryCommandOfTheTableAnswersOnce) {
       {"compress_slot", json(slot),
        Answer::json(reply_text(process_batch_item(0, 1, "a", std::nullopt, Options{})))},
       {"compress_batch", json(batch),
-       Answer::json(reply_text(run_batch_job(BatchArgs{{"a"}, std::nullopt, Options{}, {}}, [](const CompressItem&) {})))},
+       Answer::json(reply_text(run_batch_job(BatchArgs{{"a"}, std::nullopt, Options{}, {}},
+                                             [](const CompressItem&) {})))},
       {"save_record", json(R"({"path":"/no-such-folder/a.csv","cells":[["x"]]})"),
        Answer::rejection(save_record_file("/no-such-folder/a.csv", {{"x"}}).error())},
       {"choose_output_folder", json("{}"), Answer::json("null")},
@@ -273,8 +276,8 @@ TEST(Dispatch, RulesNoticesAndPresets) {
     ASSERT_EQ(presets.size(), 18u);
     EXPECT_EQ(presets.front()["id"], "nta-signature");
     EXPECT_EQ(presets.back()["id"], "email-5mb");
-    EXPECT_EQ(given[0].answer.text.rfind(R"([{"id":"nta-signature","label":"JPEG 10 to 30 KB",)", 0),
-              0u);
+    EXPECT_EQ(
+        given[0].answer.text.rfind(R"([{"id":"nta-signature","label":"JPEG 10 to 30 KB",)", 0), 0u);
   }
 }
 

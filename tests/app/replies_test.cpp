@@ -12,7 +12,10 @@ CheckReport pdf_report() {
   report.sizeCounts = "\x01size\x01{}";
   report.bytes = 2048;
   report.format = "pdf";
-  report.clauses = {{"\x01" "check.size.max\x01{\"kb\":\"1\"}", false}, {"c2", true}};
+  report.clauses = {{"\x01"
+                     "check.size.max\x01{\"kb\":\"1\"}",
+                     false},
+                    {"c2", true}};
   return report;
 }
 
@@ -59,14 +62,15 @@ TEST(Replies, CompressRowAndItem) {
   jpeg.floorMissed = true;
   const std::string jpeg_text = reply_text(jpeg);
   EXPECT_NE(jpeg_text.find(R"("quality":255,)"), std::string::npos) << jpeg_text;
-  EXPECT_NE(jpeg_text.find(R"("warning":"w","verdict":"v","floorMissed":true})"),
-            std::string::npos)
+  EXPECT_NE(jpeg_text.find(R"("warning":"w","verdict":"v","floorMissed":true})"), std::string::npos)
       << jpeg_text;
 
   const CompressItem done{0, 1, "/in/a.jpg", png_row(), std::nullopt};
-  const CompressItem failed{1, 2, "/in/b.jpg", std::nullopt, "\x01" "engine.decodeFailed\x01{}"};
-  EXPECT_EQ(reply_text(done),
-            R"({"index":0,"total":1,"file":"/in/a.jpg","result":)" + row_text + R"(,"error":null})");
+  const CompressItem failed{1, 2, "/in/b.jpg", std::nullopt,
+                            "\x01"
+                            "engine.decodeFailed\x01{}"};
+  EXPECT_EQ(reply_text(done), R"({"index":0,"total":1,"file":"/in/a.jpg","result":)" + row_text +
+                                  R"(,"error":null})");
   EXPECT_EQ(reply_text(std::vector<CompressItem>{failed}),
             R"([{"index":1,"total":2,"file":"/in/b.jpg","result":null,)"
             R"("error":"\u0001engine.decodeFailed\u0001{}"}])");

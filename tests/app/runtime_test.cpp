@@ -90,9 +90,8 @@ TEST(Runtime, AnAwaitedJobDoesNotHoldItsWorker) {
   std::promise<void> second_ran;  // outlives the runtime, whose jobs use it
   Runtime runtime(1);  // one worker: a task that kept it while waiting would stall the other
   auto signal = second_ran.get_future().share();
-  auto first = outcome_of(runtime, [signal] {
-    return signal.wait_for(10s) == std::future_status::ready;
-  });
+  auto first =
+      outcome_of(runtime, [signal] { return signal.wait_for(10s) == std::future_status::ready; });
   std::this_thread::sleep_for(50ms);  // the first task is waiting on its job by now
   auto second = outcome_of(runtime, [&second_ran] {
     second_ran.set_value();
@@ -131,12 +130,10 @@ TEST(Runtime, SixHundredJobsRunAtMost512AtATime) {
         changed.notify_all();
         // hold the thread until the pool is full, so that the limit is really reached, then a
         // little longer, so that a pool that went past its limit would show it
-        const bool full = changed.wait_for(lock, 20s, [&] {
-          return peak >= static_cast<int>(Runtime::kBlockingLimit);
-        });
-        changed.wait_for(lock, 200ms, [&] {
-          return running > static_cast<int>(Runtime::kBlockingLimit);
-        });
+        const bool full = changed.wait_for(
+            lock, 20s, [&] { return peak >= static_cast<int>(Runtime::kBlockingLimit); });
+        changed.wait_for(lock, 200ms,
+                         [&] { return running > static_cast<int>(Runtime::kBlockingLimit); });
         --running;
         return full;
       }));

@@ -57,11 +57,16 @@ TEST(IsTemporaryName, OnlyTheNamesPendingFilesGive) {
     const char* name;
     bool temporary;
   } cases[] = {
-      {"settings.json.tmp-1234-0", true},   {"settings.json.tmp-1-99", true},
-      {"settings.json", false},             {"settings.json.tmp-", false},
-      {"settings.json.tmp-12", false},      {"settings.json.tmp-12-", false},
-      {"settings.json.tmp--3", false},      {"settings.json.tmp-a-1", false},
-      {"settings.json.tmp-1-2.bak", false}, {"other.json.tmp-1-2", false},
+      {"settings.json.tmp-1234-0", true},
+      {"settings.json.tmp-1-99", true},
+      {"settings.json", false},
+      {"settings.json.tmp-", false},
+      {"settings.json.tmp-12", false},
+      {"settings.json.tmp-12-", false},
+      {"settings.json.tmp--3", false},
+      {"settings.json.tmp-a-1", false},
+      {"settings.json.tmp-1-2.bak", false},
+      {"other.json.tmp-1-2", false},
       {"xsettings.json.tmp-1-2", false},
   };
   for (const auto& c : cases) {

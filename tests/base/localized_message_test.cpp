@@ -25,12 +25,12 @@ TEST(LocalizedMessage, MembersStandInByteOrderOfTheirNames) {
   EXPECT_EQ(localized_message("row.enlarged",
                               {{"w", 800u}, {"h", 600u}, {"fromw", 400u}, {"fromh", 300u}}),
             message("row.enlarged", R"({"fromh":"300","fromw":"400","h":"600","w":"800"})"));
-  EXPECT_EQ(localized_message("row.bothCounts", {{"decimalBytes", 1000u},
-                                                 {"decimal", 21u},
-                                                 {"binaryBytes", 1024u},
-                                                 {"binary", 20u}}),
-            message("row.bothCounts",
-                    R"({"binary":"20","binaryBytes":"1024","decimal":"21","decimalBytes":"1000"})"));
+  EXPECT_EQ(
+      localized_message(
+          "row.bothCounts",
+          {{"decimalBytes", 1000u}, {"decimal", 21u}, {"binaryBytes", 1024u}, {"binary", 20u}}),
+      message("row.bothCounts",
+              R"({"binary":"20","binaryBytes":"1024","decimal":"21","decimalBytes":"1000"})"));
   // Upper-case letters sort before lower-case ones in byte order.
   EXPECT_EQ(localized_message("k", {{"b", 1u}, {"B", 2u}, {"a", 3u}}),
             message("k", R"({"B":"2","a":"3","b":"1"})"));
@@ -70,7 +70,12 @@ TEST(LocalizedMessage, DoublesAreShortestRoundTripWithoutExponent) {
       {1e-7, "0.0000001"},
       {-2.25, "-2.25"},
       {123.456, "123.456"},
-      {5e-324, "0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000005"},
+      {5e-324,
+       "0."
+       "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "000000000000000000000000000000000000000000000000005"},
       {0.0, "0"},
       {std::numeric_limits<double>::infinity(), "inf"},
       {-std::numeric_limits<double>::infinity(), "-inf"},
@@ -92,13 +97,15 @@ TEST(LocalizedMessage, DoublesAreShortestRoundTripWithoutExponent) {
 }
 
 TEST(LocalizedMessage, TextIsEscapedAsJson) {
-  EXPECT_EQ(localized_message("engine.openFailed",
-                              {{"error", ErrorText{"bad \"name\" in C:\\dir\there\nnext\r\f\b"}}}),
-            message("engine.openFailed",
-                    R"({"error":"bad \"name\" in C:\\dir\there\nnext\r\f\b"})"));
+  EXPECT_EQ(
+      localized_message("engine.openFailed",
+                        {{"error", ErrorText{"bad \"name\" in C:\\dir\there\nnext\r\f\b"}}}),
+      message("engine.openFailed", R"({"error":"bad \"name\" in C:\\dir\there\nnext\r\f\b"})"));
   // Other control characters become \u00xx in lower-case hex; DEL and non-ASCII stay as they are.
   EXPECT_EQ(localized_message("k", {{"t", std::string("\x01\x1f\x7f", 3)}}),
-            message("k", R"({"t":"\u0001\u001f)" "\x7f" R"("})"));
+            message("k", R"({"t":"\u0001\u001f)"
+                         "\x7f"
+                         R"("})"));
   EXPECT_EQ(localized_message("folder.readFailed", {{"error", ErrorText{"لا يوجد ملف – ошибка"}}}),
             message("folder.readFailed", R"({"error":"لا يوجد ملف – ошибка"})"));
 }
@@ -116,8 +123,8 @@ TEST(LocalizedMessage, OnlyTheTwoSeparatorsAreRawControlBytes) {
 
 TEST(LocalizedMessage, SystemErrorsCarryTheirCode) {
   const auto error = std::make_error_code(std::errc::no_such_file_or_directory);
-  EXPECT_EQ(system_error_text(error).text, error.message() + " (os error " +
-                                               std::to_string(error.value()) + ")");
+  EXPECT_EQ(system_error_text(error).text,
+            error.message() + " (os error " + std::to_string(error.value()) + ")");
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ TEST(SpareCores, WithoutWorkersEveryJobRunsWhereItIsTaken) {
   Ahead<std::thread::id> here(none, [] { return std::this_thread::get_id(); });
   EXPECT_EQ(here.take(), std::this_thread::get_id());
   bool ran = false;
-  { Ahead<bool> dropped(none, [&] { return ran = true; }); }
+  {
+    Ahead<bool> dropped(none, [&] { return ran = true; });
+  }
   EXPECT_FALSE(ran);
 }
 
@@ -53,7 +55,9 @@ TEST(SpareCores, ADroppedJobThatNoWorkerStartedNeverRuns) {
   });
   ASSERT_TRUE(wait_for(blocking));  // the only worker is busy, so the next job waits in the queue
   std::atomic<int> runs = 0;
-  { Ahead<bool> dropped(one, [&] { return ++runs, true; }); }
+  {
+    Ahead<bool> dropped(one, [&] { return ++runs, true; });
+  }
   std::atomic<bool> after = false;
   Ahead<bool> later(one, [&] { return after = true; });
   release.set_value();
@@ -85,7 +89,8 @@ TEST(SpareCores, WhatAJobThrowsReachesTheTaker) {
 }
 
 TEST(SpareCores, JobsThatHandOutJobsOfTheirOwnFinish) {
-  // Every worker busy with a job that waits on jobs queued behind it: those are run by their takers.
+  // Every worker busy with a job that waits on jobs queued behind it: those are run by their
+  // takers.
   SpareCores one(1);
   auto outer = [&one] {
     std::vector<Ahead<int>> inner;

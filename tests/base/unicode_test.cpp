@@ -9,11 +9,16 @@ TEST(Unicode, LowerCaseIsTheFullMapping) {
   EXPECT_EQ(to_lower("JPG Up To 50 KB"), "jpg up to 50 kb");
   EXPECT_EQ(to_lower("MÉGAOCTETS"), "mégaoctets");
   EXPECT_EQ(to_lower("\xC4\xB0"), "i\xCC\x87");  // U+0130 lower-cases to two characters
-  EXPECT_EQ(to_lower("\xFF" "A"), "\xEF\xBF\xBD" "a");  // a stray byte reads as U+FFFD
+  EXPECT_EQ(to_lower("\xFF"
+                     "A"),
+            "\xEF\xBF\xBD"
+            "a");  // a stray byte reads as U+FFFD
 }
 
 TEST(Unicode, DecodeWalksMalformedBytesOneAtATime) {
-  const std::string text = "a\xE2\x80" "b\xF0\x9F\x98\x80";
+  const std::string text =
+      "a\xE2\x80"
+      "b\xF0\x9F\x98\x80";
   std::size_t pos = 0;
   EXPECT_EQ(decode_next(text, pos), U'a');
   EXPECT_EQ(decode_next(text, pos), U'\xFFFD');  // truncated sequence
@@ -28,10 +33,10 @@ TEST(Unicode, DecodeWalksMalformedBytesOneAtATime) {
 
 TEST(Unicode, ValidUtf8) {
   EXPECT_TRUE(is_valid_utf8(""));
-  EXPECT_TRUE(is_valid_utf8("caf\xC3\xA9 \xEF\xBF\xBD \xF0\x9F\x98\x80"));  // U+FFFD itself is valid
+  EXPECT_TRUE(
+      is_valid_utf8("caf\xC3\xA9 \xEF\xBF\xBD \xF0\x9F\x98\x80"));  // U+FFFD itself is valid
   // A stray byte, a cut sequence, an overlong form, a surrogate, a code point above U+10FFFF.
-  for (const char* bad :
-       {"\xFF", "a\xE2\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+  for (const char* bad : {"\xFF", "a\xE2\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
     EXPECT_FALSE(is_valid_utf8(bad)) << bad;
   }
 }

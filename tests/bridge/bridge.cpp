@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/dispatch.h"
@@ -34,8 +34,8 @@ class Output : public EventSink {
   }
 
   void emit(std::string_view event, const std::string& payload) override {
-    line(R"({"event":)" + json::write_compact(Json(std::string(event))) +
-         R"(,"payload":)" + payload + "}");
+    line(R"({"event":)" + json::write_compact(Json(std::string(event))) + R"(,"payload":)" +
+         payload + "}");
   }
 
  private:

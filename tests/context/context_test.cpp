@@ -24,20 +24,23 @@ TEST(BuildAppContext, FillsTheProgramsIdentityWindowAndPolicy) {
   EXPECT_EQ(context->window.title, "Zorva");
   EXPECT_EQ(context->window.width * 10000 + context->window.height, 960 * 10000 + 720);
   EXPECT_EQ(context->window.min_width * 10000 + context->window.min_height, 700 * 10000 + 520);
-  EXPECT_EQ(context->content_security_policy,
-            "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; "
-            "script-src 'self'; connect-src 'self' ipc: ipc://localhost; object-src 'none'; base-uri 'none'; "
-            "form-action 'none'");
+  EXPECT_EQ(
+      context->content_security_policy,
+      "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; "
+      "script-src 'self'; connect-src 'self' ipc: ipc://localhost; object-src 'none'; base-uri "
+      "'none'; "
+      "form-action 'none'");
 }
 
 TEST(BuildAppContext, GrantsTheServicesThePageUsesAndNothingElse) {
   Result<AppContext> context = build_app_context(empty_table());
   ASSERT_TRUE(context);
-  for (const char* granted : {"event|listen", "event|unlisten", "dialog|open", "dialog|save", "dialog|message",
-                              "opener|open_url", "opener|reveal_item_in_dir"}) {
+  for (const char* granted : {"event|listen", "event|unlisten", "dialog|open", "dialog|save",
+                              "dialog|message", "opener|open_url", "opener|reveal_item_in_dir"}) {
     EXPECT_TRUE(context->granted_services.contains(granted)) << granted;
   }
-  for (const char* refused : {"window|set_size", "event|emit", "shell|execute", "parse_rule", "Event|Listen"}) {
+  for (const char* refused :
+       {"window|set_size", "event|emit", "shell|execute", "parse_rule", "Event|Listen"}) {
     EXPECT_FALSE(context->granted_services.contains(refused)) << refused;
   }
 }
@@ -53,23 +56,25 @@ TEST(SemanticVersion, ParsesOnlyThreeWholeNumbers) {
 
 TEST(OpenerAllows, OnlyMailTelephoneAndWebAddresses) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"https://example.com/", true}, {"http://example.com", true},  {"HTTPS://EXAMPLE.COM", true},
-      {"mailto:help@example.com", true}, {"tel:+15550100", true},     {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},  {"https:example.com", false},   {"ftp://example.com", false},
-      {"", false},                     {"example.com", false},        {"zorva://localhost/", false},
+      {"https://example.com/", true}, {"http://example.com", true},
+      {"HTTPS://EXAMPLE.COM", true},  {"mailto:help@example.com", true},
+      {"tel:+15550100", true},        {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false}, {"https:example.com", false},
+      {"ftp://example.com", false},   {"", false},
+      {"example.com", false},         {"zorva://localhost/", false},
   };
   for (const auto& [url, allowed] : cases) EXPECT_EQ(opener_allows(url), allowed) << url;
 }
 
 TEST(IsPageAddress, OnlyExactlyThePagesOrigin) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"zorva://localhost/index.html", true},  {"zorva://localhost", true},
-      {"zorva://localhost/?a#b", true},        {"zorva://localhostevil/x", false},
-      {"zorva://localhost:8080/x", false},     {"zorva://localhost.evil/", false},
-      {"zorva://localhost@evil/", false},      {"ipc://localhost/parse_rule", false},
-      {"http://127.0.0.1:8000/", false},       {"data:text/html,<p>", false},
-      {"blob:zorva://localhost/0d2f", false},  {"about:blank", false},
-      {"file:///etc/passwd", false},           {"", false},
+      {"zorva://localhost/index.html", true}, {"zorva://localhost", true},
+      {"zorva://localhost/?a#b", true},       {"zorva://localhostevil/x", false},
+      {"zorva://localhost:8080/x", false},    {"zorva://localhost.evil/", false},
+      {"zorva://localhost@evil/", false},     {"ipc://localhost/parse_rule", false},
+      {"http://127.0.0.1:8000/", false},      {"data:text/html,<p>", false},
+      {"blob:zorva://localhost/0d2f", false}, {"about:blank", false},
+      {"file:///etc/passwd", false},          {"", false},
   };
   for (const auto& [url, allowed] : cases) EXPECT_EQ(is_page_address(url), allowed) << url;
 }
@@ -83,21 +88,30 @@ TEST(IpcRefusal, OnlyPostsFromOurPageWhileItIsShown) {
     std::string shown;
   };
   const std::vector<Case> refused = {
-      {"GET", "zorva://localhost", page},         {"HEAD", "zorva://localhost", page},
-      {"PUT", "zorva://localhost", page},         {"OPTIONS", "zorva://localhost", page},
-      {"post", "zorva://localhost", page},        {"GET", nullptr, page},
-      {"POST", nullptr, page},                    {"POST", "null", page},
-      {"POST", "http://127.0.0.1:8000", page},    {"POST", "zorva://localhostevil", page},
-      {"POST", "zorva://localhost:1", page},      {"POST", "zorva://localhost/", page},
-      {"POST", "ipc://localhost", page},          {"POST", "zorva://localhost", "http://127.0.0.1:8000/"},
-      {"POST", "zorva://localhost", "about:blank"}, {"POST", "zorva://localhost", ""},
+      {"GET", "zorva://localhost", page},
+      {"HEAD", "zorva://localhost", page},
+      {"PUT", "zorva://localhost", page},
+      {"OPTIONS", "zorva://localhost", page},
+      {"post", "zorva://localhost", page},
+      {"GET", nullptr, page},
+      {"POST", nullptr, page},
+      {"POST", "null", page},
+      {"POST", "http://127.0.0.1:8000", page},
+      {"POST", "zorva://localhostevil", page},
+      {"POST", "zorva://localhost:1", page},
+      {"POST", "zorva://localhost/", page},
+      {"POST", "ipc://localhost", page},
+      {"POST", "zorva://localhost", "http://127.0.0.1:8000/"},
+      {"POST", "zorva://localhost", "about:blank"},
+      {"POST", "zorva://localhost", ""},
   };
   for (const Case& c : refused) {
     EXPECT_NE(ipc_refusal(c.method, c.origin, c.shown), std::nullopt)
         << c.method << " " << (c.origin ? c.origin : "(none)") << " " << c.shown;
   }
   EXPECT_EQ(ipc_refusal("GET", "zorva://localhost", page), "refused: calls must be POST requests");
-  EXPECT_EQ(ipc_refusal("POST", "null", page), "refused: calls are taken from the program's own page only");
+  EXPECT_EQ(ipc_refusal("POST", "null", page),
+            "refused: calls are taken from the program's own page only");
 }
 
 }  // namespace

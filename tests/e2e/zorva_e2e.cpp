@@ -1,7 +1,8 @@
 // The test window: the real shell and core, with the native dialogs, the opener and printing
 // answered from a script, so that WebDriver can drive a whole session. Never installed.
 //
-//   zorva_e2e [--automation] [--dialog-script=FILE] [--languages=fr-CA,en] [--refuse=a,b] [--hold=c]
+//   zorva_e2e [--automation] [--dialog-script=FILE] [--languages=fr-CA,en] [--refuse=a,b]
+//   [--hold=c]
 //             [--quit-after=COMMAND] [--allow-foreign-pages]
 //
 // --quit-after ends the process as soon as the first call of COMMAND has been answered; the
@@ -60,7 +61,8 @@ class Script {
   }
 
   void log(Json entry) {
-    if (!path_.empty()) std::ofstream(path_ + ".log", std::ios::app) << json::write_compact(entry) << '\n';
+    if (!path_.empty())
+      std::ofstream(path_ + ".log", std::ios::app) << json::write_compact(entry) << '\n';
   }
 
  private:
@@ -69,7 +71,8 @@ class Script {
 
 Json filters_json(const std::vector<shell::FileFilter>& filters) {
   Json list = Json::array();
-  for (const auto& filter : filters) list.push_back({{"name", filter.name}, {"extensions", filter.extensions}});
+  for (const auto& filter : filters)
+    list.push_back({{"name", filter.name}, {"extensions", filter.extensions}});
   return list;
 }
 
@@ -79,8 +82,11 @@ class ScriptedDialogs final : public shell::Dialogs {
 
   void open(GtkWindow*, const shell::OpenRequest& request,
             std::function<void(std::optional<std::vector<std::string>>)> answer) override {
-    script_.log({{"dialog", "open"}, {"title", request.title}, {"multiple", request.multiple},
-                 {"directory", request.directory}, {"defaultPath", request.default_path.value_or("")},
+    script_.log({{"dialog", "open"},
+                 {"title", request.title},
+                 {"multiple", request.multiple},
+                 {"directory", request.directory},
+                 {"defaultPath", request.default_path.value_or("")},
                  {"filters", filters_json(request.filters)}});
     const Json chosen = script_.take("open");
     if (chosen.is_string()) return answer(std::vector<std::string>{chosen.get<std::string>()});
@@ -92,15 +98,21 @@ class ScriptedDialogs final : public shell::Dialogs {
 
   void save(GtkWindow*, const shell::SaveRequest& request,
             std::function<void(std::optional<std::string>)> answer) override {
-    script_.log({{"dialog", "save"}, {"title", request.title}, {"defaultPath", request.default_path.value_or("")},
+    script_.log({{"dialog", "save"},
+                 {"title", request.title},
+                 {"defaultPath", request.default_path.value_or("")},
                  {"filters", filters_json(request.filters)}});
     const Json chosen = script_.take("save");
     answer(chosen.is_string() ? std::optional(chosen.get<std::string>()) : std::nullopt);
   }
 
-  void message(GtkWindow*, const shell::MessageRequest& request, std::function<void(bool)> answer) override {
-    script_.log({{"dialog", "message"}, {"title", request.title}, {"text", request.text},
-                 {"kind", request.kind}, {"okCancel", request.ok_cancel}});
+  void message(GtkWindow*, const shell::MessageRequest& request,
+               std::function<void(bool)> answer) override {
+    script_.log({{"dialog", "message"},
+                 {"title", request.title},
+                 {"text", request.text},
+                 {"kind", request.kind},
+                 {"okCancel", request.ok_cancel}});
     const Json ok = script_.take("message");
     answer(ok.is_boolean() && ok.get<bool>());
   }
@@ -155,12 +167,15 @@ Answer scripted_drag(const Json& args) {
       {"leave", shell::DragEvent::Type::Leave},
   };
   const auto events = args.find("events");
-  if (events == args.end() || !events->is_array()) return Answer::rejection("e2e|drag takes a list of events");
+  if (events == args.end() || !events->is_array())
+    return Answer::rejection("e2e|drag takes a list of events");
   auto drags = std::make_unique<std::vector<shell::DragEvent>>();
   for (const Json& entry : *events) {
     const std::string type = entry.is_object() ? entry.value("type", "") : "";
-    const auto known = std::ranges::find(kTypes, type, &std::pair<std::string_view, shell::DragEvent::Type>::first);
-    if (known == std::end(kTypes)) return Answer::rejection("e2e|drag: no drag event is called " + type);
+    const auto known = std::ranges::find(
+        kTypes, type, &std::pair<std::string_view, shell::DragEvent::Type>::first);
+    if (known == std::end(kTypes))
+      return Answer::rejection("e2e|drag: no drag event is called " + type);
     shell::DragEvent event{known->second, {}, entry.value("x", 0.0), entry.value("y", 0.0)};
     for (const Json& path : entry.value("paths", Json::array())) {
       if (path.is_string()) event.paths.push_back(path.get<std::string>());
@@ -168,10 +183,12 @@ Answer scripted_drag(const Json& args) {
     drags->push_back(std::move(event));
   }
   constexpr auto deliver = +[](gpointer data) -> gboolean {
-    for (const shell::DragEvent& event : *static_cast<std::vector<shell::DragEvent>*>(data)) shell::deliver_drag(event);
+    for (const shell::DragEvent& event : *static_cast<std::vector<shell::DragEvent>*>(data))
+      shell::deliver_drag(event);
     return G_SOURCE_REMOVE;
   };
-  constexpr auto forget = +[](gpointer data) { delete static_cast<std::vector<shell::DragEvent>*>(data); };
+  constexpr auto forget =
+      +[](gpointer data) { delete static_cast<std::vector<shell::DragEvent>*>(data); };
   const unsigned delay = args.value("delay", 0u);
   if (delay == 0) {
     deliver(drags.get());
@@ -184,10 +201,13 @@ Answer scripted_drag(const Json& args) {
 // Runs before the page's own script: notes each command call with the steps at which it started
 // and settled, answers the refused ones with the channel's rejection, and keeps the held ones
 // back until released.
-std::string call_recorder(const std::vector<std::string>& refused, const std::vector<std::string>& held) {
+std::string call_recorder(const std::vector<std::string>& refused,
+                          const std::vector<std::string>& held) {
   return R"((() => {
-  const refused = new Set()" + json::write_compact(Json(refused)) + R"();
-  const held = new Set()" + json::write_compact(Json(held)) + R"();
+  const refused = new Set()" +
+         json::write_compact(Json(refused)) + R"();
+  const held = new Set()" +
+         json::write_compact(Json(held)) + R"();
   const waiting = [];
   window.__e2eRelease = () => waiting.splice(0).forEach((release) => release());
   const calls = (window.__e2eCalls = []);
@@ -236,10 +256,14 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--automation") builder.automation = true;
     if (arg == "--allow-foreign-pages") builder.allow_foreign_pages = true;
-    if (arg.starts_with("--dialog-script=")) script_path = arg.substr(std::strlen("--dialog-script="));
-    if (arg.starts_with("--languages=")) builder.languages = e2e::split_commas(arg.substr(std::strlen("--languages=")));
-    if (arg.starts_with("--quit-after=")) builder.quit_after_answer = arg.substr(std::strlen("--quit-after="));
-    if (arg.starts_with("--refuse=")) refused = e2e::split_commas(arg.substr(std::strlen("--refuse=")));
+    if (arg.starts_with("--dialog-script="))
+      script_path = arg.substr(std::strlen("--dialog-script="));
+    if (arg.starts_with("--languages="))
+      builder.languages = e2e::split_commas(arg.substr(std::strlen("--languages=")));
+    if (arg.starts_with("--quit-after="))
+      builder.quit_after_answer = arg.substr(std::strlen("--quit-after="));
+    if (arg.starts_with("--refuse="))
+      refused = e2e::split_commas(arg.substr(std::strlen("--refuse=")));
     if (arg.starts_with("--hold=")) held = e2e::split_commas(arg.substr(std::strlen("--hold=")));
   }
   if (!script_path.empty()) std::ofstream(script_path + ".pid") << getpid();

@@ -17,7 +17,8 @@ namespace {
 
 using testing_support::write_file;
 
-std::string write_png(const TempFolder& folder, const std::string& name, const imaging::Image& image) {
+std::string write_png(const TempFolder& folder, const std::string& name,
+                      const imaging::Image& image) {
   const auto bytes = *imaging::encode_png(image);
   return write_file(folder, name, std::string(bytes.begin(), bytes.end())).string();
 }
@@ -36,7 +37,8 @@ Options jpeg_options() {
 TEST(RunBatchJob, OneItemPerFileInOrderEachHandedOnBeforeTheNextStarts) {
   TempFolder folder;
   BatchArgs batch;
-  batch.files = {write_png(folder, "a.png", probe::photo(30, 20)), (folder.root() / "missing.png").string(),
+  batch.files = {write_png(folder, "a.png", probe::photo(30, 20)),
+                 (folder.root() / "missing.png").string(),
                  write_png(folder, "c.png", probe::photo(20, 30))};
   batch.options = jpeg_options();
   const std::string next_output = (folder.root() / "c-zorva.jpg").string();
@@ -65,7 +67,11 @@ TEST(RunBatchJob, OneItemPerFileInOrderEachHandedOnBeforeTheNextStarts) {
   EXPECT_EQ(items[0].result->outBytes, read(items[0].result->output).size());
   EXPECT_FALSE(items[1].result);
   ASSERT_TRUE(items[1].error);
-  EXPECT_EQ(items[1].error->rfind("\x01" "engine.statFailed\x01", 0), 0u) << *items[1].error;
+  EXPECT_EQ(items[1].error->rfind("\x01"
+                                  "engine.statFailed\x01",
+                                  0),
+            0u)
+      << *items[1].error;
   ASSERT_TRUE(items[2].result);
   EXPECT_EQ(items[2].result->width, 20u);
   EXPECT_EQ(items[2].result->height, 30u);
@@ -103,7 +109,8 @@ TEST(RunBatchJob, AFileReadAheadIsReadAgainWhenItChangedOrAppearedSince) {
       },
       spare);
   ASSERT_EQ(items.size(), 3u);
-  for (const CompressItem& item : items) ASSERT_TRUE(item.result) << item.file << ": " << item.error.value_or("");
+  for (const CompressItem& item : items)
+    ASSERT_TRUE(item.result) << item.file << ": " << item.error.value_or("");
   EXPECT_EQ(items[1].result->width, 30u);
   EXPECT_EQ(items[1].result->inBytes, std::filesystem::file_size(first_output));
   EXPECT_EQ(items[2].result->width, 20u);
@@ -120,7 +127,8 @@ TEST(RunBatchJob, AnEmptyListEmitsNothing) {
 imaging::Image bands() {
   imaging::Image image = *imaging::allocate_image(80, 40, imaging::PixelLayout::Rgb8);
   for (std::uint32_t y = 0; y < 40; ++y)
-    for (std::uint32_t x = 0; x < 80; ++x) image.data[(y * 80 + x) * 3 + (x < 20 ? 0 : x < 60 ? 1 : 2)] = 255;
+    for (std::uint32_t x = 0; x < 80; ++x)
+      image.data[(y * 80 + x) * 3 + (x < 20 ? 0 : x < 60 ? 1 : 2)] = 255;
   return image;
 }
 
@@ -135,16 +143,21 @@ TEST(RunBatchJob, FocusAppliesOnlyToItsExactPath) {
   square.format = OutFormat::Png;
   std::string near_key = near_miss;
   near_key.replace(near_key.size() - 8, 4, "near");  // differs only in letter case
-  BatchArgs batch{{focused, near_miss}, std::nullopt, square,
+  BatchArgs batch{{focused, near_miss},
+                  std::nullopt,
+                  square,
                   {{focused, Focus{0.0f, 0.5f}}, {near_key, Focus{0.0f, 0.5f}}}};
   const std::vector<CompressItem> items = run_batch_job(batch, [](const CompressItem&) {});
   ASSERT_EQ(items.size(), 2u);
-  ASSERT_TRUE(items[0].result && items[1].result) << items[0].error.value_or("") << items[1].error.value_or("");
+  ASSERT_TRUE(items[0].result && items[1].result)
+      << items[0].error.value_or("") << items[1].error.value_or("");
   const auto left = probe::decode_png(read(items[0].result->output));
   const auto centre = probe::decode_png(read(items[1].result->output));
   ASSERT_TRUE(left && centre);
   ASSERT_EQ(left->width, 40u);
-  auto red_at = [](const probe::Decoded& d, std::uint32_t x) { return d.pixels[(20 * d.width + x) * d.channels]; };
+  auto red_at = [](const probe::Decoded& d, std::uint32_t x) {
+    return d.pixels[(20 * d.width + x) * d.channels];
+  };
   EXPECT_EQ(red_at(*left, 2), 255);  // the crop starts at the left edge
   EXPECT_EQ(red_at(*centre, 2), 0);  // the crop keeps the middle, all green
 }

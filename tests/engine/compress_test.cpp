@@ -70,7 +70,9 @@ struct FakeEncoders {
       calls.push_back({q, image.width, image.height});
       return Bytes(length(q, image.width, image.height), 0);
     };
-    return {[encode](const Image& image, OutFormat f, std::uint8_t q, std::uint64_t) { return encode(image, f, q); },
+    return {[encode](const Image& image, OutFormat f, std::uint8_t q, std::uint64_t) {
+              return encode(image, f, q);
+            },
             encode};
   }
 };
@@ -82,7 +84,8 @@ SpareCores& serial() {
   return none;
 }
 
-Options window(std::optional<std::uint32_t> min_kb, std::uint32_t max_kb, OutFormat format = OutFormat::Jpeg) {
+Options window(std::optional<std::uint32_t> min_kb, std::uint32_t max_kb,
+               OutFormat format = OutFormat::Jpeg) {
   Options o;
   o.minKb = min_kb;
   o.maxKb = max_kb;
@@ -108,7 +111,8 @@ TEST(SearchQuality, VisitsTheQualitiesOfABisection) {
   };
   for (const Case& k : cases) {
     FakeEncoders fake{[](std::uint8_t q, std::uint32_t, std::uint32_t) { return q * 100u + 50; }};
-    auto result = search_quality(probe::photo(4, 4), OutFormat::Jpeg, k.limit, k.lo, k.hi, fake.encoders(), serial());
+    auto result = search_quality(probe::photo(4, 4), OutFormat::Jpeg, k.limit, k.lo, k.hi,
+                                 fake.encoders(), serial());
     ASSERT_TRUE(result);
     std::vector<std::uint8_t> visited;
     for (const Call& c : fake.calls) visited.push_back(c.quality);
@@ -137,27 +141,43 @@ TEST(SearchQuality, TheFirstEncoderErrorEndsTheSearch) {
 TEST(Compress, DownscaleThenSearchUpward) {
   // 1000 × 1000 at quality 60 is 60,000 bytes against a limit of 10,000: one step to 396 × 396
   // (f = 0.97 × √(1/6)) fits, then 60..95 is searched at that size.
-  FakeEncoders fake{[](std::uint8_t q, std::uint32_t w, std::uint32_t h) { return std::uint64_t{w} * h * q / 1000; }};
-  auto out = compress_to_target(probe::photo(1000, 1000), window(std::nullopt, 10), fake.encoders(), serial());
+  FakeEncoders fake{[](std::uint8_t q, std::uint32_t w, std::uint32_t h) {
+    return std::uint64_t{w} * h * q / 1000;
+  }};
+  auto out = compress_to_target(probe::photo(1000, 1000), window(std::nullopt, 10), fake.encoders(),
+                                serial());
   ASSERT_TRUE(out) << out.error();
-  EXPECT_EQ(fake.calls, (std::vector<Call>{{60, 1000, 1000}, {60, 396, 396}, {77, 396, 396}, {68, 396, 396},
-                                           {63, 396, 396}, {65, 396, 396}, {64, 396, 396}}));
+  EXPECT_EQ(fake.calls, (std::vector<Call>{{60, 1000, 1000},
+                                           {60, 396, 396},
+                                           {77, 396, 396},
+                                           {68, 396, 396},
+                                           {63, 396, 396},
+                                           {65, 396, 396},
+                                           {64, 396, 396}}));
   EXPECT_EQ(out->quality, 63);
   EXPECT_EQ(out->bytes.size(), 396u * 396 * 63 / 1000);
   EXPECT_EQ((std::pair{out->width, out->height}), (std::pair{396u, 396u}));
-  EXPECT_EQ(read_all(out->notes),
-            (std::vector<Message>{{"row.resized", {{"w", "396"}, {"h", "396"}, {"fromw", "1000"}, {"fromh", "1000"}, {"kb", "10"}}}}));
+  EXPECT_EQ(
+      read_all(out->notes),
+      (std::vector<Message>{
+          {"row.resized",
+           {{"w", "396"}, {"h", "396"}, {"fromw", "1000"}, {"fromh", "1000"}, {"kb", "10"}}}}));
   EXPECT_FALSE(out->verdict);
   EXPECT_FALSE(out->warning);
   EXPECT_FALSE(out->floorMissed);
-  EXPECT_EQ(read(out->sizeCounts),
-            (Message{"row.bothCounts", {{"binary", "9"}, {"binaryBytes", "1024"}, {"decimal", "9"}, {"decimalBytes", "1000"}}}));
+  EXPECT_EQ(
+      read(out->sizeCounts),
+      (Message{
+          "row.bothCounts",
+          {{"binary", "9"}, {"binaryBytes", "1024"}, {"decimal", "9"}, {"decimalBytes", "1000"}}}));
 }
 
 TEST(Compress, TheLoopEncodesAtMostNineTimesThenSearchesDownward) {
   // Always 10 % over the limit: every step shrinks by the largest factor, 0.92.
-  FakeEncoders fake{[](std::uint8_t q, std::uint32_t, std::uint32_t) { return q >= 5 ? 1100u : 0u; }};
-  auto out = compress_to_target(probe::photo(200, 150), window(std::nullopt, 1), fake.encoders(), serial());
+  FakeEncoders fake{
+      [](std::uint8_t q, std::uint32_t, std::uint32_t) { return q >= 5 ? 1100u : 0u; }};
+  auto out = compress_to_target(probe::photo(200, 150), window(std::nullopt, 1), fake.encoders(),
+                                serial());
   ASSERT_FALSE(out);
   EXPECT_EQ(read(out.error()), (Message{"engine.targetMissed", {{"kb", "1"}, {"side", "64"}}}));
   ASSERT_EQ(fake.calls.size(), 9u + 5u);
@@ -185,17 +205,20 @@ TEST(Compress, GivingUpAndTheDownwardSearch) {
   };
   // The length is 1,000 bytes per quality step whatever the size; lossless files are 1 MB.
   const Case cases[] = {
-      {"small image searches 5..60 at full size", 50, 50, 30, OutFormat::Jpeg, std::nullopt, 1 + 6, std::nullopt, 30},
+      {"small image searches 5..60 at full size", 50, 50, 30, OutFormat::Jpeg, std::nullopt, 1 + 6,
+       std::nullopt, 30},
       {"small image, lossless", 50, 50, 30, OutFormat::Png, std::nullopt, 1,
        Message{"engine.losslessMissed", {{"kb", "30"}, {"side", "64"}}}, std::nullopt},
-      {"maximum 0, lossy", 50, 50, 0, OutFormat::Webp, 5, 1 + 5, Message{"engine.targetMissed", {{"kb", "0"}, {"side", "64"}}},
-       std::nullopt},
+      {"maximum 0, lossy", 50, 50, 0, OutFormat::Webp, 5, 1 + 5,
+       Message{"engine.targetMissed", {{"kb", "0"}, {"side", "64"}}}, std::nullopt},
       {"maximum 0, lossless", 50, 50, 0, OutFormat::Tiff, 5, 1,
        Message{"engine.losslessMissed", {{"kb", "0"}, {"side", "64"}}}, std::nullopt},
   };
   for (const Case& k : cases) {
-    FakeEncoders fake{[](std::uint8_t q, std::uint32_t, std::uint32_t) { return q == 0 ? 1000000u : q * 1000u; }};
-    auto out = compress_to_target(probe::photo(k.w, k.h), window(k.min_kb, k.max_kb, k.format), fake.encoders(), serial());
+    FakeEncoders fake{
+        [](std::uint8_t q, std::uint32_t, std::uint32_t) { return q == 0 ? 1000000u : q * 1000u; }};
+    auto out = compress_to_target(probe::photo(k.w, k.h), window(k.min_kb, k.max_kb, k.format),
+                                  fake.encoders(), serial());
     EXPECT_EQ(fake.calls.size(), k.encodings) << k.name;
     for (const Call& c : fake.calls) EXPECT_EQ(c.width, k.w) << k.name;  // never downscaled
     ASSERT_EQ(out.has_value(), !k.error) << k.name;
@@ -226,30 +249,102 @@ TEST(Compress, TheMinimum) {
   };
   const Case cases[] = {
       // 95 × 500 = 47,500 ≥ 40 × 1,024
-      {"within", OutFormat::Jpeg, 100, 40, 50, per_quality(500), "row.withinRange", std::nullopt, false, 95, {}},
-      {"minimum 0 always within", OutFormat::Jpeg, 100, 0, 50, per_quality(1), "row.withinRange", std::nullopt, false, 95, {}},
+      {"within",
+       OutFormat::Jpeg,
+       100,
+       40,
+       50,
+       per_quality(500),
+       "row.withinRange",
+       std::nullopt,
+       false,
+       95,
+       {}},
+      {"minimum 0 always within",
+       OutFormat::Jpeg,
+       100,
+       0,
+       50,
+       per_quality(1),
+       "row.withinRange",
+       std::nullopt,
+       false,
+       95,
+       {}},
       // up to 95 is too small; the climb over 95..100 finds 100 × 480 = 48,000 ≥ 46,080
-      {"climb", OutFormat::Webp, 100, 45, 50, per_quality(480), "row.withinRange", std::nullopt, false, 100, {}},
+      {"climb",
+       OutFormat::Webp,
+       100,
+       45,
+       50,
+       per_quality(480),
+       "row.withinRange",
+       std::nullopt,
+       false,
+       100,
+       {}},
       // even quality 100 stays below: the image cannot reach the minimum
-      {"below minimum", OutFormat::Jpeg, 100, 45, 50, per_quality(100), std::nullopt, "row.belowMinimum", true, 100, {}},
+      {"below minimum",
+       OutFormat::Jpeg,
+       100,
+       45,
+       50,
+       per_quality(100),
+       std::nullopt,
+       "row.belowMinimum",
+       true,
+       100,
+       {}},
       // the climb overshoots the maximum: the minimum is reachable, the window was missed
-      {"window missed", OutFormat::Pdf, 100, 48, 50,
-       [](std::uint8_t q, std::uint32_t, std::uint32_t) -> std::uint64_t { return q <= 95 ? 40000 : 60000; },
-       std::nullopt, "row.windowMissed", true, 95, {}},
-      {"lossless below", OutFormat::Bmp, 100, 45, 50, per_quality(1), std::nullopt, "row.belowMinimum", true, std::nullopt, {}},
+      {"window missed",
+       OutFormat::Pdf,
+       100,
+       48,
+       50,
+       [](std::uint8_t q, std::uint32_t, std::uint32_t) -> std::uint64_t {
+         return q <= 95 ? 40000 : 60000;
+       },
+       std::nullopt,
+       "row.windowMissed",
+       true,
+       95,
+       {}},
+      {"lossless below",
+       OutFormat::Bmp,
+       100,
+       45,
+       50,
+       per_quality(1),
+       std::nullopt,
+       "row.belowMinimum",
+       true,
+       std::nullopt,
+       {}},
       // 200 KB minimum over a 100 KB maximum: counted at 1,024 bytes, and no success can reach it
-      {"narrow", OutFormat::Png, 100, 200, 100, per_quality(1), std::nullopt, "row.belowMinimum", true, std::nullopt,
+      {"narrow",
+       OutFormat::Png,
+       100,
+       200,
+       100,
+       per_quality(1),
+       std::nullopt,
+       "row.belowMinimum",
+       true,
+       std::nullopt,
        {"row.rangeNarrow"}},
   };
   for (const Case& k : cases) {
     FakeEncoders fake{k.length};
-    auto out = compress_to_target(probe::photo(k.size, k.size), window(k.min_kb, k.max_kb, k.format), fake.encoders(), serial());
+    auto out = compress_to_target(probe::photo(k.size, k.size),
+                                  window(k.min_kb, k.max_kb, k.format), fake.encoders(), serial());
     ASSERT_TRUE(out) << k.name << ": " << out.error();
     EXPECT_EQ(out->quality, k.quality) << k.name;
     EXPECT_EQ(out->floorMissed, k.floor_missed) << k.name;
     const std::uint64_t length = out->bytes.size();
-    const Message args{"", {{"out", std::to_string(length / 1024)}, {"min", std::to_string(*k.min_kb)},
-                            {"max", std::to_string(k.max_kb)}}};
+    const Message args{"",
+                       {{"out", std::to_string(length / 1024)},
+                        {"min", std::to_string(*k.min_kb)},
+                        {"max", std::to_string(k.max_kb)}}};
     auto check = [&](const std::optional<std::string>& got, const std::optional<std::string>& key) {
       ASSERT_EQ(got.has_value(), key.has_value()) << k.name;
       if (got) {
@@ -270,18 +365,22 @@ TEST(Compress, NarrowWindowCountsTheMaximumAtTenTwentyFourBytes) {
   auto out = compress_to_target(probe::photo(80, 80), window(60, 50), fake.encoders(), serial());
   ASSERT_TRUE(out);
   EXPECT_EQ(out->quality, 64);
-  EXPECT_EQ(read_all(out->notes), (std::vector<Message>{{"row.rangeNarrow", {{"max", "50"}, {"bytes", "1024"}}}}));
+  EXPECT_EQ(read_all(out->notes),
+            (std::vector<Message>{{"row.rangeNarrow", {{"max", "50"}, {"bytes", "1024"}}}}));
   EXPECT_TRUE(out->floorMissed);
   // Without the minimum the limit is 50,000.
   fake.calls.clear();
-  out = compress_to_target(probe::photo(80, 80), window(std::nullopt, 50), fake.encoders(), serial());
+  out =
+      compress_to_target(probe::photo(80, 80), window(std::nullopt, 50), fake.encoders(), serial());
   EXPECT_EQ(out->quality, 62);
   EXPECT_TRUE(out->notes.empty());
 }
 
 TEST(Compress, DownscaledResultMissingTheMinimumIsAWindowMiss) {
   // Big at full size, tiny once downscaled.
-  FakeEncoders fake{[](std::uint8_t q, std::uint32_t w, std::uint32_t) -> std::uint64_t { return w == 300 ? 900000 : q; }};
+  FakeEncoders fake{[](std::uint8_t q, std::uint32_t w, std::uint32_t) -> std::uint64_t {
+    return w == 300 ? 900000 : q;
+  }};
   auto out = compress_to_target(probe::photo(300, 300), window(10, 100), fake.encoders(), serial());
   ASSERT_TRUE(out);
   EXPECT_EQ(read(*out->warning).key, "row.windowMissed");
@@ -300,7 +399,8 @@ TEST(Compress, AnExactPixelTargetSearchesLowerQualitiesBeforeDownscaling) {
     std::optional<std::uint8_t> quality;
     bool resized;
   };
-  auto exact = [](std::uint32_t side, std::uint32_t max_kb, Fit fit = Fit::Exact, OutFormat format = OutFormat::Jpeg) {
+  auto exact = [](std::uint32_t side, std::uint32_t max_kb, Fit fit = Fit::Exact,
+                  OutFormat format = OutFormat::Jpeg) {
     Options o = window(std::nullopt, max_kb, format);
     o.width = side;
     o.height = side;
@@ -316,19 +416,49 @@ TEST(Compress, AnExactPixelTargetSearchesLowerQualitiesBeforeDownscaling) {
   };
   const Case cases[] = {
       // 40 bytes per quality step against 1,000: 25 fits at 200 × 200, so the size is kept.
-      {"exact keeps its size", exact(200, 1), by_area,
-       {{60, 200, 200}, {32, 200, 200}, {18, 200, 200}, {25, 200, 200}, {28, 200, 200}, {26, 200, 200}}, 25, false},
+      {"exact keeps its size",
+       exact(200, 1),
+       by_area,
+       {{60, 200, 200},
+        {32, 200, 200},
+        {18, 200, 200},
+        {25, 200, 200},
+        {28, 200, 200},
+        {26, 200, 200}},
+       25,
+       false},
       // Nothing fits at the exact size: the downscale loop runs as before (f = 0.97 × √0.1).
-      {"exact, nothing fits at its size", exact(400, 10), only_smaller,
-       {{60, 400, 400}, {32, 400, 400}, {18, 400, 400}, {11, 400, 400}, {7, 400, 400}, {5, 400, 400},
-        {60, 123, 123}, {77, 123, 123}, {86, 123, 123}, {91, 123, 123}, {93, 123, 123}, {94, 123, 123},
+      {"exact, nothing fits at its size",
+       exact(400, 10),
+       only_smaller,
+       {{60, 400, 400},
+        {32, 400, 400},
+        {18, 400, 400},
+        {11, 400, 400},
+        {7, 400, 400},
+        {5, 400, 400},
+        {60, 123, 123},
+        {77, 123, 123},
+        {86, 123, 123},
+        {91, 123, 123},
+        {93, 123, 123},
+        {94, 123, 123},
         {95, 123, 123}},
-       95, true},
+       95,
+       true},
       // A fit within, like a one-sided target, may change the size: downscaled at once.
-      {"within downscales", exact(200, 1, Fit::Within), by_area,
-       {{60, 200, 200}, {60, 125, 125}, {77, 125, 125}, {68, 125, 125}, {63, 125, 125}, {65, 125, 125},
+      {"within downscales",
+       exact(200, 1, Fit::Within),
+       by_area,
+       {{60, 200, 200},
+        {60, 125, 125},
+        {77, 125, 125},
+        {68, 125, 125},
+        {63, 125, 125},
+        {65, 125, 125},
         {64, 125, 125}},
-       64, true},
+       64,
+       true},
   };
   for (const Case& k : cases) {
     FakeEncoders fake{k.length};
@@ -336,14 +466,18 @@ TEST(Compress, AnExactPixelTargetSearchesLowerQualitiesBeforeDownscaling) {
     ASSERT_TRUE(out) << k.name << ": " << out.error();
     EXPECT_EQ(fake.calls, k.calls) << k.name;
     EXPECT_EQ(out->quality, k.quality) << k.name;
-    EXPECT_EQ((std::pair{out->width, out->height}), (std::pair{fake.calls.back().width, fake.calls.back().height}))
+    EXPECT_EQ((std::pair{out->width, out->height}),
+              (std::pair{fake.calls.back().width, fake.calls.back().height}))
         << k.name;
     std::vector<std::string> keys;
     for (const auto& n : read_all(out->notes)) keys.push_back(n.key);
-    EXPECT_EQ(keys, k.resized ? std::vector<std::string>{"row.resized"} : std::vector<std::string>{}) << k.name;
+    EXPECT_EQ(keys,
+              k.resized ? std::vector<std::string>{"row.resized"} : std::vector<std::string>{})
+        << k.name;
   }
   // A lossless format has no lower quality to try: an exact PNG is downscaled as before.
-  FakeEncoders lossless{[](std::uint8_t, std::uint32_t w, std::uint32_t h) { return std::uint64_t{w} * h / 10; }};
+  FakeEncoders lossless{
+      [](std::uint8_t, std::uint32_t w, std::uint32_t h) { return std::uint64_t{w} * h / 10; }};
   auto png = compress_to_target(probe::photo(400, 400), exact(200, 1, Fit::Exact, OutFormat::Png),
                                 lossless.encoders(), serial());
   ASSERT_TRUE(png) << png.error();
@@ -352,11 +486,14 @@ TEST(Compress, AnExactPixelTargetSearchesLowerQualitiesBeforeDownscaling) {
 
 TEST(Compress, EncoderErrorsEndTheRunUnchanged) {
   Encoders failing;
-  failing.in_format = [](const Image&, OutFormat, std::uint8_t) -> Result<Bytes> { return fail("png encode failed: boom"); };
+  failing.in_format = [](const Image&, OutFormat, std::uint8_t) -> Result<Bytes> {
+    return fail("png encode failed: boom");
+  };
   Options convert;
   convert.convertOnly = true;
   convert.format = OutFormat::Png;
-  for (const Options& o : {convert, window(std::nullopt, 10, OutFormat::Png), window(1, 10, OutFormat::Png)}) {
+  for (const Options& o :
+       {convert, window(std::nullopt, 10, OutFormat::Png), window(1, 10, OutFormat::Png)}) {
     auto out = compress_to_target(probe::photo(10, 10), o, failing);
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error(), "png encode failed: boom");
@@ -398,8 +535,10 @@ TEST(Compress, FittingToThePixelTarget) {
     EXPECT_EQ((std::pair{decoded->width, decoded->height}), (std::pair{k.ow, k.oh})) << k.name;
     EXPECT_FALSE(out->quality) << k.name;
     if (k.enlarged) {
-      EXPECT_EQ(read_all(out->notes),
-                (std::vector<Message>{{"row.enlarged", {{"w", "80"}, {"h", "80"}, {"fromw", "20"}, {"fromh", "10"}}}}));
+      EXPECT_EQ(
+          read_all(out->notes),
+          (std::vector<Message>{
+              {"row.enlarged", {{"w", "80"}, {"h", "80"}, {"fromw", "20"}, {"fromh", "10"}}}}));
     } else {
       EXPECT_TRUE(out->notes.empty()) << k.name;
     }
@@ -436,7 +575,8 @@ TEST(Compress, ConvertOnlyIgnoresEverythingButTheFormatAndDpi) {
     o.dpi = 300;
     auto out = compress_to_target(probe::photo(64, 48), o);
     ASSERT_TRUE(out) << out_format_name(format);
-    EXPECT_EQ(read_all(out->notes), (std::vector<Message>{{"row.converted", {{"w", "64"}, {"h", "48"}}}}));
+    EXPECT_EQ(read_all(out->notes),
+              (std::vector<Message>{{"row.converted", {{"w", "64"}, {"h", "48"}}}}));
     EXPECT_EQ(out->quality, is_lossless(format) ? std::nullopt : std::optional<std::uint8_t>(92));
     EXPECT_EQ((std::pair{out->width, out->height}), (std::pair{64u, 48u}));
     EXPECT_FALSE(out->verdict || out->warning || out->floorMissed);
@@ -475,7 +615,8 @@ TEST(Compress, RealJpegLandsInsideItsWindow) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ((std::pair{decoded->width, decoded->height}), (std::pair{out->width, out->height}));
   // The result is exactly the encoding at its reported quality.
-  EXPECT_EQ(*encode_at_quality(imaging::to_rgb8(photo), OutFormat::Jpeg, *out->quality), out->bytes);
+  EXPECT_EQ(*encode_at_quality(imaging::to_rgb8(photo), OutFormat::Jpeg, *out->quality),
+            out->bytes);
 }
 
 TEST(Compress, StoppingOverLongEncodingsEarlyChangesNothing) {
@@ -499,9 +640,9 @@ TEST(Compress, StoppingOverLongEncodingsEarlyChangesNothing) {
     EXPECT_EQ(early->bytes, late->bytes);
     EXPECT_EQ(early->quality, late->quality);
     EXPECT_EQ(early->notes, late->notes);
-    EXPECT_EQ(stops.front(), 94140u);  // 9,000 × 10.46
+    EXPECT_EQ(stops.front(), 94140u);           // 9,000 × 10.46
     EXPECT_GT(lengths.front(), stops.front());  // so the early run did cut it short
-    EXPECT_EQ(stops.back(), 9000u);  // the searches stop just past the limit
+    EXPECT_EQ(stops.back(), 9000u);             // the searches stop just past the limit
   }
 }
 
@@ -545,8 +686,10 @@ TEST(Compress, SignatureNotes) {
   o.format = OutFormat::Png;
   auto out = compress_to_target(paper, o);
   ASSERT_TRUE(out);
-  EXPECT_EQ(read_all(out->notes),
-            (std::vector<Message>{{"row.signature", {{"w", "116"}, {"h", "36"}, {"fromw", "300"}, {"fromh", "200"}}}}));
+  EXPECT_EQ(
+      read_all(out->notes),
+      (std::vector<Message>{
+          {"row.signature", {{"w", "116"}, {"h", "36"}, {"fromw", "300"}, {"fromh", "200"}}}}));
   EXPECT_EQ((std::pair{out->width, out->height}), (std::pair{116u, 36u}));
 
   Image ink = *imaging::allocate_image(50, 50, PixelLayout::Rgb8);
@@ -556,7 +699,8 @@ TEST(Compress, SignatureNotes) {
 }
 
 // Everything a run reports, for comparing two runs.
-void expect_same(const Result<CompressOutcome>& a, const Result<CompressOutcome>& b, const std::string& name) {
+void expect_same(const Result<CompressOutcome>& a, const Result<CompressOutcome>& b,
+                 const std::string& name) {
   ASSERT_EQ(a.has_value(), b.has_value()) << name;
   if (!a) {
     EXPECT_EQ(a.error(), b.error()) << name;
@@ -600,10 +744,12 @@ TEST(CompressAhead, SpareCoresChangeNothing) {
   exact.height = 500;
   const Case cases[] = {
       {"downscaled, then the upward search", probe::photo(1000, 800), window(std::nullopt, 20)},
-      {"far over: steps of 0.3 made ahead", probe::photo(1600, 1200, PixelLayout::Rgb8, 3), window(std::nullopt, 3)},
+      {"far over: steps of 0.3 made ahead", probe::photo(1600, 1200, PixelLayout::Rgb8, 3),
+       window(std::nullopt, 3)},
       {"fits at once", probe::photo(200, 150), window(std::nullopt, 500)},
       {"gives up: the downward search", probe::photo(200, 150), window(std::nullopt, 1)},
-      {"below the minimum: the climb and the best quality", probe::photo(100, 100), window(50, 100)},
+      {"below the minimum: the climb and the best quality", probe::photo(100, 100),
+       window(50, 100)},
       {"inside a window", probe::photo(600, 400), window(20, 30)},
       {"narrow window", probe::photo(600, 400), window(30, 30)},
       {"webp", probe::photo(800, 600), window(std::nullopt, 10, OutFormat::Webp)},
@@ -646,33 +792,38 @@ TEST(CompressAhead, OnlyTheRunsOwnEncodingsCanFailIt) {
   for (const bool throws : {false, true}) {
     std::atomic<int> tried = 0;
     Encoders breaking;
-    breaking.at_quality = [&](const Image& rgb, OutFormat f, std::uint8_t q, std::uint64_t stop) -> Result<Bytes> {
+    breaking.at_quality = [&](const Image& rgb, OutFormat f, std::uint8_t q,
+                              std::uint64_t stop) -> Result<Bytes> {
       if (q == ahead_only) {
         ++tried;
         if (throws) throw std::bad_alloc();
         return fail("jpeg encode failed: boom");
       }
-      if (q == 60) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the workers start meanwhile
+      if (q == 60)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the workers start meanwhile
       return encode_at_quality(rgb, f, q, stop);
     };
     SpareCores spare(7);
     // Which jobs a worker starts before the run drops them is up to the scheduler; a few runs make
     // sure that the failing quality was tried ahead at least once.
     for (int round = 0; round < 20 && tried == 0; ++round) {
-      expect_same(compress_to_target(photo, options, breaking, spare), alone, throws ? "throws" : "fails");
+      expect_same(compress_to_target(photo, options, breaking, spare), alone,
+                  throws ? "throws" : "fails");
     }
     EXPECT_GT(tried, 0);
   }
   // A failure of a quality the run does take ends it as it would alone.
   const std::uint8_t last = course.back().quality;
   Encoders failing_last;
-  failing_last.at_quality = [&](const Image& rgb, OutFormat f, std::uint8_t q, std::uint64_t stop) -> Result<Bytes> {
+  failing_last.at_quality = [&](const Image& rgb, OutFormat f, std::uint8_t q,
+                                std::uint64_t stop) -> Result<Bytes> {
     if (q == last) return fail("jpeg encode failed: boom");
     return encode_at_quality(rgb, f, q, stop);
   };
   SpareCores spare(7);
   const auto broken = compress_to_target(photo, options, failing_last, spare);
-  expect_same(broken, compress_to_target(photo, options, failing_last, serial()), "the last quality fails");
+  expect_same(broken, compress_to_target(photo, options, failing_last, serial()),
+              "the last quality fails");
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error(), "jpeg encode failed: boom");
 }

@@ -17,11 +17,14 @@ SpareCores& two_workers() {
   return spare;
 }
 
-Result<CompressOutcome> decode_and_compress_file(const std::string& path, const Options& options, SpareCores& spare) {
-  return decode_and_compress([&](imaging::RowFeed& feed) { return open_and_decode(path, &feed); }, options, spare);
+Result<CompressOutcome> decode_and_compress_file(const std::string& path, const Options& options,
+                                                 SpareCores& spare) {
+  return decode_and_compress([&](imaging::RowFeed& feed) { return open_and_decode(path, &feed); },
+                             options, spare);
 }
 
-std::string write_jpeg(const TempFolder& temp, const std::string& name, const imaging::Image& image) {
+std::string write_jpeg(const TempFolder& temp, const std::string& name,
+                       const imaging::Image& image) {
   const Result<imaging::Bytes> jpeg = imaging::encode_jpeg(image, 92);
   EXPECT_TRUE(jpeg) << jpeg.error();
   temp.write(name, std::string(jpeg->begin(), jpeg->end()));
@@ -50,10 +53,17 @@ TEST(DecodeAndCompress, GivesTheOutcomeOfADecodeThenACompress) {
       {"narrow window", photo, with([](Options& o) { o.minKb = 12; })},
       {"pdf", photo, with([](Options& o) { o.format = OutFormat::Pdf; })},
       {"fits already", photo, with([](Options& o) { o.maxKb = 300; })},
-      {"fit that keeps", photo, with([](Options& o) { o.width = 400; o.height = 900; })},
+      {"fit that keeps", photo, with([](Options& o) {
+         o.width = 400;
+         o.height = 900;
+       })},
       // ...and in every other case it is made after the decode, as before.
       {"fit that shrinks", photo, with([](Options& o) { o.width = 200; })},
-      {"exact size", photo, with([](Options& o) { o.width = 400; o.height = 300; o.fit = Fit::Exact; })},
+      {"exact size", photo, with([](Options& o) {
+         o.width = 400;
+         o.height = 300;
+         o.fit = Fit::Exact;
+       })},
       {"webp", photo, with([](Options& o) { o.format = OutFormat::Webp; })},
       {"signature", photo, with([](Options& o) { o.signature = true; })},
       {"convert only", photo, with([](Options& o) { o.convertOnly = true; })},
@@ -64,7 +74,8 @@ TEST(DecodeAndCompress, GivesTheOutcomeOfADecodeThenACompress) {
   static SpareCores none(0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result<CompressOutcome> expected = compress_to_target(*open_and_decode(c.path), c.options);
+    const Result<CompressOutcome> expected =
+        compress_to_target(*open_and_decode(c.path), c.options);
     ASSERT_TRUE(expected) << expected.error();
     for (SpareCores* spare : {&two_workers(), &none}) {
       const Result<CompressOutcome> out = decode_and_compress_file(c.path, c.options, *spare);
@@ -89,7 +100,8 @@ TEST(DecodeAndCompress, ADecodeThatFailsPartWayGivesItsOwnError) {
   temp.write("cut.jpg", std::string(jpeg->begin(), jpeg->begin() + jpeg->size() / 2));
   Options options;
   options.maxKb = 20;
-  const Result<CompressOutcome> cut = decode_and_compress_file(temp.path("cut.jpg"), options, two_workers());
+  const Result<CompressOutcome> cut =
+      decode_and_compress_file(temp.path("cut.jpg"), options, two_workers());
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error(), open_and_decode(temp.path("cut.jpg")).error());
 

@@ -16,11 +16,16 @@ using imaging::PixelLayout;
 
 std::optional<probe::Decoded> decode(OutFormat format, const Bytes& bytes) {
   switch (format) {
-    case OutFormat::Jpeg: return probe::decode_jpeg(bytes);
-    case OutFormat::Png: return probe::decode_png(bytes);
-    case OutFormat::Webp: return probe::decode_webp(bytes);
-    case OutFormat::Bmp: return probe::decode_bmp(bytes);
-    case OutFormat::Tiff: return probe::decode_tiff(bytes);
+    case OutFormat::Jpeg:
+      return probe::decode_jpeg(bytes);
+    case OutFormat::Png:
+      return probe::decode_png(bytes);
+    case OutFormat::Webp:
+      return probe::decode_webp(bytes);
+    case OutFormat::Bmp:
+      return probe::decode_bmp(bytes);
+    case OutFormat::Tiff:
+      return probe::decode_tiff(bytes);
     case OutFormat::Pdf: {
       auto jpeg = pdf::pdf_image_stream(bytes);
       if (!jpeg) return std::nullopt;
@@ -36,7 +41,8 @@ TEST(Encode, EveryFormatWritesAFileItsLibraryReads) {
   Image rgba = probe::photo(37, 21, PixelLayout::Rgba8);
   const std::uint8_t red_transparent[] = {255, 0, 0, 0};
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) std::memcpy(rgba.data.data() + (y * 37 + x) * 4, red_transparent, 4);
+    for (int x = 0; x < 8; ++x)
+      std::memcpy(rgba.data.data() + (y * 37 + x) * 4, red_transparent, 4);
   const Image rgb = imaging::to_rgb8(rgba);
 
   for (OutFormat format : kOutFormats) {
@@ -80,8 +86,8 @@ TEST(Encode, JpegIsBaselineFourFourFourWithAJfifSegmentFirst) {
   const Image rgb = probe::photo(40, 30);
   const Bytes jpeg = *encode_at_quality(rgb, OutFormat::Jpeg, 50);
   const std::vector<std::uint8_t> start(jpeg.begin(), jpeg.begin() + 20);
-  const std::vector<std::uint8_t> jfif = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0,
-                                          1, 2, 0, 0, 1, 0, 1, 0, 0};
+  const std::vector<std::uint8_t> jfif = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F',
+                                          0,    1,    2,    0,    0, 1,  0,   1,   0,   0};
   EXPECT_EQ(start, jfif);
 
   auto frame = probe::jpeg_segment(jpeg, 0xC0);  // baseline start of frame
@@ -101,15 +107,18 @@ TEST(Encode, JpegIsBaselineFourFourFourWithAJfifSegmentFirst) {
   EXPECT_EQ((std::vector<std::uint8_t>(tables90->begin() + 1, tables90->begin() + 6)),
             (std::vector<std::uint8_t>{3, 2, 2, 3, 2}));
 
-  EXPECT_EQ(*encode_at_quality(rgb, OutFormat::Jpeg, 0), *encode_at_quality(rgb, OutFormat::Jpeg, 1));
-  EXPECT_EQ(*encode_at_quality(rgb, OutFormat::Jpeg, 255), *encode_at_quality(rgb, OutFormat::Jpeg, 100));
+  EXPECT_EQ(*encode_at_quality(rgb, OutFormat::Jpeg, 0),
+            *encode_at_quality(rgb, OutFormat::Jpeg, 1));
+  EXPECT_EQ(*encode_at_quality(rgb, OutFormat::Jpeg, 255),
+            *encode_at_quality(rgb, OutFormat::Jpeg, 100));
   EXPECT_LT(encode_at_quality(rgb, OutFormat::Jpeg, 20)->size(), q90.size());
 }
 
 TEST(Encode, AnOverLongJpegCanStopEarly) {
   const Image rgb = probe::photo(300, 200);
   const Bytes whole = *encode_at_quality(rgb, OutFormat::Jpeg, 90);
-  for (std::uint64_t stop : {std::uint64_t{0}, std::uint64_t{1000}, std::uint64_t{whole.size() - 1}}) {
+  for (std::uint64_t stop :
+       {std::uint64_t{0}, std::uint64_t{1000}, std::uint64_t{whole.size() - 1}}) {
     const Bytes cut = *encode_at_quality(rgb, OutFormat::Jpeg, 90, stop);
     ASSERT_EQ(cut.size(), stop + 1);
     EXPECT_TRUE(std::equal(cut.begin(), cut.end(), whole.begin()));
@@ -117,7 +126,8 @@ TEST(Encode, AnOverLongJpegCanStopEarly) {
   }
   // A file that fits is whole, PDF included.
   EXPECT_EQ(*encode_at_quality(rgb, OutFormat::Jpeg, 90, whole.size()), whole);
-  EXPECT_EQ(*encode_at_quality(rgb, OutFormat::Pdf, 90, whole.size() + 1000), *encode_at_quality(rgb, OutFormat::Pdf, 90));
+  EXPECT_EQ(*encode_at_quality(rgb, OutFormat::Pdf, 90, whole.size() + 1000),
+            *encode_at_quality(rgb, OutFormat::Pdf, 90));
 }
 
 TEST(Encode, PdfHoldsTheJpegAtNinetySixDpi) {
@@ -165,8 +175,12 @@ TEST(Encode, PngTakesEveryWidthAndHeightItsFormatAllows) {
 
 TEST(Encode, JfifDensityStamp) {
   const Bytes jpeg = *encode_at_quality(probe::photo(8, 8), OutFormat::Jpeg, 80);
-  struct Case { std::uint32_t dpi; std::uint8_t high, low; };
-  for (const Case& k : {Case{0, 0, 1}, Case{300, 1, 44}, Case{65535, 255, 255}, Case{70000, 255, 255}}) {
+  struct Case {
+    std::uint32_t dpi;
+    std::uint8_t high, low;
+  };
+  for (const Case& k :
+       {Case{0, 0, 1}, Case{300, 1, 44}, Case{65535, 255, 255}, Case{70000, 255, 255}}) {
     Bytes stamped = jpeg;
     stamp_jfif_density(stamped, k.dpi);
     ASSERT_EQ(stamped.size(), jpeg.size());

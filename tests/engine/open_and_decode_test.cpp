@@ -87,9 +87,11 @@ TEST(OpenAndDecode, EachFailureHasItsKey) {
       {copy_fixture(folder, "bomb.png", "bomb.png"),
        message("engine.decodeFailed", R"j({"error":"image of 100000x100000)j")},
       // A NUL ends the path for the system, which would open "album.png" or "bomb.png" instead.
-      {std::string(copy_fixture(folder, "bomb.png", "bomb.png").string() + std::string("\0.jpg", 5)),
+      {std::string(copy_fixture(folder, "bomb.png", "bomb.png").string() +
+                   std::string("\0.jpg", 5)),
        message("engine.openFailed", R"j({"error":"Invalid argument (os error 22)"})j")},
-      {std::string(copy_fixture(folder, "bomb.png", "bomb.png").string() + std::string("\0.heic", 6)),
+      {std::string(copy_fixture(folder, "bomb.png", "bomb.png").string() +
+                   std::string("\0.heic", 6)),
        message("engine.openFailed", R"j({"error":"Invalid argument (os error 22)"})j")},
   };
   for (const Case& c : cases) {

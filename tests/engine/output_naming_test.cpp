@@ -98,8 +98,7 @@ TEST(NamedOutputPath, TheSourceItselfIsTaken) {
   // The source need not exist for the comparison to hold; the paths alone decide.
   EXPECT_EQ(*named_output_path(temp.path("photo.jpg"), std::nullopt, "photo", OutFormat::Jpeg),
             temp.path("photo-2.jpg"));
-  EXPECT_EQ(*named_output_path("photo.jpg", std::nullopt, "photo", OutFormat::Jpeg),
-            "photo-2.jpg");
+  EXPECT_EQ(*named_output_path("photo.jpg", std::nullopt, "photo", OutFormat::Jpeg), "photo-2.jpg");
   // Another format, or the same name in another folder, is not the source.
   EXPECT_EQ(*named_output_path(temp.path("photo.jpg"), std::nullopt, "photo", OutFormat::Png),
             temp.path("photo.png"));
@@ -158,8 +157,16 @@ TEST(SanitizeOutputName, MapsTrimsAndCuts) {
       {"  " + a99 + " b", a99 + " "},
       {a99 + ".b", a99 + "."},
       // Characters, not bytes, are counted.
-      {[] { std::string s; for (int i = 0; i < 120; ++i) s += "\xc3\xa9"; return s; }(),
-       [] { std::string s; for (int i = 0; i < 100; ++i) s += "\xc3\xa9"; return s; }()},
+      {[] {
+         std::string s;
+         for (int i = 0; i < 120; ++i) s += "\xc3\xa9";
+         return s;
+       }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 100; ++i) s += "\xc3\xa9";
+         return s;
+       }()},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sanitize_output_name(c.text), c.expected) << c.text;

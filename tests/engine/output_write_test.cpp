@@ -28,8 +28,8 @@ std::size_t entries_in(const fs::path& folder) {
 TEST(WriteOutput, WritesTheBytesUnderTheFirstFreeName) {
   TempFolder temp;
   temp.write("photo-zorva.jpg", "older output");
-  const OutputNames names = OutputNames::by_default(temp.path("photo.png"), std::nullopt,
-                                                    OutFormat::Jpeg);
+  const OutputNames names =
+      OutputNames::by_default(temp.path("photo.png"), std::nullopt, OutFormat::Jpeg);
 
   const Result<std::string> written = write_output(names, bytes_of("new output"));
   ASSERT_TRUE(written) << written.error();
@@ -40,8 +40,8 @@ TEST(WriteOutput, WritesTheBytesUnderTheFirstFreeName) {
 
 TEST(WriteOutput, CreatesTheFolderWithItsParents) {
   TempFolder temp;
-  const OutputNames names = OutputNames::named(temp.path("photo.png"), temp.path("a/b/c"), "slot",
-                                               OutFormat::Pdf);
+  const OutputNames names =
+      OutputNames::named(temp.path("photo.png"), temp.path("a/b/c"), "slot", OutFormat::Pdf);
   const Result<std::string> written = write_output(names, bytes_of("%PDF"));
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, temp.path("a/b/c/slot.pdf"));
@@ -65,8 +65,8 @@ TEST(WriteOutput, FolderThatCannotBeCreated) {
   TempFolder temp;
   temp.write("blocked", "a file where the folder should be");
   for (const std::string& folder : {temp.path("blocked"), temp.path("blocked/inner")}) {
-    const OutputNames names = OutputNames::by_default(temp.path("photo.png"), folder,
-                                                      OutFormat::Jpeg);
+    const OutputNames names =
+        OutputNames::by_default(temp.path("photo.png"), folder, OutFormat::Jpeg);
     const Result<std::string> written = write_output(names, bytes_of("x"));
     ASSERT_FALSE(written) << folder;
     EXPECT_TRUE(written.error().starts_with("output folder: ")) << written.error();
@@ -91,8 +91,8 @@ TEST(WriteOutput, NameTooLongIsAWriteFailure) {
 
 TEST(WriteOutput, FailedWriteLeavesNothingBehind) {
   TempFolder temp;
-  const OutputNames names = OutputNames::by_default(temp.path("photo.png"), std::nullopt,
-                                                    OutFormat::Jpeg);
+  const OutputNames names =
+      OutputNames::by_default(temp.path("photo.png"), std::nullopt, OutFormat::Jpeg);
   // A file size limit makes the write stop part way, as a full disk would.
   Result<std::string> written = fail("not written");
   {
@@ -125,8 +125,8 @@ TEST(WriteOutput, RacingWritersEachGetTheirOwnFile) {
   TempFolder temp;
   constexpr int kWriters = 4;
   constexpr int kOutputsEach = 40;
-  const OutputNames names = OutputNames::by_default(temp.path("photo.png"), temp.path("out"),
-                                                    OutFormat::Jpeg);
+  const OutputNames names =
+      OutputNames::by_default(temp.path("photo.png"), temp.path("out"), OutFormat::Jpeg);
 
   // Every writer checks the same names at the same time; each output must still land in a file of
   // its own with its own bytes.

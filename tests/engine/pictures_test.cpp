@@ -63,7 +63,8 @@ TEST(PreviewThumbnail, ShrinksToTheLargestSideAndNeverEnlarges) {
 
 TEST(PreviewThumbnail, IsUprightAndPassesDecodeErrorsOn) {
   TempFolder folder;
-  Result<imaging::Bytes> jpeg = preview_thumbnail(copy_fixture(folder, "orient6.jpg", "turned.jpg"), 900);
+  Result<imaging::Bytes> jpeg =
+      preview_thumbnail(copy_fixture(folder, "orient6.jpg", "turned.jpg"), 900);
   ASSERT_TRUE(jpeg) << jpeg.error();
   const auto decoded = probe::decode_jpeg(*jpeg);
   ASSERT_TRUE(decoded);
@@ -85,9 +86,9 @@ TEST(CompareImages, CanvasSizeFollowsTheOutputAndTheColumn) {
   // same aspect ratio, output wider than the column: scaled to 440 × 587, strip 440 × 220
   // output smaller than the column: shown at its size, strip 300 × 200
   // a column below 16 counts as 16: 16 × 21 on top, strip 16 × 8
-  for (const Case c : {Case{{3000, 4000}, {600, 800}, 440, 888, 815},
-                       Case{{600, 400}, {300, 200}, 440, 888, 408},
-                       Case{{600, 400}, {300, 400}, 3, 40, 37}}) {
+  for (const Case c :
+       {Case{{3000, 4000}, {600, 800}, 440, 888, 815}, Case{{600, 400}, {300, 200}, 440, 888, 408},
+        Case{{600, 400}, {300, 400}, 3, 40, 37}}) {
     const auto source = write_png(folder, "s.png", probe::photo(c.source.width, c.source.height));
     const auto output = write_png(folder, "o.png", probe::photo(c.output.width, c.output.height));
     Result<imaging::Bytes> png = compare_images(source, output, std::nullopt, c.column);
@@ -166,7 +167,8 @@ TEST(CompareImages, TheOutputIsDecodedFirst) {
   ASSERT_FALSE(bad_source);
   EXPECT_EQ(bad_source.error(), missing_error);
   // a PDF output is not a picture
-  Result<imaging::Bytes> pdf = compare_images(good, pdf_of_size(folder, "o.pdf", 100), std::nullopt, 440);
+  Result<imaging::Bytes> pdf =
+      compare_images(good, pdf_of_size(folder, "o.pdf", 100), std::nullopt, 440);
   ASSERT_FALSE(pdf);
   EXPECT_NE(pdf.error().find("engine.decodeFailed"), std::string::npos);
 }

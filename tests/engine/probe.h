@@ -28,7 +28,8 @@ struct Decoded {
 };
 
 // A smooth gradient with some noise: compresses like a photo, so size searches have work to do.
-inline imaging::Image photo(std::uint32_t w, std::uint32_t h, imaging::PixelLayout layout = imaging::PixelLayout::Rgb8,
+inline imaging::Image photo(std::uint32_t w, std::uint32_t h,
+                            imaging::PixelLayout layout = imaging::PixelLayout::Rgb8,
                             unsigned seed = 1) {
   auto image = *imaging::allocate_image(w, h, layout);
   const int channels = imaging::channel_count(layout);
@@ -36,9 +37,12 @@ inline imaging::Image photo(std::uint32_t w, std::uint32_t h, imaging::PixelLayo
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x)
       for (int c = 0; c < channels; ++c) {
-        const int v = static_cast<int>((x * 255 / std::max(1u, w - 1) + y * 97 / std::max(1u, h) + c * 60) % 256) +
-                      static_cast<int>(random() % 41) - 20;
-        image.data[(static_cast<std::size_t>(y) * w + x) * channels + c] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+        const int v =
+            static_cast<int>((x * 255 / std::max(1u, w - 1) + y * 97 / std::max(1u, h) + c * 60) %
+                             256) +
+            static_cast<int>(random() % 41) - 20;
+        image.data[(static_cast<std::size_t>(y) * w + x) * channels + c] =
+            static_cast<std::uint8_t>(std::clamp(v, 0, 255));
       }
   return image;
 }
@@ -50,7 +54,9 @@ inline std::optional<Decoded> decode_jpeg(std::span<const std::uint8_t> bytes) {
   } errors;
   jpeg_decompress_struct cinfo;
   cinfo.err = jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Errors*>(c->err)->jump, 1); };
+  errors.pub.error_exit = [](j_common_ptr c) {
+    std::longjmp(reinterpret_cast<Errors*>(c->err)->jump, 1);
+  };
   Decoded out;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
@@ -66,7 +72,8 @@ inline std::optional<Decoded> decode_jpeg(std::span<const std::uint8_t> bytes) {
   out.channels = 3;
   out.pixels.resize(static_cast<std::size_t>(out.width) * out.height * 3);
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out.pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * out.width * 3;
+    JSAMPROW row =
+        out.pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * out.width * 3;
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
@@ -78,7 +85,8 @@ inline std::optional<Decoded> decode_png(std::span<const std::uint8_t> bytes) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
-  Decoded out{image.width, image.height, static_cast<int>(PNG_IMAGE_SAMPLE_CHANNELS(image.format)), {}};
+  Decoded out{
+      image.width, image.height, static_cast<int>(PNG_IMAGE_SAMPLE_CHANNELS(image.format)), {}};
   out.pixels.resize(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) return std::nullopt;
   return out;
@@ -102,13 +110,15 @@ inline std::uint32_t le(std::span<const std::uint8_t> b, std::size_t at, int n) 
 }
 
 inline std::optional<Decoded> decode_bmp(std::span<const std::uint8_t> b) {
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || le(b, 28, 2) != 24 || le(b, 30, 4) != 0) return std::nullopt;
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || le(b, 28, 2) != 24 || le(b, 30, 4) != 0)
+    return std::nullopt;
   Decoded out{le(b, 18, 4), le(b, 22, 4), 3, {}};
   const std::size_t stride = (out.width * 3 + 3) / 4 * 4, start = le(b, 10, 4);
   if (b.size() < start + stride * out.height) return std::nullopt;
   for (std::uint32_t y = 0; y < out.height; ++y)
     for (std::uint32_t x = 0; x < out.width; ++x)
-      for (int c = 2; c >= 0; --c) out.pixels.push_back(b[start + (out.height - 1 - y) * stride + x * 3 + c]);
+      for (int c = 2; c >= 0; --c)
+        out.pixels.push_back(b[start + (out.height - 1 - y) * stride + x * 3 + c]);
   return out;
 }
 
@@ -121,7 +131,8 @@ inline std::optional<Decoded> decode_tiff(std::span<const std::uint8_t> bytes) {
       "probe", "r", &file,
       [](thandle_t h, void* buf, tmsize_t n) -> tmsize_t {
         auto* f = static_cast<File*>(h);
-        const auto k = std::min<std::uint64_t>(n, f->data.size() - std::min<std::uint64_t>(f->at, f->data.size()));
+        const auto k = std::min<std::uint64_t>(
+            n, f->data.size() - std::min<std::uint64_t>(f->at, f->data.size()));
         std::memcpy(buf, f->data.data() + f->at, k);
         f->at += k;
         return static_cast<tmsize_t>(k);
@@ -132,8 +143,8 @@ inline std::optional<Decoded> decode_tiff(std::span<const std::uint8_t> bytes) {
         f->at = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->at : f->data.size()) + off;
         return f->at;
       },
-      [](thandle_t) { return 0; }, [](thandle_t h) -> toff_t { return static_cast<File*>(h)->data.size(); },
-      nullptr, nullptr);
+      [](thandle_t) { return 0; },
+      [](thandle_t h) -> toff_t { return static_cast<File*>(h)->data.size(); }, nullptr, nullptr);
   if (!tiff) return std::nullopt;
   std::uint32_t w = 0, h = 0;
   std::uint16_t spp = 0, bps = 0, compression = 0, photometric = 0;
@@ -146,14 +157,16 @@ inline std::optional<Decoded> decode_tiff(std::span<const std::uint8_t> bytes) {
   std::optional<Decoded> out;
   if (spp == 3 && bps == 8 && compression == COMPRESSION_NONE && photometric == PHOTOMETRIC_RGB) {
     out = Decoded{w, h, 3, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
-    for (std::uint32_t y = 0; y < h; ++y) TIFFReadScanline(tiff, out->pixels.data() + static_cast<std::size_t>(y) * w * 3, y, 0);
+    for (std::uint32_t y = 0; y < h; ++y)
+      TIFFReadScanline(tiff, out->pixels.data() + static_cast<std::size_t>(y) * w * 3, y, 0);
   }
   TIFFClose(tiff);
   return out;
 }
 
 // The payload of the first segment with this marker (FF xx), or nothing.
-inline std::optional<std::span<const std::uint8_t>> jpeg_segment(std::span<const std::uint8_t> b, std::uint8_t marker) {
+inline std::optional<std::span<const std::uint8_t>> jpeg_segment(std::span<const std::uint8_t> b,
+                                                                 std::uint8_t marker) {
   std::size_t at = 2;
   while (at + 4 <= b.size() && b[at] == 0xFF) {
     const std::size_t length = static_cast<std::size_t>(b[at + 2]) << 8 | b[at + 3];

@@ -49,7 +49,8 @@ TEST(ProcessFile, RowReportsTheWrittenOutput) {
   EXPECT_EQ(row->output, temp.path("photo-zorva.jpg"));
   EXPECT_EQ(row->inBytes, fs::file_size(source));
   EXPECT_EQ(row->outBytes, fs::file_size(row->output));
-  EXPECT_EQ(TempFolder::read(row->output), std::string(expected->bytes.begin(), expected->bytes.end()));
+  EXPECT_EQ(TempFolder::read(row->output),
+            std::string(expected->bytes.begin(), expected->bytes.end()));
   EXPECT_EQ(row->quality, expected->quality);
   EXPECT_EQ(row->width, 160u);
   EXPECT_EQ(row->height, 100u);

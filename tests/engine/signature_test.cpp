@@ -18,12 +18,16 @@ Image grey(std::uint32_t w, std::uint32_t h, std::uint8_t level) {
   return image;
 }
 
-void paint(Image& image, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1, std::uint8_t level) {
+void paint(Image& image, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1,
+           std::uint8_t level) {
   for (std::uint32_t y = y0; y < y1; ++y)
-    for (std::uint32_t x = x0; x < x1; ++x) std::memset(&image.data[(y * image.width + x) * 3], level, 3);
+    for (std::uint32_t x = x0; x < x1; ++x)
+      std::memset(&image.data[(y * image.width + x) * 3], level, 3);
 }
 
-std::uint8_t at(const Image& image, std::uint32_t x, std::uint32_t y) { return image.data[(y * image.width + x) * 3]; }
+std::uint8_t at(const Image& image, std::uint32_t x, std::uint32_t y) {
+  return image.data[(y * image.width + x) * 3];
+}
 
 TEST(Signature, WhitePaperStaysWholeAndWhite) {
   const Image out = clean_signature(grey(30, 20, 255));
@@ -34,13 +38,15 @@ TEST(Signature, WhitePaperStaysWholeAndWhite) {
 TEST(Signature, InkOnGreyPaperIsStretchedAndCroppedWithAMargin) {
   // Paper 200, ink 30: black point 30, range 158. A ten-pixel-high stroke 150 wide has a span of
   // 149 (margin 8); one 151 wide a span of 150 (margin ⌊9.0⌋ = 9).
-  struct Case { std::uint32_t ink_width, out_w, out_h; };
+  struct Case {
+    std::uint32_t ink_width, out_w, out_h;
+  };
   for (const Case& k : {Case{150, 150 + 16, 10 + 16}, Case{151, 151 + 18, 10 + 18}}) {
     Image scan = grey(400, 200, 200);
     paint(scan, 100, 95, 100 + k.ink_width, 105, 30);
     const Image whole = clean_signature(scan);
     EXPECT_EQ((std::pair{whole.width, whole.height}), (std::pair{k.out_w, k.out_h}));
-    EXPECT_EQ(at(whole, 0, 0), 255);          // paper
+    EXPECT_EQ(at(whole, 0, 0), 255);                    // paper
     EXPECT_EQ(at(whole, k.out_w / 2, k.out_h / 2), 0);  // ink
   }
   Image scan = grey(400, 200, 200);
@@ -60,7 +66,8 @@ TEST(Signature, TwoByTwoUsesTheBrightestAndDarkestPixels) {
   const std::uint8_t levels[] = {10, 50, 100, 240};
   for (int i = 0; i < 4; ++i) std::memset(&tiny.data[i * 3], levels[i], 3);
   const Image out = clean_signature(tiny);
-  EXPECT_EQ(out.data, (std::vector<std::uint8_t>{0, 0, 0, 47, 47, 47, 105, 105, 105, 255, 255, 255}));
+  EXPECT_EQ(out.data,
+            (std::vector<std::uint8_t>{0, 0, 0, 47, 47, 47, 105, 105, 105, 255, 255, 255}));
 }
 
 TEST(Signature, TransparentBlackCountsAsInk) {
@@ -90,8 +97,8 @@ TEST(Signature, PreviewPutsBothPicturesSideBySide) {
     const std::uint8_t* p = &canvas->pixels[(y * canvas->width + x) * 3];
     return std::vector<std::uint8_t>{p[0], p[1], p[2]};
   };
-  EXPECT_EQ(pixel(444, 70), (std::vector<std::uint8_t>{250, 249, 247}));  // the gap
-  EXPECT_EQ(pixel(5, 5), (std::vector<std::uint8_t>{230, 230, 230}));     // the scan's paper
+  EXPECT_EQ(pixel(444, 70), (std::vector<std::uint8_t>{250, 249, 247}));     // the gap
+  EXPECT_EQ(pixel(5, 5), (std::vector<std::uint8_t>{230, 230, 230}));        // the scan's paper
   EXPECT_EQ(pixel(448 + 5, 5), (std::vector<std::uint8_t>{255, 255, 255}));  // made white
   EXPECT_EQ(pixel(448 + 220, 73), (std::vector<std::uint8_t>{0, 0, 0}));     // made black
 

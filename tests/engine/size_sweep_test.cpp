@@ -28,7 +28,8 @@ struct Size {
 // A width and height with exactly `pixels` pixels, neither side under 16 nor over JPEG's 65535.
 std::optional<Size> sides_of(std::uint64_t pixels) {
   for (auto w = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels))); w >= 16; --w) {
-    if (pixels % w == 0 && pixels / w <= 65535) return Size{static_cast<std::uint32_t>(pixels / w), static_cast<std::uint32_t>(w)};
+    if (pixels % w == 0 && pixels / w <= 65535)
+      return Size{static_cast<std::uint32_t>(pixels / w), static_cast<std::uint32_t>(w)};
   }
   return std::nullopt;
 }
@@ -47,7 +48,8 @@ imaging::Image gradient(Size size, PixelLayout layout) {
   imaging::Image image = *imaging::allocate_image(size.width, size.height, layout);
   const std::size_t row = image.row_bytes();
   for (std::uint32_t y = 0; y < size.height; ++y) {
-    for (std::size_t x = 0; x < row; ++x) image.data[y * row + x] = static_cast<std::uint8_t>((x / 8 + y / 4) & 0xff);
+    for (std::size_t x = 0; x < row; ++x)
+      image.data[y * row + x] = static_cast<std::uint8_t>((x / 8 + y / 4) & 0xff);
   }
   return image;
 }
@@ -64,7 +66,8 @@ std::string png_of(const imaging::Image& image) {
   png_alloc_size_t size = 0;
   EXPECT_TRUE(png_image_write_to_memory(&header, nullptr, &size, 0, image.data.data(), 0, nullptr));
   std::string out(size, '\0');
-  EXPECT_TRUE(png_image_write_to_memory(&header, out.data(), &size, 0, image.data.data(), 0, nullptr));
+  EXPECT_TRUE(
+      png_image_write_to_memory(&header, out.data(), &size, 0, image.data.data(), 0, nullptr));
   out.resize(size);
   return out;
 }
@@ -78,16 +81,18 @@ TEST(SizeSweep, BuffersAroundEverySizeThresholdDecodeCheckAndCompress) {
   };
   TempFolder temp;
   int made = 0;
-  for (const Layout source : {Layout{PixelLayout::Luma8, 1}, Layout{PixelLayout::Rgb8, 3}, Layout{PixelLayout::Rgba8, 4}}) {
+  for (const Layout source : {Layout{PixelLayout::Luma8, 1}, Layout{PixelLayout::Rgb8, 3},
+                              Layout{PixelLayout::Rgba8, 4}}) {
     // The sizes are hit by the source's own buffer and by the RGB (JPEG) and RGBA (PNG) buffers a
     // compress converts it into.
     for (const int hit : {1, 3, 4}) {
       if (hit == 1 && source.channels != 1) continue;
       for (const std::uint64_t threshold : {kMiB, 2 * kMiB, 4 * kMiB, 8 * kMiB}) {
-        for (const auto [bytes, step] : {std::pair{threshold - 1, -1}, {threshold, 1}, {threshold + page, 1}}) {
+        for (const auto [bytes, step] :
+             {std::pair{threshold - 1, -1}, {threshold, 1}, {threshold + page, 1}}) {
           const Size size = nearest(bytes, hit, step);
-          const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height) + "x" +
-                                    std::to_string(source.channels);
+          const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                    "x" + std::to_string(source.channels);
           SCOPED_TRACE(label);
           const std::string name = "sweep-" + std::to_string(++made) + ".png";
           temp.write(name, png_of(gradient(size, source.layout)));
@@ -111,8 +116,10 @@ TEST(SizeSweep, BuffersAroundEverySizeThresholdDecodeCheckAndCompress) {
             const Result<CompressRow> row = process_file(temp.path(name), std::nullopt, options);
             ASSERT_TRUE(row) << row.error();
             const std::string written = TempFolder::read(row->output);
-            const std::span<const std::uint8_t> bytes_out(reinterpret_cast<const std::uint8_t*>(written.data()), written.size());
-            const auto back = format == OutFormat::Png ? probe::decode_png(bytes_out) : probe::decode_jpeg(bytes_out);
+            const std::span<const std::uint8_t> bytes_out(
+                reinterpret_cast<const std::uint8_t*>(written.data()), written.size());
+            const auto back = format == OutFormat::Png ? probe::decode_png(bytes_out)
+                                                       : probe::decode_jpeg(bytes_out);
             ASSERT_TRUE(back);
             EXPECT_EQ(back->width, size.width);
             EXPECT_EQ(back->height, size.height);

@@ -10,22 +10,30 @@ namespace {
 
 template <class T>
 Image make(PixelLayout layout, std::uint32_t w, std::vector<T> samples) {
-  Image image{w, static_cast<std::uint32_t>(samples.size() / channel_count(layout) / w), layout, {}};
+  Image image{
+      w, static_cast<std::uint32_t>(samples.size() / channel_count(layout) / w), layout, {}};
   image.data.resize(samples.size() * sizeof(T));
   std::memcpy(image.data.data(), samples.data(), image.data.size());
   return image;
 }
 
 TEST(Convert, EveryLayoutToRgbAndRgba) {
-  struct Case { Image in; std::vector<std::uint8_t> rgb, rgba; };
+  struct Case {
+    Image in;
+    std::vector<std::uint8_t> rgb, rgba;
+  };
   const Case cases[] = {
       {make<std::uint8_t>(PixelLayout::Luma8, 1, {7}), {7, 7, 7}, {7, 7, 7, 255}},
       // alpha is dropped, not blended: a transparent pixel keeps its stored colour
       {make<std::uint8_t>(PixelLayout::LumaA8, 1, {9, 0}), {9, 9, 9}, {9, 9, 9, 0}},
       {make<std::uint8_t>(PixelLayout::Rgba8, 1, {1, 2, 3, 0}), {1, 2, 3}, {1, 2, 3, 0}},
-      {make<std::uint16_t>(PixelLayout::Rgb16, 1, {0, 0x8080, 0xFFFF}), {0, 128, 255}, {0, 128, 255, 255}},
+      {make<std::uint16_t>(PixelLayout::Rgb16, 1, {0, 0x8080, 0xFFFF}),
+       {0, 128, 255},
+       {0, 128, 255, 255}},
       {make<std::uint16_t>(PixelLayout::LumaA16, 1, {0x0101, 0x7F7F}), {1, 1, 1}, {1, 1, 1, 127}},
-      {make<float>(PixelLayout::Rgba32F, 1, {-1.0f, 0.5f, 7.0f, NAN}), {0, 128, 255}, {0, 128, 255, 0}},
+      {make<float>(PixelLayout::Rgba32F, 1, {-1.0f, 0.5f, 7.0f, NAN}),
+       {0, 128, 255},
+       {0, 128, 255, 0}},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(to_rgb8(k.in).data, k.rgb);

@@ -60,7 +60,8 @@ Bytes png(std::uint32_t width, std::uint32_t height, int depth, int colour, int 
                            0, static_cast<std::uint8_t>(interlace)});
   png_chunk(out, "IHDR", ihdr);
   if (colour == 3) png_chunk(out, "PLTE", Bytes(3 * 256, 0x80));
-  if (transparency) png_chunk(out, "tRNS", colour == 3 ? Bytes(256, 0x40) : Bytes(colour == 0 ? 2 : 6, 0));
+  if (transparency)
+    png_chunk(out, "tRNS", colour == 3 ? Bytes(256, 0x40) : Bytes(colour == 0 ? 2 : 6, 0));
   png_chunk(out, "IDAT", {0x78, 0x9c, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
   png_chunk(out, "IEND", {});
   return out;
@@ -117,16 +118,17 @@ Bytes webp(std::uint32_t width, std::uint32_t height, std::uint8_t flags) {
 // strip whose data is a few zero bytes.
 enum class TiffKind { Classic, Big };
 Bytes tiff(std::uint64_t width, std::uint64_t height, std::uint16_t bits, std::uint16_t samples,
-           std::uint16_t photometric, std::uint16_t compression = 1, TiffKind kind = TiffKind::Classic) {
+           std::uint16_t photometric, std::uint16_t compression = 1,
+           TiffKind kind = TiffKind::Classic) {
   const bool big = kind == TiffKind::Big;
-  const int offset = big ? 8 : 4;                    // bytes of an offset, a count or a value
-  const std::uint16_t wide = big ? 16 : 4;           // LONG8 or LONG
+  const int offset = big ? 8 : 4;           // bytes of an offset, a count or a value
+  const std::uint16_t wide = big ? 16 : 4;  // LONG8 or LONG
   const std::size_t entry = big ? 20 : 12;
   struct Tag {
     std::uint16_t tag, type;
     std::uint64_t value;
   };
-  const std::vector<Tag> tags = {{256, wide, width},     {257, wide, height},   {258, 3, bits},
+  const std::vector<Tag> tags = {{256, wide, width},    {257, wide, height},   {258, 3, bits},
                                  {259, 3, compression}, {262, 3, photometric}, {273, wide, 0},
                                  {277, 3, samples},     {278, wide, height},   {279, wide, 64}};
   Bytes out{'I', 'I', static_cast<std::uint8_t>(big ? 43 : 42), 0};
@@ -163,8 +165,8 @@ Bytes exr_attribute(std::string_view name, std::string_view type, const Bytes& v
 // window and display window made max_x x max_y, its compression code replaced, its channels renamed
 // when names are given and an attribute added after its last one when given; the fixture's own
 // 16 x 12 pixel data follows, no longer what the header describes.
-Bytes exr(std::int32_t max_x, std::int32_t max_y, std::uint8_t compression = 0, const Bytes& extra = {},
-          const std::vector<std::string_view>& channels = {}) {
+Bytes exr(std::int32_t max_x, std::int32_t max_y, std::uint8_t compression = 0,
+          const Bytes& extra = {}, const std::vector<std::string_view>& channels = {}) {
   Bytes out = read_fixture("quad.exr");
   const auto find = [&](std::string_view name, std::string_view type) -> std::size_t {
     const std::string key = std::string(name) + '\0' + std::string(type) + '\0';
@@ -197,7 +199,9 @@ Bytes exr(std::int32_t max_x, std::int32_t max_y, std::uint8_t compression = 0, 
     const std::size_t at = find("channels", "chlist");
     const std::size_t size = out[at - 4] | std::size_t{out[at - 3]} << 8;
     const Bytes attribute = exr_attribute("channels", "chlist", list);
-    const auto start = out.begin() + static_cast<std::ptrdiff_t>(at - 4 - std::string_view("channels\0chlist\0", 16).size());
+    const auto start =
+        out.begin() +
+        static_cast<std::ptrdiff_t>(at - 4 - std::string_view("channels\0chlist\0", 16).size());
     out.erase(start, out.begin() + static_cast<std::ptrdiff_t>(at + size));
     out.insert(out.begin() + (start - out.begin()), attribute.begin(), attribute.end());
   }
@@ -349,7 +353,8 @@ std::vector<Bomb> bombs() {
       {"OpenEXR 2 x 30,000,000", exr(1, 29999999)},
       {"OpenEXR 100,000 x 100,000", exr(99999, 99999)},
       {"OpenEXR 50,000,000 x 1", exr(49999999, 0)},
-      {"OpenEXR with a preview image of 20,000 x 20,000", exr(15, 11, 0, exr_preview(20000, 20000))},
+      {"OpenEXR with a preview image of 20,000 x 20,000",
+       exr(15, 11, 0, exr_preview(20000, 20000))},
       // The library's own buffers: 256 lines of DWAB, a tile, 33 rows of a luminance-chroma filter.
       {"OpenEXR 1,000,000 x 1 in blocks of 256 lines", exr(999999, 0, 9)},
       {"OpenEXR 16 x 12 in tiles of 60,000 x 60,000", exr(15, 11, 0, exr_tiles(60000, 60000))},
@@ -412,9 +417,9 @@ TEST(DecodeBombs, EveryDeclaredSizeOverTheCapIsRefusedAtOnce) {
     // The time is the best of three, so that a machine busy with other work does not count; a
     // refusal that is slow is slow every time.
     for (int again = 0; again < 2 && cost.milliseconds >= 50.0; ++again) {
-      cost.milliseconds = std::min(
-          cost.milliseconds,
-          measure([&] { image = decode_image(bomb.file, bomb.hint); }).milliseconds);
+      cost.milliseconds =
+          std::min(cost.milliseconds,
+                   measure([&] { image = decode_image(bomb.file, bomb.hint); }).milliseconds);
     }
     EXPECT_FALSE(image) << bomb.what << " decoded";
     EXPECT_LT(cost.milliseconds, 50.0) << bomb.what;

@@ -370,14 +370,14 @@ TEST(DecodeFormatChoice, UnknownContentWithoutHintFails) {
 
 TEST(DetectFormat, KnowsEverySignatureItClaims) {
   const std::pair<const char*, ImageFormat> cases[] = {
-      {"quad.png", ImageFormat::Png},     {"quad.jpg", ImageFormat::Jpeg},
-      {"gif.gif", ImageFormat::Gif},      {"lossy.webp", ImageFormat::Webp},
-      {"p1.pbm", ImageFormat::Pnm},       {"p7.pam", ImageFormat::Pnm},
-      {"le.tif", ImageFormat::Tiff},      {"be-lzw.tif", ImageFormat::Tiff},
+      {"quad.png", ImageFormat::Png},        {"quad.jpg", ImageFormat::Jpeg},
+      {"gif.gif", ImageFormat::Gif},         {"lossy.webp", ImageFormat::Webp},
+      {"p1.pbm", ImageFormat::Pnm},          {"p7.pam", ImageFormat::Pnm},
+      {"le.tif", ImageFormat::Tiff},         {"be-lzw.tif", ImageFormat::Tiff},
       {"bigtiff-le.tif", ImageFormat::Tiff}, {"bigtiff-be.tif", ImageFormat::Tiff},
-      {"dxt1.dds", ImageFormat::Dds},     {"core.bmp", ImageFormat::Bmp},
-      {"bmp.ico", ImageFormat::Ico},      {"quad.hdr", ImageFormat::Hdr},
-      {"quad.exr", ImageFormat::OpenExr}, {"quad.ff", ImageFormat::Farbfeld},
+      {"dxt1.dds", ImageFormat::Dds},        {"core.bmp", ImageFormat::Bmp},
+      {"bmp.ico", ImageFormat::Ico},         {"quad.hdr", ImageFormat::Hdr},
+      {"quad.exr", ImageFormat::OpenExr},    {"quad.ff", ImageFormat::Farbfeld},
       {"quad.qoi", ImageFormat::Qoi},
   };
   for (const auto& [name, format] : cases)
@@ -448,18 +448,21 @@ TEST(DecodeDamaged, PngChunkLongerThanTheFile) {
 // (where a fuzzed file made it allocate 1.7 GB for an attribute it found there).
 TEST(DecodeDamaged, OpenExrAttributeOfAnotherSizeThanItsType) {
   const Bytes whole = read_fixture("quad.exr");
-  for (const auto& [attribute, size] : {std::pair<std::string_view, std::uint32_t>{"displayWindow", 11},
-                                        {"lineOrder", 4},
-                                        {"channels", 0}}) {
+  for (const auto& [attribute, size] :
+       {std::pair<std::string_view, std::uint32_t>{"displayWindow", 11},
+        {"lineOrder", 4},
+        {"channels", 0}}) {
     Bytes bytes = whole;
     auto at = std::search(bytes.begin(), bytes.end(), attribute.begin(), attribute.end());
     at = std::find(std::find(at, bytes.end(), 0) + 1, bytes.end(), 0) + 1;  // past name and type
-    const std::uint32_t declared = at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+    const std::uint32_t declared =
+        at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
     const std::uint32_t changed = size != 0 ? size : declared + 1;
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(changed >> (8 * i));
     Result<Image> image = decode_image(bytes, std::nullopt);
     ASSERT_FALSE(image) << attribute;
-    EXPECT_EQ(image.error(), "the OpenEXR attribute " + std::string(attribute) + " has the wrong size");
+    EXPECT_EQ(image.error(),
+              "the OpenEXR attribute " + std::string(attribute) + " has the wrong size");
   }
 }
 
@@ -490,10 +493,11 @@ TEST(DecodeDamaged, QoiChunksMustCoverThePicture) {
     bool decodes;
   };
   const Case cases[] = {
-      {qoi(4, 4, red), false},                                 // 1 pixel of 16
-      {qoi(4, 4, {0xfe, 255, 0, 0, 0xc0 | 13}), false},        // 15 of 16
-      {qoi(4, 4, {0xfe, 255, 0, 0, 0xc0 | 14}), true},         // 16
-      {qoi(250, 250, {0xfe, 255, 0, 0, 0xc0 | 61}), false},    // a small file claiming a large picture
+      {qoi(4, 4, red), false},                           // 1 pixel of 16
+      {qoi(4, 4, {0xfe, 255, 0, 0, 0xc0 | 13}), false},  // 15 of 16
+      {qoi(4, 4, {0xfe, 255, 0, 0, 0xc0 | 14}), true},   // 16
+      {qoi(250, 250, {0xfe, 255, 0, 0, 0xc0 | 61}),
+       false},  // a small file claiming a large picture
   };
   for (const Case& c : cases) {
     Result<Image> image = decode_image(c.file, std::nullopt);
@@ -544,12 +548,23 @@ TEST(DecodeUnusual, GifWithoutColourTableIsGrey) {
   std::uint32_t bits = 0, held = 0;
   for (const int code : codes) {
     bits |= static_cast<std::uint32_t>(code) << held;
-    for (held += 9; held >= 8; held -= 8, bits >>= 8) packed.push_back(static_cast<std::uint8_t>(bits));
+    for (held += 9; held >= 8; held -= 8, bits >>= 8)
+      packed.push_back(static_cast<std::uint8_t>(bits));
   }
   if (held > 0) packed.push_back(static_cast<std::uint8_t>(bits));
-  Bytes gif{'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0x00, 0, 0,  // screen, no global table
-            0x2c, 0, 0, 0, 0, 4, 0, 2, 0, 0x00,                    // frame, no local table
-            8, static_cast<std::uint8_t>(packed.size())};
+  Bytes gif{'G',  'I',
+            'F',  '8',
+            '9',  'a',
+            4,    0,
+            2,    0,
+            0x00, 0,
+            0,  // screen, no global table
+            0x2c, 0,
+            0,    0,
+            0,    4,
+            0,    2,
+            0,    0x00,  // frame, no local table
+            8,    static_cast<std::uint8_t>(packed.size())};
   gif.insert(gif.end(), packed.begin(), packed.end());
   gif.insert(gif.end(), {0, 0x3b});
   Result<Image> image = decode_image(gif, ImageFormat::Gif);

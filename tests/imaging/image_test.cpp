@@ -32,12 +32,16 @@ TEST(Image, LayoutSizes) {
 // exactly the asked length.
 TEST(Image, PixelBufferIsZeroFilledAtItsLength) {
   constexpr std::size_t kLarge = 9 * 1024 * 1024 + 5;  // takes the huge-page road
-  struct Case { std::size_t before, after; };
-  for (const Case& k : {Case{0, 100}, Case{0, kLarge}, Case{kLarge, 100}, Case{100, kLarge}, Case{kLarge, kLarge}}) {
+  struct Case {
+    std::size_t before, after;
+  };
+  for (const Case& k : {Case{0, 100}, Case{0, kLarge}, Case{kLarge, 100}, Case{100, kLarge},
+                        Case{kLarge, kLarge}}) {
     std::vector<std::uint8_t> data(k.before, 0xAB);
     size_pixel_buffer(data, k.after);
     ASSERT_EQ(data.size(), k.after) << k.before << " -> " << k.after;
-    EXPECT_EQ(std::count(data.begin(), data.end(), 0), static_cast<std::ptrdiff_t>(k.after)) << k.before << " -> " << k.after;
+    EXPECT_EQ(std::count(data.begin(), data.end(), 0), static_cast<std::ptrdiff_t>(k.after))
+        << k.before << " -> " << k.after;
   }
 }
 
@@ -52,7 +56,8 @@ TEST(Image, PixelBufferWorksAroundEverySizeThreshold) {
       std::vector<std::uint8_t> data;
       size_pixel_buffer(data, bytes);
       ASSERT_EQ(data.size(), bytes);
-      EXPECT_EQ(std::count(data.begin(), data.end(), 0), static_cast<std::ptrdiff_t>(bytes)) << bytes;
+      EXPECT_EQ(std::count(data.begin(), data.end(), 0), static_cast<std::ptrdiff_t>(bytes))
+          << bytes;
     }
   }
 }

@@ -23,12 +23,15 @@ Image noise(std::uint32_t w, std::uint32_t h, PixelLayout layout, unsigned seed)
 // A straightforward two-dimensional evaluation in double precision, rounded once at the end.
 double kernel(Filter f, double x) {
   x = std::abs(x);
-  auto sinc = [](double v) { return v == 0 ? 1.0 : std::sin(v * std::numbers::pi) / (v * std::numbers::pi); };
+  auto sinc = [](double v) {
+    return v == 0 ? 1.0 : std::sin(v * std::numbers::pi) / (v * std::numbers::pi);
+  };
   if (f == Filter::Lanczos3) return x < 3 ? sinc(x) * sinc(x / 3) : 0;
   return x < 1 ? 1 - x : 0;
 }
 
-std::vector<double> reference_weights(std::uint32_t in, std::uint32_t out, Filter f, std::uint32_t i) {
+std::vector<double> reference_weights(std::uint32_t in, std::uint32_t out, Filter f,
+                                      std::uint32_t i) {
   const double scale = double(in) / out, widen = std::max(scale, 1.0);
   const double centre = (i + 0.5) * scale;
   std::vector<double> w(in);
@@ -41,12 +44,14 @@ std::vector<double> reference_weights(std::uint32_t in, std::uint32_t out, Filte
 double reference_sample(const Image& in, std::uint32_t ow, std::uint32_t oh, Filter f,
                         std::uint32_t x, std::uint32_t y, int c) {
   const int channels = channel_count(in.layout);
-  const auto wx = reference_weights(in.width, ow, f, x), wy = reference_weights(in.height, oh, f, y);
+  const auto wx = reference_weights(in.width, ow, f, x),
+             wy = reference_weights(in.height, oh, f, y);
   double v = 0;
   for (std::uint32_t j = 0; j < in.height; ++j) {
     if (wy[j] == 0) continue;
     double row = 0;
-    for (std::uint32_t i = 0; i < in.width; ++i) row += wx[i] * in.data[(j * in.width + i) * channels + c];
+    for (std::uint32_t i = 0; i < in.width; ++i)
+      row += wx[i] * in.data[(j * in.width + i) * channels + c];
     v += wy[j] * std::clamp(row, 0.0, 255.0);
   }
   return std::clamp(v, 0.0, 255.0);
@@ -55,17 +60,20 @@ double reference_sample(const Image& in, std::uint32_t ow, std::uint32_t oh, Fil
 // A shrink on both axes runs both passes band by band on several threads; it must give exactly
 // the pixels of one pass after the other over the whole image, for every band split.
 TEST(Resize, BandedShrinkEqualsOnePassAfterTheOther) {
-  struct Case { std::uint32_t w, h, ow, oh; PixelLayout layout; };
+  struct Case {
+    std::uint32_t w, h, ow, oh;
+    PixelLayout layout;
+  };
   const Case cases[] = {
-      {301, 257, 97, 61, PixelLayout::Rgb8},    // many bands, more than the threads
-      {64, 50, 63, 17, PixelLayout::Rgba8},     // one full band and a short one
-      {90, 40, 30, 15, PixelLayout::Luma8},     // a single short band
-      {33, 200, 7, 199, PixelLayout::LumaA8},   // last band of one row
-      {80, 40, 21, 16, PixelLayout::Rgb8},      // exactly one band
-      {90, 17, 45, 1, PixelLayout::Rgba8},      // one row
-      {300, 300, 50, 127, PixelLayout::Rgb8},   // one row short of a band for each of 8 threads
-      {300, 300, 50, 128, PixelLayout::Rgb8},   // exactly a band for each of 8 threads
-      {300, 300, 50, 129, PixelLayout::Rgb8},   // one row more
+      {301, 257, 97, 61, PixelLayout::Rgb8},   // many bands, more than the threads
+      {64, 50, 63, 17, PixelLayout::Rgba8},    // one full band and a short one
+      {90, 40, 30, 15, PixelLayout::Luma8},    // a single short band
+      {33, 200, 7, 199, PixelLayout::LumaA8},  // last band of one row
+      {80, 40, 21, 16, PixelLayout::Rgb8},     // exactly one band
+      {90, 17, 45, 1, PixelLayout::Rgba8},     // one row
+      {300, 300, 50, 127, PixelLayout::Rgb8},  // one row short of a band for each of 8 threads
+      {300, 300, 50, 128, PixelLayout::Rgb8},  // exactly a band for each of 8 threads
+      {300, 300, 50, 129, PixelLayout::Rgb8},  // one row more
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " -> " << k.ow << "x" << k.oh);
@@ -90,13 +98,18 @@ TEST(Resize, ColumnPassGivesEachColumnWhatItGetsAlone) {
     for (std::uint32_t x = 0; x < in.width; ++x) {
       auto alone = resize_exact(crop(in, x, 0, 1, in.height), 1, height, Filter::Lanczos3);
       ASSERT_TRUE(alone);
-      EXPECT_EQ(crop(*whole, x, 0, 1, height).data, alone->data) << "column " << x << ", height " << height;
+      EXPECT_EQ(crop(*whole, x, 0, 1, height).data, alone->data)
+          << "column " << x << ", height " << height;
     }
   }
 }
 
 TEST(Resize, MatchesAPlainDoublePrecisionResampler) {
-  struct Case { std::uint32_t w, h, ow, oh; Filter f; PixelLayout layout; };
+  struct Case {
+    std::uint32_t w, h, ow, oh;
+    Filter f;
+    PixelLayout layout;
+  };
   const Case cases[] = {
       {40, 30, 13, 7, Filter::Lanczos3, PixelLayout::Rgb8},     // strong shrink: widened support
       {17, 11, 40, 29, Filter::Lanczos3, PixelLayout::Rgba8},   // enlarge
@@ -127,7 +140,8 @@ TEST(Resize, MatchesAPlainDoublePrecisionResampler) {
 
 TEST(Resize, FlatColourStaysExactAndSameSizeIsACopy) {
   auto flat = allocate_image(97, 61, PixelLayout::Rgb8);
-  for (std::size_t i = 0; i < flat->data.size(); ++i) flat->data[i] = i % 3 == 0 ? 200 : i % 3 == 1 ? 17 : 255;
+  for (std::size_t i = 0; i < flat->data.size(); ++i)
+    flat->data[i] = i % 3 == 0 ? 200 : i % 3 == 1 ? 17 : 255;
   for (Filter f : {Filter::Lanczos3, Filter::Triangle}) {
     for (auto [w, h] : {std::pair{13u, 5u}, {300u, 200u}, {1u, 1u}}) {
       auto out = resize_exact(*flat, w, h, f);
@@ -177,7 +191,8 @@ TEST(Resize, FitWithinKeepsTheAspectRatio) {
 Image quadrants(std::uint32_t w, std::uint32_t h) {
   auto image = allocate_image(w, h, PixelLayout::Luma8);
   for (std::uint32_t y = 0; y < h; ++y)
-    for (std::uint32_t x = 0; x < w; ++x) image->data[y * w + x] = (x < w / 2 ? 0 : 100) + (y < h / 2 ? 0 : 50);
+    for (std::uint32_t x = 0; x < w; ++x)
+      image->data[y * w + x] = (x < w / 2 ? 0 : 100) + (y < h / 2 ? 0 : 50);
   return *image;
 }
 
@@ -186,8 +201,8 @@ TEST(Resize, FillAndCropKeepsTheCentre) {
   auto out = fill_and_crop(quadrants(400, 100), {100, 100}, Filter::Lanczos3);
   ASSERT_TRUE(out);
   EXPECT_EQ((Size{out->width, out->height}), (Size{100, 100}));
-  EXPECT_EQ(out->data[0], 0);      // left of the source's middle
-  EXPECT_EQ(out->data[99], 100);   // right of it
+  EXPECT_EQ(out->data[0], 0);     // left of the source's middle
+  EXPECT_EQ(out->data[99], 100);  // right of it
   // 100 × 400 into 50 × 50: scaled to 50 × 200, rows 75..124 remain.
   out = fill_and_crop(quadrants(100, 400), {50, 50}, Filter::Lanczos3);
   EXPECT_EQ((Size{out->width, out->height}), (Size{50, 50}));
@@ -197,7 +212,10 @@ TEST(Resize, FillAndCropKeepsTheCentre) {
 
 TEST(Resize, CoverAndCropFollowsTheFocus) {
   const Image in = quadrants(200, 100);
-  struct Case { double fx, fy; std::uint8_t top_left, bottom_right; };
+  struct Case {
+    double fx, fy;
+    std::uint8_t top_left, bottom_right;
+  };
   // 200 × 100 covers 100 × 100 at its own size; the focus picks the columns kept.
   const Case cases[] = {
       {0, 0, 0, 50},       // columns 0..99
@@ -223,13 +241,13 @@ TEST(Resize, CroppedCoversAreTheCropsOfTheWholeCover) {
     double fx, fy;
   };
   const Case cases[] = {
-      {300, 200, PixelLayout::Rgb8, {90, 90}, 0.5, 0.5},     // both sides shrink, columns cropped
-      {200, 300, PixelLayout::Rgba8, {90, 90}, 0.2, 0.9},    // both shrink, rows cropped
-      {40, 30, PixelLayout::Rgb8, {200, 60}, 0.5, 0.3},      // both grow
-      {100, 50, PixelLayout::Luma8, {100, 20}, 0.5, 0.7},    // the width keeps its length
-      {50, 100, PixelLayout::LumaA8, {20, 100}, 0.1, 0.5},   // the height keeps its length
-      {64, 48, PixelLayout::Rgb16, {30, 30}, 1.0, 0.0},      // 16-bit, narrowed first
-      {7, 300, PixelLayout::Rgb8, {5, 3}, 0.5, 0.5},         // a thin strip shrunk a long way
+      {300, 200, PixelLayout::Rgb8, {90, 90}, 0.5, 0.5},    // both sides shrink, columns cropped
+      {200, 300, PixelLayout::Rgba8, {90, 90}, 0.2, 0.9},   // both shrink, rows cropped
+      {40, 30, PixelLayout::Rgb8, {200, 60}, 0.5, 0.3},     // both grow
+      {100, 50, PixelLayout::Luma8, {100, 20}, 0.5, 0.7},   // the width keeps its length
+      {50, 100, PixelLayout::LumaA8, {20, 100}, 0.1, 0.5},  // the height keeps its length
+      {64, 48, PixelLayout::Rgb16, {30, 30}, 1.0, 0.0},     // 16-bit, narrowed first
+      {7, 300, PixelLayout::Rgb8, {5, 3}, 0.5, 0.5},        // a thin strip shrunk a long way
   };
   for (const Case& k : cases) {
     const Image in = noise(k.w, k.h, k.layout, 4);
@@ -238,15 +256,19 @@ TEST(Resize, CroppedCoversAreTheCropsOfTheWholeCover) {
     const std::uint32_t nh = std::max(round_side(k.h * r), k.target.height);
     const auto whole = resize_exact(in, nw, nh, Filter::Lanczos3);
     ASSERT_TRUE(whole);
-    const auto x = static_cast<std::uint32_t>(std::clamp(std::round(k.fx * nw - k.target.width * 0.5), 0.0, double(nw - k.target.width)));
-    const auto y = static_cast<std::uint32_t>(std::clamp(std::round(k.fy * nh - k.target.height * 0.5), 0.0, double(nh - k.target.height)));
+    const auto x = static_cast<std::uint32_t>(
+        std::clamp(std::round(k.fx * nw - k.target.width * 0.5), 0.0, double(nw - k.target.width)));
+    const auto y = static_cast<std::uint32_t>(std::clamp(
+        std::round(k.fy * nh - k.target.height * 0.5), 0.0, double(nh - k.target.height)));
     const auto out = cover_and_crop(in, k.target, k.fx, k.fy, Filter::Lanczos3);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->layout, whole->layout);
-    EXPECT_TRUE(out->data == crop(*whole, x, y, k.target.width, k.target.height).data) << k.w << "x" << k.h;
+    EXPECT_TRUE(out->data == crop(*whole, x, y, k.target.width, k.target.height).data)
+        << k.w << "x" << k.h;
     const auto centred = fill_and_crop(in, k.target, Filter::Lanczos3);
     const std::uint32_t cx = (nw - k.target.width) / 2, cy = (nh - k.target.height) / 2;
-    EXPECT_TRUE(centred->data == crop(*whole, cx, cy, k.target.width, k.target.height).data) << k.w << "x" << k.h;
+    EXPECT_TRUE(centred->data == crop(*whole, cx, cy, k.target.width, k.target.height).data)
+        << k.w << "x" << k.h;
   }
 }
 

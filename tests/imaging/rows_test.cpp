@@ -24,7 +24,8 @@ Image photo(std::uint32_t w, std::uint32_t h) {
   for (std::size_t i = 0; i < image.data.size(); ++i) {
     noise = noise * 1103515245u + 12345u;
     const std::size_t pixel = i / 3;
-    image.data[i] = static_cast<std::uint8_t>((pixel % w) * 200 / w + (pixel / w) * 50 / h + (noise >> 28));
+    image.data[i] =
+        static_cast<std::uint8_t>((pixel % w) * 200 / w + (pixel / w) * 50 / h + (noise >> 28));
   }
   return image;
 }
@@ -139,7 +140,8 @@ TEST(DecodeImage, AFedJpegThatEndsEarlyFailsAsWithoutAFeed) {
   ASSERT_TRUE(fed.encoding);
   const Result<Bytes> encoded = fed.encoding->get();
   ASSERT_FALSE(encoded);
-  EXPECT_TRUE(encoded.error().starts_with("jpeg encode failed: the image ended before row ")) << encoded.error();
+  EXPECT_TRUE(encoded.error().starts_with("jpeg encode failed: the image ended before row "))
+      << encoded.error();
 }
 
 }  // namespace

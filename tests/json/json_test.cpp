@@ -10,10 +10,10 @@ namespace {
 
 // A record with one field of each presence, as the program's own records have them.
 struct Sample {
-  std::string name;                     // required
-  std::optional<std::uint32_t> count;   // optional: null or left out of an object
-  bool flag = false;                    // defaulted: may be left off the end of the array too
-  std::optional<std::string> note;      // defaulted
+  std::string name;                    // required
+  std::optional<std::uint32_t> count;  // optional: null or left out of an object
+  bool flag = false;                   // defaulted: may be left off the end of the array too
+  std::optional<std::string> note;     // defaulted
 };
 
 constexpr Field<Sample> kSampleFields[] = {
@@ -229,9 +229,9 @@ TEST(Records, RepeatedKeysKeepTheLastValueOrAreRejected) {
 TEST(Records, SyntaxErrorsAreFailures) {
   using namespace std::string_view_literals;
   // A NUL byte is no JSON anywhere: not as the end of the text, nor raw inside a string.
-  for (std::string_view text : {""sv, "{"sv, R"({"a":})"sv, "[1,]"sv, "nul"sv, "{\"a\":1} x"sv,
-                                "\"\xFF\""sv, "{}\0"sv, "{}\0x"sv, "\0{}"sv, "[1\0]"sv,
-                                "\"a\0b\""sv}) {
+  for (std::string_view text :
+       {""sv, "{"sv, R"({"a":})"sv, "[1,]"sv, "nul"sv, "{\"a\":1} x"sv, "\"\xFF\""sv, "{}\0"sv,
+        "{}\0x"sv, "\0{}"sv, "[1\0]"sv, "\"a\0b\""sv}) {
     EXPECT_FALSE(parse_json(text)) << text;
     EXPECT_FALSE(parse_json(text, RepeatedKeys::Reject)) << text;
   }
@@ -244,7 +244,10 @@ TEST(Records, CompactWritingKeepsOrderAndNeverFails) {
   record["m"] = "\x01k\x01{}";
   EXPECT_EQ(write_compact(record), R"({"z":null,"a":[],"m":"\u0001k\u0001{}"})");
   // a path holding a byte that is not UTF-8
-  EXPECT_EQ(write_compact(Json("a\xFF" "b")), "\"a\xEF\xBF\xBD" "b\"");
+  EXPECT_EQ(write_compact(Json("a\xFF"
+                               "b")),
+            "\"a\xEF\xBF\xBD"
+            "b\"");
 }
 
 // Each float is written with the fewest digits that read back as the same double, laid out as

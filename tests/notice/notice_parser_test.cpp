@@ -8,9 +8,7 @@
 
 namespace zorva {
 
-void PrintTo(const NoticeSlot& slot, std::ostream* out) {
-  *out << to_json(slot).dump();
-}
+void PrintTo(const NoticeSlot& slot, std::ostream* out) { *out << to_json(slot).dump(); }
 
 namespace {
 

@@ -61,20 +61,25 @@ TEST(Pdf, ImageStreamFindsTheJpegAgain) {
 
 TEST(Pdf, ImageStreamRefusesWhatItCannotRead) {
   auto bytes = [](std::string s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
-  struct Case { std::string input; std::optional<std::string> stream; };
+  struct Case {
+    std::string input;
+    std::optional<std::string> stream;
+  };
   const Case cases[] = {
-      {"\nstrea", std::nullopt},                                      // shorter than 8 bytes
+      {"\nstrea", std::nullopt},  // shorter than 8 bytes
       {"<</Length 3>> no stream here", std::nullopt},
-      {"<</Length x3>>\nstream\nabc", std::nullopt},                  // not a number
+      {"<</Length x3>>\nstream\nabc", std::nullopt},  // not a number
       {"<</Length -3>>\nstream\nabc", std::nullopt},
-      {"<</Length 4>>\nstream\nabc", std::nullopt},                   // runs past the end
+      {"<</Length 4>>\nstream\nabc", std::nullopt},                     // runs past the end
       {"<</Length 18446744073709551616>>\nstream\nabc", std::nullopt},  // overflows
       {"<</Length 18446744073709551615>>\nstream\nabc", std::nullopt},
-      {"<</Length +3 >>>>\nstream\nabcdef", "abc"},                   // sign, space, repeated >>
-      {"<</Length \xE2\x80\x83" "2\xC2\xA0>>\nstream\nabc", "ab"},    // Unicode white space
-      {"2\nstream\nabc", "ab"},                                       // no "/Length ": all of it
+      {"<</Length +3 >>>>\nstream\nabcdef", "abc"},  // sign, space, repeated >>
+      {"<</Length \xE2\x80\x83"
+       "2\xC2\xA0>>\nstream\nabc",
+       "ab"},                    // Unicode white space
+      {"2\nstream\nabc", "ab"},  // no "/Length ": all of it
       {"<</Length 0>>\nstream\n", ""},
-      {"<</Length 1/Length 2>>\nstream\nabc", "ab"},                  // the last one counts
+      {"<</Length 1/Length 2>>\nstream\nabc", "ab"},  // the last one counts
   };
   for (const Case& k : cases) {
     const auto input = bytes(k.input);

@@ -17,10 +17,9 @@ nlohmann::ordered_json preset_json(const std::string& id) {
 
 TEST(Presets, ListInOrder) {
   const std::vector<std::string> ids = {
-      "nta-signature", "ssc-form",  "nta-postcard", "nta-photo",      "under-20",
-      "under-30",      "under-50",  "under-100",    "under-200",      "under-300",
-      "under-500",     "signature-scan", "square-400", "square-512", "square-600",
-      "web-1920",      "email-1mb", "email-5mb"};
+      "nta-signature", "ssc-form",   "nta-postcard", "nta-photo", "under-20",  "under-30",
+      "under-50",      "under-100",  "under-200",    "under-300", "under-500", "signature-scan",
+      "square-400",    "square-512", "square-600",   "web-1920",  "email-1mb", "email-5mb"};
   std::vector<std::string> got;
   for (const Preset& preset : builtin_presets()) got.push_back(preset.id);
   EXPECT_EQ(got, ids);

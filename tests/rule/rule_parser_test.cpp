@@ -54,16 +54,23 @@ void expect_failures(const std::vector<Failed>& cases) {
 TEST(RuleParser, WorkedExamples) {
   expect_rules({
       {"JPG, 20 to 50 KB, 3.5 x 4.5 cm at 200 dpi",
-       {.minKb = 20, .maxKb = 50, .width = 276, .height = 354, .format = OutFormat::Jpeg,
-        .notes = {note("rule.lengthConverted", {{"dpi", 200u}, {"h", 4.5}, {"ph", 354u},
-                                                {"pw", 276u}, {"unit", "cm"}, {"w", 3.5}})},
-        .dpi = 200, .length = RuleLength{3.5, 4.5, "cm"}}},
+       {.minKb = 20,
+        .maxKb = 50,
+        .width = 276,
+        .height = 354,
+        .format = OutFormat::Jpeg,
+        .notes = {note(
+            "rule.lengthConverted",
+            {{"dpi", 200u}, {"h", 4.5}, {"ph", 354u}, {"pw", 276u}, {"unit", "cm"}, {"w", 3.5}})},
+        .dpi = 200,
+        .length = RuleLength{3.5, 4.5, "cm"}}},
       {"Photo: JPEG only, size must not exceed 100 KB, minimum 20 KB, 200 x 230 pixels",
        {.minKb = 20, .maxKb = 100, .width = 200, .height = 230, .format = OutFormat::Jpeg}},
       {"La taille ne doit pas dépasser 1,5 Mo", {.maxKb = 1500}},
       {"الحجم أقل من ٥٠ ك.ب", {.maxKb = 50}},
       {"Signature: 10 KB to 20 KB, 3.5 cm x 1.5 cm",
-       {.minKb = 10, .maxKb = 20,
+       {.minKb = 10,
+        .maxKb = 20,
         .notes = {note("rule.lengthNeedsDpi", {{"h", 1.5}, {"unit", "cm"}, {"w", 3.5}})},
         .length = RuleLength{3.5, 1.5, "cm"}}},
       {"at least 20 KB, 30 KB, 40 KB", {.minKb = 20, .notes = {note("rule.manySizes")}}},
@@ -166,20 +173,29 @@ TEST(RuleParser, PixelsAndLengths) {
         .length = RuleLength{3, 40, "mm"}}},
       {"3.5 x 4.5 in", {.width = 4, .height = 5}},
       {"600 x 800 px 3.5 x 4.5 cm 300 dpi",
-       {.width = 600, .height = 800, .notes = {note("rule.lengthNotPixels")}, .dpi = 300,
+       {.width = 600,
+        .height = 800,
+        .notes = {note("rule.lengthNotPixels")},
+        .dpi = 300,
         .length = RuleLength{3.5, 4.5, "cm"}}},
       {"600px x 800px", {.width = 600, .height = 800}},
       {"600 × 800 بكسل", {.width = 600, .height = 800}},
       {"2 x 3 inches at 100 dpi",
-       {.width = 200, .height = 300,
-        .notes = {note("rule.lengthConverted", {{"dpi", 100u}, {"h", 3.0}, {"ph", 300u},
-                                                {"pw", 200u}, {"unit", "in"}, {"w", 2.0}})},
-        .dpi = 100, .length = RuleLength{2, 3, "in"}}},
+       {.width = 200,
+        .height = 300,
+        .notes = {note(
+            "rule.lengthConverted",
+            {{"dpi", 100u}, {"h", 3.0}, {"ph", 300u}, {"pw", 200u}, {"unit", "in"}, {"w", 2.0}})},
+        .dpi = 100,
+        .length = RuleLength{2, 3, "in"}}},
       {"35 x 45 mm 0 dpi",
-       {.width = 1, .height = 1,
-        .notes = {note("rule.lengthConverted", {{"dpi", 0u}, {"h", 45.0}, {"ph", 1u}, {"pw", 1u},
-                                                {"unit", "mm"}, {"w", 35.0}})},
-        .dpi = 0, .length = RuleLength{35, 45, "mm"}}},
+       {.width = 1,
+        .height = 1,
+        .notes = {note(
+            "rule.lengthConverted",
+            {{"dpi", 0u}, {"h", 45.0}, {"ph", 1u}, {"pw", 1u}, {"unit", "mm"}, {"w", 35.0}})},
+        .dpi = 0,
+        .length = RuleLength{35, 45, "mm"}}},
       // A later pair replaces an earlier one.
       {"100 x 100, 200 x 300", {.width = 200, .height = 300}},
       // A length unit without a pair sets nothing, but says that lengths are not used.
@@ -208,8 +224,7 @@ TEST(RuleParser, AConditionNamesTheLimitItGuards) {
        {.maxKb = 50}},
       {"If the scan is more than 50 KB reduce the resolution\nThe file must be more than 10 KB",
        {.minKb = 10, .maxKb = 50}},
-      {"Si la taille du fichier est supérieure à 100 Ko, réduisez la résolution.",
-       {.maxKb = 100}},
+      {"Si la taille du fichier est supérieure à 100 Ko, réduisez la résolution.", {.maxKb = 100}},
       {"S\u2019il est inférieur à 20 Ko, augmentez la qualité. Taille maximale : 100 Ko",
        {.minKb = 20, .maxKb = 100}},
       {"Si el archivo pesa más de 300 KB, redúzcalo", {.maxKb = 300}},
@@ -247,12 +262,12 @@ TEST(RuleParser, AnotherMeasureIsNeverTheFarEndOfARange) {
 // Millimetres and centimetres in their common spellings, and a bracket closing the pair before its
 // unit, give a physical size, never pixels.
 TEST(RuleParser, MillimetresAreNeverPixels) {
-  const auto mm_35x45 = Rule{
-      .notes = {note("rule.lengthNeedsDpi", {{"h", 45.0}, {"unit", "mm"}, {"w", 35.0}})},
-      .length = RuleLength{35, 45, "mm"}};
-  const auto cm_35x45 = Rule{
-      .notes = {note("rule.lengthNeedsDpi", {{"h", 4.5}, {"unit", "cm"}, {"w", 3.5}})},
-      .length = RuleLength{3.5, 4.5, "cm"}};
+  const auto mm_35x45 =
+      Rule{.notes = {note("rule.lengthNeedsDpi", {{"h", 45.0}, {"unit", "mm"}, {"w", 35.0}})},
+           .length = RuleLength{35, 45, "mm"}};
+  const auto cm_35x45 =
+      Rule{.notes = {note("rule.lengthNeedsDpi", {{"h", 4.5}, {"unit", "cm"}, {"w", 3.5}})},
+           .length = RuleLength{3.5, 4.5, "cm"}};
   expect_rules({
       {"صورة شخصية حديثة بخلفية بيضاء وبمقاس 35×45 ملم", mm_35x45},
       {"يجب أن يكون مقاسها (35×45) ملم", mm_35x45},
@@ -327,8 +342,8 @@ TEST(RuleParser, NumbersBeyondADoubleClamp) {
   const double inf = std::numeric_limits<double>::infinity();
   const Result<Rule> length = parse_rule_text(huge + " x 2 cm");
   ASSERT_TRUE(length);
-  EXPECT_EQ(length->notes,
-            std::vector<std::string>{note("rule.lengthNeedsDpi", {{"h", 2.0}, {"unit", "cm"}, {"w", inf}})});
+  EXPECT_EQ(length->notes, std::vector<std::string>{note(
+                               "rule.lengthNeedsDpi", {{"h", 2.0}, {"unit", "cm"}, {"w", inf}})});
   EXPECT_NE(length->notes[0].find(R"("w":"inf")"), std::string::npos);
   EXPECT_EQ(to_json(*length)["length"].dump(), R"({"width":null,"height":2.0,"unit":"cm"})");
 }

@@ -11,10 +11,10 @@ namespace zorva {
 namespace {
 
 const char* kind_name(WordKind kind) {
-  constexpr const char* names[] = {"Number",     "SizeUnit",   "Pixels", "LengthUnit", "Dpi",
-                                   "By",         "RangeTo",    "UpperBound", "LowerBound",
-                                   "Less",       "More",       "Exceed", "Negation",   "Format",
-                                   "Condition",  "Or",         "Only",   "Unknown"};
+  constexpr const char* names[] = {"Number", "SizeUnit", "Pixels",     "LengthUnit", "Dpi",
+                                   "By",     "RangeTo",  "UpperBound", "LowerBound", "Less",
+                                   "More",   "Exceed",   "Negation",   "Format",     "Condition",
+                                   "Or",     "Only",     "Unknown"};
   return names[static_cast<int>(kind)];
 }
 

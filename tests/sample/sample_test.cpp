@@ -34,8 +34,8 @@ std::vector<Segment> header_segments(const std::string& jpeg) {
   for (std::size_t pos = 2; pos + 4 <= jpeg.size();) {
     if (static_cast<std::uint8_t>(jpeg[pos]) != 0xFF) break;
     const std::uint8_t marker = static_cast<std::uint8_t>(jpeg[pos + 1]);
-    const std::size_t length = static_cast<std::uint8_t>(jpeg[pos + 2]) * 256u +
-                               static_cast<std::uint8_t>(jpeg[pos + 3]);
+    const std::size_t length =
+        static_cast<std::uint8_t>(jpeg[pos + 2]) * 256u + static_cast<std::uint8_t>(jpeg[pos + 3]);
     if (length < 2 || pos + 2 + length > jpeg.size()) break;
     segments.push_back({marker, jpeg.substr(pos + 4, length - 2)});
     if (marker == 0xDA) break;
@@ -145,8 +145,7 @@ TEST(StageSample, Failures) {
     Result<fs::path> local;
     std::string error;
   } cases[] = {
-      {fail("no local application-data folder"),
-       "cache folder: no local application-data folder"},
+      {fail("no local application-data folder"), "cache folder: no local application-data folder"},
       // A plain file where the folder (or a parent of it) should be.
       {temp.root() / "local", "sample folder: Not a directory (os error 20)"},
       {temp.root() / "blocked", "sample folder: Not a directory (os error 20)"},

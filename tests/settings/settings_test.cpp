@@ -77,8 +77,7 @@ TEST(LoadSettingsFile, ReadingRules) {
        full},
       {"extra members of any kind", R"({"language":"ar","zoom":{"a":[1,{"b":null}]},"w":[1,2]})",
        language_only},
-      {"extra member named twice", R"({"zoom":1,"language":"ar","zoom":{"a":1}})",
-       language_only},
+      {"extra member named twice", R"({"zoom":1,"language":"ar","zoom":{"a":1}})", language_only},
       {"repeated key inside an extra member", R"({"zoom":{"a":1,"a":2},"language":"ar"})",
        language_only},
       {"white space around", " \t\r\n{\"language\":\"ar\"}\n\r\t ", language_only},
@@ -268,13 +267,15 @@ TEST(StaleSettingsTemporaries, OnlyTheSettingsWritersTemporaryFilesAreRemoved) {
   TempHome home;
   std::filesystem::create_directories(home.config());
   const char* stale[] = {"settings.json.tmp-4242-0", "settings.json.unreadable.tmp-7-31"};
-  const char* kept[] = {"settings.json", "settings.json.unreadable", "rating.json",
-                        "settings.json.tmp-4242", "notes.json.tmp-1-2", "settings.json.tmp-1-2.txt"};
+  const char* kept[] = {"settings.json",      "settings.json.unreadable",
+                        "rating.json",        "settings.json.tmp-4242",
+                        "notes.json.tmp-1-2", "settings.json.tmp-1-2.txt"};
   for (const char* name : stale) write_file(home.config() / name, "{");
   for (const char* name : kept) write_file(home.config() / name, "{}");
 
   remove_stale_settings_temporaries(home.config());
-  for (const char* name : stale) EXPECT_FALSE(std::filesystem::exists(home.config() / name)) << name;
+  for (const char* name : stale)
+    EXPECT_FALSE(std::filesystem::exists(home.config() / name)) << name;
   for (const char* name : kept) EXPECT_EQ(read_file(home.config() / name), "{}") << name;
 }
 

@@ -12,7 +12,8 @@ namespace {
 constexpr std::string_view kOrigin = "zorva://localhost";
 constexpr std::string_view kPolicy =
     "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; "
-    "script-src 'self'; connect-src 'self' ipc: ipc://localhost; object-src 'none'; base-uri 'none'; "
+    "script-src 'self'; connect-src 'self' ipc: ipc://localhost; object-src 'none'; base-uri "
+    "'none'; "
     "form-action 'none'";
 
 std::vector<std::uint8_t> brotli(std::string_view plain) {
@@ -39,7 +40,9 @@ struct Fixture {
     data.emplace_back("/broken.js", std::vector<std::uint8_t>{1, 2, 3, 4});
     for (const auto& [key, bytes] : data) files.push_back({key, bytes});
   }
-  AssetTable table() const { return AssetTable(files, {"'sha256-AAA='", "'sha256-BBB='"}, {{"/index.html", {}}}); }
+  AssetTable table() const {
+    return AssetTable(files, {"'sha256-AAA='", "'sha256-BBB='"}, {{"/index.html", {}}});
+  }
 };
 
 TEST(AssetTable, LooksUpPlainBytesAndTreatsUndecodableFilesAsMissing) {
@@ -60,7 +63,8 @@ TEST(ServeAsset, ResolvesEveryRequestToAFile) {
       {"zorva://localhost", "/index.html", "text/html"},
       {"zorva://localhost/", "/index.html", "text/html"},
       {"zorva://localhost/index.html", "/index.html", "text/html"},
-      {"zorva://localhost/assets/index-Dp-x.js?v=3#top", "/assets/index-Dp-x.js", "text/javascript"},
+      {"zorva://localhost/assets/index-Dp-x.js?v=3#top", "/assets/index-Dp-x.js",
+       "text/javascript"},
       {"zorva://localhost/assets/index-Dp%2Dx.css", "/assets/index-Dp-x.css", "text/css"},
       {"zorva://localhost/made-up-name", "/index.html", "text/html"},
       {"zorva://localhost/assets/", "/index.html", "text/html"},
@@ -87,7 +91,8 @@ TEST(ServeAsset, ATableWithoutThePageAnswersUnknownPathsWithAnError) {
   Result<ServedFile> served = serve_asset(table, kOrigin, "zorva://localhost/made-up", kPolicy);
   ASSERT_FALSE(served);
   EXPECT_EQ(served.error(), "asset not found: made-up");
-  EXPECT_EQ(serve_asset(table, kOrigin, "zorva://localhost/", kPolicy).error(), "asset not found: index.html");
+  EXPECT_EQ(serve_asset(table, kOrigin, "zorva://localhost/", kPolicy).error(),
+            "asset not found: index.html");
   EXPECT_TRUE(serve_asset(table, kOrigin, "zorva://localhost/help", kPolicy));
 }
 
@@ -95,19 +100,20 @@ TEST(RequestPath, DecodesPercentEscapesAsUtf8) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"zorva://localhost/a%20b", "a b"},
       {"zorva://localhost/%C3%A9t%C3%A9", "\xC3\xA9t\xC3\xA9"},
-      {"zorva://localhost/x%FFy", "x\xEF\xBF\xBDy"},           // a lone bad byte
-      {"zorva://localhost/%E2%82", "\xEF\xBF\xBD"},            // a cut sequence is one U+FFFD
-      {"zorva://localhost/%zz%4", "%zz%4"},                    // not escapes
-      {"zorva://localhost/a/", "a"},                           // one trailing slash removed
-      {"zorva://localhost//", ""},                             // ...only one
-      {"zorva://localhost/%2Findex.html", "/index.html"},      // one leading slash removed
+      {"zorva://localhost/x%FFy", "x\xEF\xBF\xBDy"},       // a lone bad byte
+      {"zorva://localhost/%E2%82", "\xEF\xBF\xBD"},        // a cut sequence is one U+FFFD
+      {"zorva://localhost/%zz%4", "%zz%4"},                // not escapes
+      {"zorva://localhost/a/", "a"},                       // one trailing slash removed
+      {"zorva://localhost//", ""},                         // ...only one
+      {"zorva://localhost/%2Findex.html", "/index.html"},  // one leading slash removed
   };
   for (const auto& [url, path] : cases) EXPECT_EQ(request_path(kOrigin, url), path) << url;
 }
 
 TEST(RequestPath, AnyOtherOriginGivesTheEmptyPath) {
-  for (const char* url : {"zorva://localhostevil/x", "zorva://localhost:8080/x", "zorva://localhost.evil/x",
-                          "zorva://localhost@evil/x", "ipc://localhost/x", "http://localhost/x", "zorva://localhos/x"}) {
+  for (const char* url : {"zorva://localhostevil/x", "zorva://localhost:8080/x",
+                          "zorva://localhost.evil/x", "zorva://localhost@evil/x",
+                          "ipc://localhost/x", "http://localhost/x", "zorva://localhos/x"}) {
     EXPECT_EQ(request_path(kOrigin, url), "index.html") << url;
   }
   EXPECT_EQ(request_path(kOrigin, "zorva://localhost?x/y"), "index.html");
@@ -116,8 +122,12 @@ TEST(RequestPath, AnyOtherOriginGivesTheEmptyPath) {
 
 TEST(AssetKey, DropsEmptyAndDotPartsAndKeepsDotDot) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"index.html", "/index.html"}, {"a//b/./c", "/a/b/c"}, {"a\\b", "/a/b"},
-      {"../x", "/../x"},             {"", "/"},              {"./", "/"},
+      {"index.html", "/index.html"},
+      {"a//b/./c", "/a/b/c"},
+      {"a\\b", "/a/b"},
+      {"../x", "/../x"},
+      {"", "/"},
+      {"./", "/"},
   };
   for (const auto& [path, key] : cases) EXPECT_EQ(asset_key(path), key) << path;
 }
@@ -125,10 +135,12 @@ TEST(AssetKey, DropsEmptyAndDotPartsAndKeepsDotDot) {
 TEST(PolicyWithScriptHashes, AppendsHashesToScriptSourcesOnly) {
   const std::vector<std::string> hashes = {"'sha256-AAA='", "'sha256-BBB='"};
   const std::string policy = policy_with_script_hashes(kPolicy, hashes);
-  EXPECT_NE(policy.find("script-src 'self' 'sha256-AAA=' 'sha256-BBB='"), std::string::npos) << policy;
+  EXPECT_NE(policy.find("script-src 'self' 'sha256-AAA=' 'sha256-BBB='"), std::string::npos)
+      << policy;
   EXPECT_NE(policy.find("style-src 'self' 'unsafe-inline'"), std::string::npos);
   EXPECT_NE(policy.find("connect-src 'self' ipc: ipc://localhost"), std::string::npos);
-  EXPECT_EQ(policy.find("sha256", policy.find("'sha256-BBB='") + 2), std::string::npos);  // nowhere else
+  EXPECT_EQ(policy.find("sha256", policy.find("'sha256-BBB='") + 2),
+            std::string::npos);  // nowhere else
 
   // 'self' comes first when script-src lacks it.
   EXPECT_EQ(policy_with_script_hashes("script-src https://cdn.example; img-src *", hashes),
