@@ -40,14 +40,14 @@ void read_input(png_structp png, png_bytep out, png_size_t length) {
 // them, so a cut-off or lying chunk must end the input before it rather than be allocated; libpng
 // then meets the end of the data there, as it would have on reading that chunk.
 std::size_t complete_chunks_end(Bytes bytes) {
-  constexpr std::size_t kSignature = 8, kFrame = 12;  // length, type, then the CRC after the data
-  std::size_t pos = kSignature;
-  while (pos <= bytes.size() && bytes.size() - pos >= kFrame) {
-    const std::size_t length = std::size_t{bytes[pos]} << 24 | std::size_t{bytes[pos + 1]} << 16 |
-                               std::size_t{bytes[pos + 2]} << 8 | bytes[pos + 3];
-    if (length > bytes.size() - pos - kFrame) return pos;
-    if (std::memcmp(bytes.data() + pos + 4, "IEND", 4) == 0) break;
-    pos += kFrame + length;
+  ByteReader in(bytes, 8);        // past the signature
+  while (in.remaining() >= 12) {  // a chunk's length, type and CRC
+    const std::size_t start = in.position();
+    const std::uint32_t length = in.be32();
+    const Bytes type = in.take(4);
+    if (length > in.remaining() - 4) return start;
+    if (std::memcmp(type.data(), "IEND", 4) == 0) break;
+    in.skip(std::size_t{length} + 4);
   }
   return bytes.size();
 }

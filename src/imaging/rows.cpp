@@ -21,11 +21,14 @@ void RowFeed::begin(const Image& image) {
 }
 
 void RowFeed::publish(std::uint32_t rows) {
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     ready_.store(rows, std::memory_order_release);
+    wake = rows >= wanted_;
   }
-  published_.notify_all();
+  // A reader is woken only once the rows it waits for are there; with none waiting, never.
+  if (wake) published_.notify_all();
 }
 
 void RowFeed::close() {
@@ -41,8 +44,10 @@ const std::uint8_t* RowFeed::row(std::uint32_t y) const {
   if (ready_.load(std::memory_order_acquire) <= y) {
     const std::uint32_t wanted = std::min(height_, y + kWakeRows);
     std::unique_lock lock(mutex_);
-    published_.wait(lock,
-                    [&] { return closed_ || ready_.load(std::memory_order_relaxed) >= wanted; });
+    while (!closed_ && ready_.load(std::memory_order_relaxed) < wanted) {
+      wanted_ = wanted;  // again after each wake: another reader may have set its own
+      published_.wait(lock);
+    }
     if (ready_.load(std::memory_order_relaxed) <= y) return nullptr;
   }
   return data_ + y * row_bytes_;

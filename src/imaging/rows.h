@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 
 #include "imaging/image.h"
@@ -51,6 +52,8 @@ class RowFeed {
   mutable std::mutex mutex_;
   mutable std::condition_variable published_;
   bool closed_ = false;  // under mutex_
+  // The row count the last waiting reader needs before it is woken; under mutex_.
+  mutable std::uint32_t wanted_ = std::numeric_limits<std::uint32_t>::max();
 };
 
 }  // namespace zorva::imaging

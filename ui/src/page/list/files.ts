@@ -15,7 +15,6 @@ import { batchRunning, listed, placedCrops, sentCrops } from './state';
 
 // The outcome of each file in the current run: its row, or its error text.
 const results = new Map<string, CompressRow | string>();
-let done = 0;
 // A screen reader hears the count now and then during a long batch and once at its end, never
 // every row.
 const PROGRESS_EVERY_MS = 10_000;
@@ -33,7 +32,13 @@ export function addFiles(paths: string[]): number {
   const files = [...listed.get()];
   const before = files.length;
   const accepted = paths.filter(isAcceptedImage);
-  for (const path of accepted) if (!files.includes(path)) files.push(path);
+  const known = new Set(files);
+  for (const path of accepted) {
+    if (!known.has(path)) {
+      known.add(path);
+      files.push(path);
+    }
+  }
   listed.set(files);
   if (files.length === before) {
     setBanner(() => translate(accepted.length ? 'add.allDuplicates' : 'add.noneImages'));
@@ -46,7 +51,6 @@ export function addFiles(paths: string[]): number {
 
 // The list changed: every row waits again.
 function buildTable(): void {
-  done = 0;
   results.clear();
   const exact = pageExactDimensions() !== null;
   const built = listed.get().map((path) => emptyRow(path, exact));
@@ -77,12 +81,12 @@ function drawControls(): void {
 function drawCounts(): void {
   drawControls();
   el.resultsCount.textContent = pluralText('results.count', listed.get().length);
-  el.resultsHint.textContent = done ? doneText() : '';
+  el.resultsHint.textContent = results.size ? doneText() : '';
   showDropIdle();
 }
 
 function doneText(): string {
-  return translate('results.done', { done: formatCount(done), total: formatCount(listed.get().length) });
+  return translate('results.done', { done: formatCount(results.size), total: formatCount(listed.get().length) });
 }
 
 export function showDropIdle(): void {
@@ -134,9 +138,10 @@ export async function addSample(): Promise<void> {
 }
 
 export function clearList(): void {
+  // The rows go first, so that forgetting the crops redraws no crop button of a row being dropped.
+  listed.set([]);
   placedCrops.set(new Map());
   setBanner(null);
-  listed.set([]);
   passFocus(el.clear, el.pick);
 }
 
@@ -153,7 +158,6 @@ export async function takeQuickActions(): Promise<void> {
 
 // A run starts: every row waits again, keeping its old sizes until its new result arrives.
 function startRun(): void {
-  done = 0;
   results.clear();
   setBanner(null);
   for (const row of rows()) {
@@ -174,14 +178,14 @@ function endRun(): void {
 export function onProgress(item: CompressItem): void {
   const row = rowsByFile.get(item.file);
   if (!row) return;
-  done += 1;
+  const outcome = item.result ?? item.error ?? '';
+  results.set(item.file, outcome);
   el.resultsHint.textContent = doneText();
   if (performance.now() - announcedAt >= PROGRESS_EVERY_MS) {
     announcedAt = performance.now();
     announce(doneText());
   }
-  results.set(item.file, item.result ?? item.error ?? '');
-  showRow(row, results.get(item.file)!);
+  showRow(row, outcome);
 }
 
 function showRow(row: HTMLTableRowElement, outcome: CompressRow | string): void {

@@ -73,6 +73,7 @@ const slotItems = new FrameAppender(el.setSlots, 50, 100);
 // The whole set, drawn again when a set opens or closes, when the DPI or the format control
 // changes (a slot without pixels or a format of its own takes the page's), and in a new language.
 function renderSet(): void {
+  drawnDpi = dpi.get().inForce;
   const set = openSet.get();
   el.setSection.hidden = !set;
   slotItems.stop();
@@ -83,7 +84,12 @@ function renderSet(): void {
   drawSetGo();
 }
 
-drawOn([openSet, dpi], renderSet);
+// The slots read only the DPI in force: another change of the DPI's state leaves them as drawn.
+let drawnDpi = dpi.get().inForce;
+drawOn([openSet], renderSet);
+dpi.subscribe(({ inForce }) => {
+  if (inForce !== drawnDpi) renderSet();
+});
 el.format.addEventListener('change', renderSet);
 onLanguageChange(renderSet);
 
