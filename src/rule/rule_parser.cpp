@@ -79,10 +79,10 @@ double units_per_inch(const std::string& unit) {
   return 1;
 }
 
-// A comma, colon or sentence end, "then", a closing bracket ("(if any)") or a line break.
+// A comma, colon or sentence end, "then", or a closing bracket ("(if any)"). A line break alone
+// is not one: text pasted from a PDF breaks its lines inside sentences.
 bool ends_clause(const RuleToken& token) {
-  return token.after_line_break || (token.kind == WordKind::Unknown &&
-                                    (token.sub == kClauseEnd || token.sub == kCloseBracket));
+  return token.kind == WordKind::Unknown && (token.sub == kClauseEnd || token.sub == kCloseBracket);
 }
 
 // Which tokens stand in a conditional clause: from "if" (not "only if") to the end of the clause.
@@ -165,8 +165,28 @@ class GrammarPass {
     return clause_ends || !is(k + 2, WordKind::Number);
   }
 
-  bool is_close_bracket(std::size_t i) const {
-    return is(i, WordKind::Unknown) && tokens_[i].sub == kCloseBracket;
+  bool is_unknown(std::size_t i, UnknownCode code) const {
+    return is(i, WordKind::Unknown) && tokens_[i].sub == code;
+  }
+
+  bool is_bound_word(std::size_t i) const {
+    return is(i, WordKind::UpperBound) || is(i, WordKind::LowerBound);
+  }
+
+  // "(height × width)", "(H*W)", "(alto x ancho)" at i: the pair before it is written height first.
+  bool is_height_first_marker(std::size_t i) const {
+    return is_unknown(i, kOpenBracket) && is_unknown(i + 1, kHeightWord) &&
+           (is(i + 2, WordKind::By) || is_unknown(i + 2, kAsterisk)) &&
+           is_unknown(i + 3, kWidthWord) && is_unknown(i + 4, kCloseBracket);
+  }
+  static constexpr std::size_t kMarkerLength = 5;
+
+  // "a screen resolution of 1280x1024": a screen word up to three tokens before the pair at i.
+  bool names_a_screen(std::size_t i) const {
+    for (std::size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) {
+      if (is_unknown(k, kScreenWord)) return true;
+    }
+    return false;
   }
 
   void set_pending(Bound bound, std::size_t at) {
@@ -174,9 +194,90 @@ class GrammarPass {
     pending_at_ = at;
   }
 
-  void set_length(double w, double h, std::uint8_t unit) {
-    length = RuleLength{w, h, length_unit_name(unit)};
-    length_seen = true;
+  // A width-by-height pair as written: in pixels when it has no length unit.
+  struct Pair {
+    double width;
+    double height;
+    std::optional<std::uint8_t> length_unit;
+    std::size_t next;  // the position after the pair, its unit and its marker
+  };
+
+  // The pair that starts with the number at i, if one does. The unit after the second number
+  // wins over one after the first.
+  std::optional<Pair> read_pair(std::size_t i) const {
+    if (!is(i, WordKind::Number)) return std::nullopt;
+    std::size_t j = i + 1;
+    std::optional<std::uint8_t> unit;
+    if (is(j, WordKind::Pixels)) {
+      ++j;
+    } else if (is(j, WordKind::LengthUnit)) {
+      unit = tokens_[j].sub;
+      ++j;
+    }
+    if (!is(j, WordKind::By) || !is(j + 1, WordKind::Number)) return std::nullopt;
+    Pair pair{tokens_[i].value, tokens_[j + 1].value, unit, j + 2};
+    std::size_t& q = pair.next;
+    // "80 × 250 (height × width) pixels", or "45 x 35 mm (H x W)" after the unit.
+    bool height_first = is_height_first_marker(q);
+    if (height_first) q += kMarkerLength;
+    // "(35×45) mm": the unit after the bracket is the pair's.
+    if (is_unknown(q, kCloseBracket) &&
+        (is(q + 1, WordKind::LengthUnit) || is(q + 1, WordKind::Pixels))) {
+      ++q;
+    }
+    if (is(q, WordKind::LengthUnit)) pair.length_unit = tokens_[q].sub;
+    if (is(q, WordKind::Pixels) || is(q, WordKind::LengthUnit)) ++q;
+    if (!height_first && is_height_first_marker(q)) {
+      height_first = true;
+      q += kMarkerLength;
+    }
+    if (height_first) std::swap(pair.width, pair.height);
+    return pair;
+  }
+
+  // Keeps the pair at i unless it is not the image's size: a screen's resolution, or pixel pairs
+  // offered as alternatives ("600x400 or 1200x800"). A pair read with a bound word ("at least
+  // 40 x 50 mm") is not replaced by a later one without ("trimmed to 30 x 40 mm"). Returns where
+  // the walk goes on.
+  std::size_t take_pair(std::size_t i, const Pair& pair) {
+    std::size_t next = pair.next;
+    bool alternatives = false;
+    while (!pair.length_unit && is(next, WordKind::Or)) {
+      const std::optional<Pair> other = read_pair(next + 1);
+      if (!other || other->length_unit) break;
+      alternatives = true;
+      next = other->next;
+    }
+    if (alternatives || names_a_screen(i)) return next;
+
+    const bool bounded = pending_ != Bound::None;
+    if (pair.length_unit) {
+      if (bounded || !length_bounded_) {
+        length = RuleLength{pair.width, pair.height, length_unit_name(*pair.length_unit)};
+        length_bounded_ = bounded;
+      }
+      length_seen = true;
+    } else if (bounded || !pixels_bounded_) {
+      width = round_half_away(pair.width);
+      height = round_half_away(pair.height);
+      pixels_bounded_ = bounded;
+    }
+    return next;
+  }
+
+  void apply_pending(double n, std::uint8_t unit) {
+    switch (pending_) {
+      case Bound::Upper:
+        max = max_kb(n, unit);
+        break;
+      case Bound::Lower:
+        min = min_kb(n, unit);
+        break;
+      case Bound::None:
+        queue.push_back({n, unit});
+        break;
+    }
+    pending_ = Bound::None;
   }
 
   // Handles the token at i and returns where the walk goes on.
@@ -220,41 +321,15 @@ class GrammarPass {
   std::size_t number_step(std::size_t i) {
     const double n = tokens_[i].value;
 
-    // A unit right after the number: pixels, a length unit, or a resolution ("300 dpi").
-    std::size_t j = i + 1;
-    std::optional<std::uint8_t> length_unit;
-    if (is(i + 1, WordKind::Pixels)) {
-      j = i + 2;
-    } else if (is(i + 1, WordKind::LengthUnit)) {
-      j = i + 2;
-      length_unit = tokens_[i + 1].sub;
-    } else if (is(i + 1, WordKind::Dpi)) {
+    if (is(i + 1, WordKind::Dpi)) {  // "300 dpi"
       dpi = round_half_away(n);
       return i + 2;
     }
-
-    // A width-by-height pair; the unit after the second number wins over one after the first.
-    if (is(j, WordKind::By) && is(j + 1, WordKind::Number)) {
-      const double m = tokens_[j + 1].value;
-      std::size_t q = j + 2;
-      // "(35×45) mm": the unit after the bracket is the pair's.
-      if (is_close_bracket(q) && (is(q + 1, WordKind::LengthUnit) || is(q + 1, WordKind::Pixels))) {
-        ++q;
-      }
-      if (is(q, WordKind::LengthUnit)) {
-        set_length(n, m, tokens_[q].sub);
-      } else if (length_unit) {
-        set_length(n, m, *length_unit);
-      } else {
-        width = round_half_away(n);
-        height = round_half_away(m);
-      }
-      return is(q, WordKind::Pixels) || is(q, WordKind::LengthUnit) ? q + 1 : q;
-    }
+    if (const std::optional<Pair> pair = read_pair(i)) return take_pair(i, *pair);
 
     // Sizes.
     std::optional<std::uint8_t> unit;
-    j = i + 1;
+    std::size_t j = i + 1;
     if (is(i + 1, WordKind::SizeUnit)) {
       unit = tokens_[i + 1].sub;
       j = i + 2;
@@ -275,6 +350,13 @@ class GrammarPass {
 
     if (!unit) return i + 1;  // a bare number says nothing about the size
 
+    // "Min 20 KB Max 50 KB": with a bound pending for this size, a bound word between it and the
+    // next number belongs to that number.
+    if (pending_ != Bound::None && is_bound_word(i + 2) && is(i + 3, WordKind::Number)) {
+      apply_pending(n, *unit);
+      return i + 2;
+    }
+
     // A bound word right after the size ("50 KB max", "20 KB or more") wins over a pending one.
     if (is(i + 2, WordKind::UpperBound)) {
       max = max_kb(n, *unit);
@@ -293,18 +375,7 @@ class GrammarPass {
       return i + 4;
     }
 
-    switch (pending_) {
-      case Bound::Upper:
-        max = max_kb(n, *unit);
-        break;
-      case Bound::Lower:
-        min = min_kb(n, *unit);
-        break;
-      case Bound::None:
-        queue.push_back({n, *unit});
-        break;
-    }
-    pending_ = Bound::None;
+    apply_pending(n, *unit);
     return i + 2;
   }
 
@@ -312,6 +383,8 @@ class GrammarPass {
   const std::vector<bool> conditional_;  // per token: inside a conditional clause
   Bound pending_ = Bound::None;
   std::size_t pending_at_ = 0;
+  bool length_bounded_ = false;  // the length was read with a bound word
+  bool pixels_bounded_ = false;  // the pixel pair was read with a bound word
 };
 
 }  // namespace

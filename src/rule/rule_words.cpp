@@ -80,10 +80,10 @@ constexpr WordEntry kWords[] = {
     // Less / more / exceed.
     {"less", Less, 0}, {"below", Less, 0}, {"under", Less, 0}, {"menos", Less, 0},
     {"moins", Less, 0}, {"smaller", Less, 0}, {"inferior", Less, 0}, {"inférieur", Less, 0},
-    {"inférieure", Less, 0}, {"أقل", Less, 0},
+    {"inférieure", Less, 0}, {"أقل", Less, 0}, {"يقل", Less, 0}, {"تقل", Less, 0},
     {"more", More, 0}, {"over", More, 0}, {"más", More, 0}, {"plus", More, 0}, {"mas", More, 0},
     {"above", More, 0}, {"greater", More, 0}, {"superior", More, 0}, {"supérieur", More, 0},
-    {"supérieure", More, 0}, {"أكثر", More, 0}, {"يزيد", More, 0},
+    {"supérieure", More, 0}, {"أكثر", More, 0}, {"يزيد", More, 0}, {"mayor", More, 0},
     {"exceed", Exceed, 0}, {"exceeds", Exceed, 0}, {"exceeding", Exceed, 0},
     {"superar", Exceed, 0}, {"exceder", Exceed, 0}, {"excéder", Exceed, 0},
     {"depasser", Exceed, 0}, {"dépasser", Exceed, 0}, {"sobrepasar", Exceed, 0},
@@ -91,6 +91,7 @@ constexpr WordEntry kWords[] = {
     // Negation.
     {"no", Negation, 0}, {"ne", Negation, 0}, {"not", Negation, 0}, {"pas", Negation, 0},
     {"n't", Negation, 0}, {"لا", Negation, 0}, {"ليس", Negation, 0}, {"ألا", Negation, 0},
+    {"cannot", Negation, 0},
     // Formats.
     {"jpg", Format, format_code(OutFormat::Jpeg)}, {"jpe", Format, format_code(OutFormat::Jpeg)},
     {"jpeg", Format, format_code(OutFormat::Jpeg)}, {"png", Format, format_code(OutFormat::Png)},
@@ -112,6 +113,28 @@ constexpr WordEntry kWords[] = {
     {"alors", Unknown, kClauseEnd}, {"entonces", Unknown, kClauseEnd},
     {")", Unknown, kCloseBracket}, {"]", Unknown, kCloseBracket},
     {"）", Unknown, kCloseBracket},
+    // Known, but setting nothing: what a height-first marker ("(H x W)") is made of, and screens.
+    {"(", Unknown, kOpenBracket}, {"[", Unknown, kOpenBracket}, {"（", Unknown, kOpenBracket},
+    {"*", Unknown, kAsterisk},
+    {"height", Unknown, kHeightWord}, {"h", Unknown, kHeightWord}, {"alto", Unknown, kHeightWord},
+    {"hauteur", Unknown, kHeightWord}, {"الارتفاع", Unknown, kHeightWord},
+    {"width", Unknown, kWidthWord}, {"w", Unknown, kWidthWord}, {"ancho", Unknown, kWidthWord},
+    {"largeur", Unknown, kWidthWord}, {"العرض", Unknown, kWidthWord},
+    {"screen", Unknown, kScreenWord}, {"écran", Unknown, kScreenWord},
+    {"pantalla", Unknown, kScreenWord}, {"شاشة", Unknown, kScreenWord},
+    {"الشاشة", Unknown, kScreenWord},
+};
+
+// Phrases that mean other than their words one by one: "au moins" is "at least", though "au"
+// alone is the "to" of a range and "moins" is "less". Their words stand one space apart.
+struct Phrase {
+  std::string_view words;
+  WordKind kind;
+};
+constexpr Phrase kPhrases[] = {
+    {"up to", UpperBound}, {"au plus", UpperBound}, {"d'au plus", UpperBound},
+    {"au moins", LowerBound}, {"d'au moins", LowerBound}, {"al menos", LowerBound},
+    {"por lo menos", LowerBound},
 };
 // clang-format on
 
@@ -159,11 +182,6 @@ bool is_letter(char32_t c) {
 }
 
 bool is_word_char(char32_t c) { return c == '\'' || is_letter(c); }
-
-// Line feed, vertical tab, form feed, carriage return, next line, line and paragraph separators.
-bool is_line_break(char32_t c) {
-  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
 
 char32_t char_at(std::string_view text, std::size_t pos) {
   return pos < text.size() ? unicode::decode_next(text, pos) : 0;
@@ -255,23 +273,36 @@ std::string normalize_rule_text(std::string_view text) {
   out = replace_all(out, "ك.ب", " kb ");
   out = replace_all(out, "م.ب", " mb ");
   out = replace_all(out, "k.b.", " kb ");
-  out = replace_all(out, "shouldn't", "should n't");
-  out = replace_all(out, "mustn't", "must n't");
-  out = replace_all(out, "up to", "upto");
   return out;
 }
 
 std::vector<RuleToken> tokenize_rule_text(std::string_view raw) {
   const std::string text = normalize_rule_text(raw);
   std::vector<RuleToken> tokens;
-  bool line_break = false;  // since the last token
   const auto emit = [&](WordKind kind, std::uint8_t sub, double value) {
-    tokens.push_back({kind, sub, value, line_break});
-    line_break = false;
+    tokens.push_back({kind, sub, value});
   };
   const auto emit_word = [&](std::string_view word) {
     const WordClass word_class = classify_word(word);
     emit(word_class.kind, word_class.sub, 0);
+  };
+  // The last words read, where each starts in the text and its first token, for the phrases.
+  struct WordStart {
+    std::size_t at;
+    std::size_t token;
+  };
+  std::vector<WordStart> recent;
+  const auto read_phrase = [&](std::size_t end) {
+    for (const WordStart& start : recent) {
+      const std::string_view words = std::string_view(text).substr(start.at, end - start.at);
+      for (const Phrase& phrase : kPhrases) {
+        if (phrase.words != words) continue;
+        tokens.resize(start.token);
+        emit(phrase.kind, 0, 0);
+        return true;
+      }
+    }
+    return false;
   };
 
   for (std::size_t pos = 0; pos < text.size();) {
@@ -308,25 +339,36 @@ std::vector<RuleToken> tokenize_rule_text(std::string_view raw) {
           break;
         }
       }
+      if (read_phrase(pos)) {
+        recent.clear();
+        continue;
+      }
       const std::string_view word = std::string_view(text).substr(start, pos - start);
+      const bool known = classify_word(word).kind != WordKind::Unknown;
+      const std::size_t first_token = tokens.size();
+      // Any contraction in "n't" negates as "not" does: "can't", "doesn't", "won't".
+      constexpr std::string_view kNot = "n't";
       // "و" is also the Arabic "and" written onto the next word: "والأقصى" is "and maximum".
       constexpr std::string_view kWaw = "و";
-      if (word.size() > 2 && word.starts_with(kWaw) &&
-          classify_word(word).kind == WordKind::Unknown &&
-          classify_word(word.substr(kWaw.size())).kind != WordKind::Unknown) {
+      if (!known && word.size() > kNot.size() && word.ends_with(kNot)) {
+        emit_word(word.substr(0, word.size() - kNot.size()));
+        emit(WordKind::Negation, 0, 0);
+      } else if (!known && word.size() > 2 && word.starts_with(kWaw) &&
+                 classify_word(word.substr(kWaw.size())).kind != WordKind::Unknown) {
         emit(WordKind::RangeTo, 0, 0);
         emit_word(word.substr(kWaw.size()));
       } else {
         emit_word(word);
       }
+      // Phrases are at most three words long.
+      if (recent.size() == 2) recent.erase(recent.begin());
+      recent.push_back({start, first_token});
       continue;
     }
 
     pos = next;
     if (!unicode::is_white_space(c)) {
       emit_word(std::string_view(text).substr(start, next - start));
-    } else if (is_line_break(c)) {
-      line_break = true;
     }
   }
   return tokens;

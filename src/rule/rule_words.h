@@ -28,7 +28,7 @@ enum class WordKind : std::uint8_t {
   Condition,  // "if": opens a clause that states what happens to a file outside the limits
   Or,         // the "or" of "20 KB or more"
   Only,       // the "only" of "only if", which makes the condition the requirement itself
-  Unknown,    // sub-code: kOtherWord, kClauseEnd or kCloseBracket
+  Unknown,    // sub-code: an UnknownCode
 };
 
 // Sub-codes of SizeUnit, LengthUnit and Unknown tokens.
@@ -36,14 +36,24 @@ enum SizeUnitCode : std::uint8_t { kKb, kMb, kBytes };
 enum LengthUnitCode : std::uint8_t { kCm, kMm, kIn };
 // Words and marks that set no limit but end a conditional clause (a comma, a colon, a sentence
 // end, "then"), or close a bracket, which ends a clause too and may stand between a pair and its
-// unit ("(35×45) mm").
-enum UnknownCode : std::uint8_t { kOtherWord, kClauseEnd, kCloseBracket };
+// unit ("(35×45) mm"). An opening bracket, "*", and the words for height and width make up the
+// marker that says a pair is written height first ("(H x W)"); a screen word says that the pair
+// after it is a screen's resolution, not the image's size.
+enum UnknownCode : std::uint8_t {
+  kOtherWord,
+  kClauseEnd,
+  kCloseBracket,
+  kOpenBracket,
+  kAsterisk,
+  kHeightWord,
+  kWidthWord,
+  kScreenWord,
+};
 
 struct RuleToken {
   WordKind kind = WordKind::Unknown;
-  std::uint8_t sub = 0;           // meaningful for SizeUnit, LengthUnit, Format and Unknown only
-  double value = 0;               // meaningful for Number only
-  bool after_line_break = false;  // a line break stands between this token and the one before
+  std::uint8_t sub = 0;  // meaningful for SizeUnit, LengthUnit, Format and Unknown only
+  double value = 0;      // meaningful for Number only
 };
 
 struct WordClass {
@@ -60,10 +70,11 @@ std::string normalize_digits(std::string_view text);
 
 // Lower-cases the text, folds digits, reads a typographic apostrophe between two letters as the
 // ASCII one ("mustn’t"), and rewrites the few spellings that the tokenizer would otherwise split
-// wrongly ("ك.ب", "k.b.", "mustn't", "up to", ...).
+// wrongly ("ك.ب", "م.ب", "k.b.").
 std::string normalize_rule_text(std::string_view text);
 
-// The tokens of a rule text, in text order. Never fails; a blank text gives no tokens.
+// The tokens of a rule text, in text order. Never fails; a blank text gives no tokens. A word in
+// "n't" is its stem and a negation ("can't"); a few phrases are one token ("au moins").
 std::vector<RuleToken> tokenize_rule_text(std::string_view text);
 
 }  // namespace zorva

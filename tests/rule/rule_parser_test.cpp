@@ -110,8 +110,6 @@ TEST(RuleParser, BoundsAndNegation) {
       {"≤ 50 KB", {.maxKb = 50}},
       {"> 20 KB", {.minKb = 20}},
       {"20KB–50KB", {.minKb = 20, .maxKb = 50}},
-      // The word after a size wins over the pending "min", which then applies to the next size.
-      {"min 60 KB max 50 KB", {.minKb = 50, .maxKb = 60}},
       // A negation counts only within the three tokens before "less".
       {"not a b c less than 50 KB", {.maxKb = 50}},
       {"not a b less than 50 KB", {.minKb = 50}},
@@ -206,7 +204,7 @@ TEST(RuleParser, PixelsAndLengths) {
 
 // Real forms repeat their ceiling as advice: "if it is more than 50 KB, adjust the scanner" says
 // that 50 KB is the most allowed. A clause opened by "if" runs to the next comma, colon,
-// sentence end, "then", closing bracket or line break; inside it a More word makes a maximum and a
+// sentence end, "then" or closing bracket; inside it a More word makes a maximum and a
 // Less word a minimum.
 TEST(RuleParser, AConditionNamesTheLimitItGuards) {
   expect_rules({
@@ -219,11 +217,9 @@ TEST(RuleParser, AConditionNamesTheLimitItGuards) {
        {.minKb = 10, .maxKb = 50}},
       {"If the size is less than 10 KB or more than 50 KB, the file is rejected",
        {.minKb = 10, .maxKb = 50}},
-      // "then" and a line break end the clause as a comma does.
+      // "then" ends the clause as a comma does.
       {"If the size is more than 50 KB then rescan it so that it is less than 50 KB",
        {.maxKb = 50}},
-      {"If the scan is more than 50 KB reduce the resolution\nThe file must be more than 10 KB",
-       {.minKb = 10, .maxKb = 50}},
       {"Si la taille du fichier est supérieure à 100 Ko, réduisez la résolution.", {.maxKb = 100}},
       {"S\u2019il est inférieur à 20 Ko, augmentez la qualité. Taille maximale : 100 Ko",
        {.minKb = 20, .maxKb = 100}},
@@ -319,6 +315,149 @@ TEST(RuleParser, AMegabyteMaximumHoldsUnderEitherCount) {
       {"الحد الأقصى ٢ ميجابايت", {.maxKb = 2000}},
       {"الحد الأدنى ١ م.ب والأقصى ٢ م.ب", {.minKb = 1024, .maxKb = 2000}},
   });
+}
+
+// "Au moins", "al menos", "por lo menos" and the negated Arabic "less" ("لا يقل") are floors,
+// though "moins", "menos" and "يقل" alone are "less"; "au plus" is a ceiling.
+TEST(RuleParser, AtLeastIsAMinimum) {
+  expect_rules({
+      {"au moins 10 Ko", {.minKb = 10}},
+      {"La taille doit être d'au moins 20 Ko et au plus 100 Ko", {.minKb = 20, .maxKb = 100}},
+      {"La taille doit être d\u2019au moins 20 Ko", {.minKb = 20}},
+      {"100 Ko au plus", {.maxKb = 100}},
+      {"al menos 10 KB", {.minKb = 10}},
+      {"por lo menos 20 KB", {.minKb = 20}},
+      {"El archivo debe pesar al menos 10 KB y como máximo 50 KB", {.minKb = 10, .maxKb = 50}},
+      {"لا يقل عن 20 كيلوبايت", {.minKb = 20}},
+      {"يجب ألا تقل عن ٢٠ ك.ب", {.minKb = 20}},
+      {"لا يقل حجم الصورة عن ١٠ ك.ب ولا يزيد عن ٥٠ ك.ب", {.minKb = 10, .maxKb = 50}},
+      // The words alone still read as before.
+      {"at least 20 KB", {.minKb = 20}},
+      {"no menos de 10 KB", {.minKb = 10}},
+      {"moins de 50 Ko", {.maxKb = 50}},
+      {"plus de 10 Ko", {.minKb = 10}},
+      {"menos de 50 KB", {.maxKb = 50}},
+      {"يقل عن ٥٠ ك.ب", {.maxKb = 50}},
+      {"de 20 au 50 Ko", {.minKb = 20, .maxKb = 50}},
+  });
+}
+
+// "cannot" and every contraction in "n't" ("can't", "doesn't", "won’t") turn a bound round, as
+// "not" does.
+TEST(RuleParser, ContractedNegations) {
+  expect_rules({
+      {"File size cannot be more than 50 KB", {.maxKb = 50}},
+      {"can't be more than 50 KB", {.maxKb = 50}},
+      {"It can\u2019t be more than 50 KB", {.maxKb = 50}},
+      {"The scan doesn't go over 100 KB", {.maxKb = 100}},
+      {"It WOULDN'T BE LESS THAN 10 KB", {.minKb = 10}},
+      {"Size isn't more than 20 KB", {.maxKb = 20}},
+      {"file size shouldn't exceed 200 kb", {.maxKb = 200}},
+  });
+}
+
+TEST(RuleParser, MayorIsMore) {
+  expect_rules({
+      {"Peso mayor a 10 KB", {.minKb = 10}},
+      {"tamaño mayor que 20 KB", {.minKb = 20}},
+      {"Peso: mayor a 10 KB y hasta 50 KB", {.minKb = 10, .maxKb = 50}},
+      {"50 KB o mayor", {.minKb = 50}},
+      {"El peso no debe ser mayor a 500 KB", {.maxKb = 500}},
+  });
+}
+
+// "Min 20 KB Max 50 KB": a bound word standing between two sizes belongs to the second one when a
+// bound is already pending for the first.
+TEST(RuleParser, ABoundWordBetweenTwoSizesBelongsToTheSecond) {
+  expect_rules({
+      {"Min 20 KB Max 50 KB", {.minKb = 20, .maxKb = 50}},
+      {"minimum 20 KB maximum 50 KB", {.minKb = 20, .maxKb = 50}},
+      {"Max 50KB Min 20KB", {.minKb = 20, .maxKb = 50}},
+      {"Mínimo 10 KB Máximo 20 KB", {.minKb = 10, .maxKb = 20}},
+      {"more than 20 KB max 50 KB", {.minKb = 20, .maxKb = 50}},
+      // Without a pending bound, or without a number after it, the word still ends the size.
+      {"50 KB max", {.maxKb = 50}},
+      {"min 10 KB 50 KB max", {.minKb = 10, .maxKb = 50}},
+      {"min 20 KB, max 50 KB", {.minKb = 20, .maxKb = 50}},
+  });
+  expect_failures({
+      {"min 60 KB max 50 KB", note("rule.floorAboveCeiling", {{"max", 50u}, {"min", 60u}})},
+      {"20 KB max 30 KB min", note("rule.floorAboveCeiling", {{"max", 20u}, {"min", 30u}})},
+  });
+}
+
+// A pair followed by a bracketed marker that names the height first is read height first.
+TEST(RuleParser, AHeightFirstMarkerSwapsThePair) {
+  const auto mm_35x45 =
+      Rule{.notes = {note("rule.lengthNeedsDpi", {{"h", 45.0}, {"unit", "mm"}, {"w", 35.0}})},
+           .length = RuleLength{35, 45, "mm"}};
+  expect_rules({
+      {"Signature 80 × 250 (height × width) pixels", {.width = 250, .height = 80}},
+      {"Photo: 45 x 35 mm (H x W)", mm_35x45},
+      {"Foto 45 x 35 mm (alto x ancho)", mm_35x45},
+      {"Photo 45 x 35 mm (hauteur x largeur)", mm_35x45},
+      {"صورة ٤٥ × ٣٥ مم (الارتفاع × العرض)", mm_35x45},
+      {"(45 x 35) mm [Height by Width]", mm_35x45},
+      {"200 x 100 px (h×w), under 50 KB", {.maxKb = 50, .width = 100, .height = 200}},
+      {"200 x 100 (H*W)", {.width = 100, .height = 200}},
+      {"200 by 100 (height by width) px", {.width = 100, .height = 200}},
+      // A width-first marker, or a marker apart from the pair, changes nothing.
+      {"200 x 100 px (width x height)", {.width = 200, .height = 100}},
+      {"200 x 100 px, (height x width)", {.width = 200, .height = 100}},
+      {"200 x 100 px (height x width", {.width = 200, .height = 100}},
+  });
+}
+
+// A line break inside one rule text (text pasted from a PDF) does not end a condition; a sentence
+// end, a comma, a colon or "then" still does.
+TEST(RuleParser, ALineBreakDoesNotEndACondition) {
+  expect_rules({
+      {"Keep the scan under 80 KB. If the photo is\nmore than 80 KB, scan it again", {.maxKb = 80}},
+      {"Keep the scan under 80 KB. If the photo is\r\nmore than 80 KB, scan it again",
+       {.maxKb = 80}},
+      {"Taille maximale 100 Ko. Si le fichier est\nsupérieur à 100 Ko, réduisez-le",
+       {.maxKb = 100}},
+      {"Máximo 300 KB. Si el archivo pesa\nmás de 300 KB, redúzcalo", {.maxKb = 300}},
+      {"If the scan is more than 50 KB, reduce the resolution\nThe file must be more than 10 KB",
+       {.minKb = 10, .maxKb = 50}},
+      {"If the scan is more than 50 KB reduce it.\nThe file must be more than 10 KB",
+       {.minKb = 10, .maxKb = 50}},
+  });
+}
+
+// Pixel pairs offered as alternatives, a screen's resolution, and a pair written after one that
+// carries a bound word do not set the image's size.
+TEST(RuleParser, PairsThatAreNotTheImageSize) {
+  const auto mm_40x50 =
+      Rule{.notes = {note("rule.lengthNeedsDpi", {{"h", 50.0}, {"unit", "mm"}, {"w", 40.0}})},
+           .length = RuleLength{40, 50, "mm"}};
+  expect_rules({
+      {"JPG, max 100 KB, e.g. 600x400 or 1200x800 pixels",
+       {.maxKb = 100, .format = OutFormat::Jpeg}},
+      {"max 100 KB, 600x400 px or 1200x800 px or 1800x1200 px", {.maxKb = 100}},
+      {"Taille max 100 Ko, par exemple 600x400 ou 1200x800 pixels", {.maxKb = 100}},
+      {"máximo 100 KB, por ejemplo 600x400 o 1200x800 píxeles", {.maxKb = 100}},
+      {"الحد الأقصى ١٠٠ ك.ب، مثلا ٦٠٠×٤٠٠ أو ١٢٠٠×٨٠٠ بكسل", {.maxKb = 100}},
+      {"Max 200 KB. Best viewed at a screen resolution of 1280x1024", {.maxKb = 200}},
+      {"Fichier de 100 Ko maximum, pour un écran réglé en 1024 X 768", {.maxKb = 100}},
+      {"Máximo 100 KB; resolución de pantalla 1024 x 768", {.maxKb = 100}},
+      {"الحد الأقصى ١٠٠ ك.ب، دقة شاشة ١٠٢٤ × ٧٦٨", {.maxKb = 100}},
+      {"الحد الأقصى ١٠٠ ك.ب، دقة الشاشة ١٠٢٤ × ٧٦٨", {.maxKb = 100}},
+      {"Photo at least 40 x 50 mm; it will be trimmed to 30 x 40 mm", mm_40x50},
+      {"Photo d'au moins 40 x 50 mm, elle sera recadrée à 30 x 40 mm", mm_40x50},
+      {"at least 600 x 800 pixels; it will then be resized to 300 x 400",
+       {.width = 600, .height = 800}},
+      // A single pair, a screen named further back, and a bound word on both pairs read as before.
+      {"600x400 or larger", {.width = 600, .height = 400}},
+      {"Take a screen shot, then crop it to 600 x 800 pixels", {.width = 600, .height = 800}},
+      {"min 100 x 100, max 200 x 300", {.width = 200, .height = 300}},
+      {"35 x 45 mm or 600 x 800 px",
+       {.width = 600,
+        .height = 800,
+        .notes = {note("rule.lengthNotPixels")},
+        .length = RuleLength{35, 45, "mm"}}},
+  });
+  expect_failures({{"e.g. 600x400 or 1200x800 pixels", note("rule.nothing")}});
 }
 
 // The written length has the digits the text gave, as the note does.

@@ -92,7 +92,19 @@ TEST(RuleWords, ClassifyWord) {
       {"؟", WordKind::Unknown, kClauseEnd},
       {"then", WordKind::Unknown, kClauseEnd},
       {"）", WordKind::Unknown, kCloseBracket},
-      {"(", WordKind::Unknown, kOtherWord},
+      {"(", WordKind::Unknown, kOpenBracket},
+      {"*", WordKind::Unknown, kAsterisk},
+      {"hauteur", WordKind::Unknown, kHeightWord},
+      {"الارتفاع", WordKind::Unknown, kHeightWord},
+      {"ancho", WordKind::Unknown, kWidthWord},
+      {"w", WordKind::Unknown, kWidthWord},
+      {"écran", WordKind::Unknown, kScreenWord},
+      {"شاشة", WordKind::Unknown, kScreenWord},
+      {"cannot", WordKind::Negation, 0},
+      {"mayor", WordKind::More, 0},
+      {"يقل", WordKind::Less, 0},
+      {"تقل", WordKind::Less, 0},
+      {"{", WordKind::Unknown, kOtherWord},
       // Only the listed spellings: no other plural, accent or case, no Unicode normalisation.
       {"megaoctet", WordKind::Unknown, 0},
       {"mégaoctet\xCC\x81", WordKind::Unknown, 0},
@@ -137,7 +149,20 @@ TEST(RuleWords, Tokens) {
       {"up  to", "UpperBound RangeTo"},
       {"mustn't exceed", "Unknown Negation Exceed"},
       {"shouldn't", "Unknown Negation"},
-      {"don't", "Unknown"},
+      // Every contraction in "n't" is its stem and a negation.
+      {"don't", "Unknown Negation"},
+      {"can't won't", "Unknown Negation Unknown Negation"},
+      {"n't 'n't", "Negation Unknown Negation"},
+      {"cannot", "Negation"},
+      // A few phrases are one token, their words one space apart.
+      {"au moins", "LowerBound"},
+      {"d'au moins 20", "LowerBound 20"},
+      {"d\u2019au plus", "UpperBound"},
+      {"al menos por lo menos", "LowerBound LowerBound"},
+      {"au  moins", "RangeTo Less"},
+      {"au, moins", "RangeTo Unknown Less"},
+      {"beau moins", "Unknown Less"},
+      {"50 au plus", "50 UpperBound"},
       // A typographic apostrophe between letters reads as the ASCII one; elsewhere it is a
       // one-character token.
       {"mustn\u2019t exceed", "Unknown Negation Exceed"},
@@ -175,22 +200,20 @@ TEST(RuleWords, Tokens) {
   for (const Case& c : cases) EXPECT_EQ(describe(tokenize_rule_text(c.text)), c.tokens) << c.text;
 }
 
-// Words that set no limit still tell where a clause ends: a comma, a colon, a sentence end,
-// "then", or a line break before a token; a closing bracket is told apart from other marks.
+// Words that set no limit still tell where a clause ends (a comma, a colon, a sentence end,
+// "then"), and which marks and words make up a height-first marker or name a screen.
 TEST(RuleWords, ClauseEndsAndBrackets) {
-  const auto tokens = tokenize_rule_text("if 50 kb, then\r\nmax (35×45) mm:\u2028x");
+  const auto tokens =
+      tokenize_rule_text("if 50 kb, then\r\nmax (35×45) mm:\u2028x [H*W] screen size");
   std::string subs;
-  std::string breaks;
   for (const RuleToken& token : tokens) {
     subs += token.kind == WordKind::Unknown ? static_cast<char>('0' + token.sub) : '-';
-    breaks += token.after_line_break ? '1' : '0';
   }
   EXPECT_EQ(describe(tokens),
             "Condition 50 SizeUnit/0 Unknown Unknown UpperBound Unknown 35 By 45 Unknown "
-            "LengthUnit/1 Unknown By");
-  EXPECT_EQ(subs, "---11-0---2-1-");
-  EXPECT_EQ(breaks, "00000100000001");
-  // Line breaks are still white space: they add no token.
+            "LengthUnit/1 Unknown By Unknown Unknown Unknown Unknown Unknown Unknown Unknown");
+  EXPECT_EQ(subs, "---11-3---2-1-3546270");
+  // Line breaks are white space: they add no token.
   EXPECT_EQ(tokenize_rule_text("max\n\n50 kb").size(), 3u);
 }
 
