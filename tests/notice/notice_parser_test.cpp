@@ -116,6 +116,17 @@ TEST(NoticeParser, ConditionsOrMoreAndMegabytes) {
   EXPECT_EQ(slots, expected);
 }
 
+// A notice is read line by line: a condition on one line never reaches into the next one, even
+// though a line break alone does not end a condition inside one rule text.
+TEST(NoticeParser, AConditionEndsWithItsLine) {
+  const std::vector<NoticeSlot> slots = slots_of(
+      "Photograph: if the photo is more than 50 KB reduce it\n"
+      "Signature: more than 10 KB\n");
+  ASSERT_EQ(slots.size(), 2u);
+  EXPECT_EQ(slots[0].rule, Rule{.maxKb = 50});
+  EXPECT_EQ(slots[1].rule, Rule{.minKb = 10});
+}
+
 TEST(NoticeParser, Failures) {
   struct Case {
     const char* notice;
