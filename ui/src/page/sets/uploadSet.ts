@@ -21,7 +21,6 @@ import { extensionOf, hasExactPixels, ruleSummary, slotFormat, slotOptions, slot
 
 const running = () => !!openSet.get()?.running;
 
-
 export function openUploadSet(notice: string, slots: NoticeSlot[], savedNames: string[] = []): void {
   openSet.set({
     notice,
