@@ -423,8 +423,10 @@ Result<void> meet_size_window(const Image& fitted, const Options& options, const
       }
     }
     const std::uint64_t length = candidate.bytes.size();
+    // Whole KB at 1,024 bytes, never under 1: the figure the page's size column and the size
+    // counts show for the same file, so that one row never reads two sizes.
     const std::vector<MessageArg> window_args = {
-        {"out", length / 1024}, {"min", *min_kb}, {"max", max_kb}};
+        {"out", std::max<std::uint64_t>(1, length / 1024)}, {"min", *min_kb}, {"max", max_kb}};
     if (length >= minimum) {
       out.verdict = localized_message("row.withinRange", window_args);
     } else if (candidate.downscaled()) {

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -48,6 +49,24 @@ class UiQueue {
 };
 
 std::string json_text(const std::string& text) { return json::write_compact(Json(text)); }
+
+// The system's languages, most wanted first, as GLib reads them from LANGUAGE, LC_ALL, LC_MESSAGES
+// and LANG; a test window's own languages stand for them. The web view tells the page only the
+// first, and "follow the system" walks the whole list. A name is a locale name or a language tag;
+// anything else is left out rather than handed to the page.
+std::string system_languages_script(const std::vector<std::string>& window_languages) {
+  std::vector<std::string> names = window_languages;
+  if (names.empty()) {
+    for (const gchar* const* name = g_get_language_names(); *name; ++name)
+      names.emplace_back(*name);
+  }
+  std::erase_if(names, [](const std::string& name) {
+    return name.empty() || name.size() > 64 || !std::ranges::all_of(name, [](char c) {
+             return g_ascii_isalnum(c) || c == '_' || c == '-' || c == '.' || c == '@';
+           });
+  });
+  return "window.__zorvaSystemLanguages = Object.freeze(" + json::write_compact(Json(names)) + ");";
+}
 
 // The largest call body taken, and the size up to which a body is read and parsed on the UI thread
 // (every call the page makes in normal use), so that such calls keep their order. A larger body is
@@ -682,7 +701,9 @@ Result<void> Shell::run() {
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  for (const std::string& source : builder_.init_scripts) {
+  std::vector<std::string> scripts = {system_languages_script(builder_.languages)};
+  scripts.insert(scripts.end(), builder_.init_scripts.begin(), builder_.init_scripts.end());
+  for (const std::string& source : scripts) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

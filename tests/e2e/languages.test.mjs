@@ -200,8 +200,9 @@ test('Arabic turns the page right to left at 1.06 em; the listed parts stay left
     return {
       root: [document.documentElement.lang, document.documentElement.dir],
       scale: parseFloat(style(document.body).fontSize) / parseFloat(style(document.documentElement).fontSize),
-      rtl: ['#app', '#drop', '#results tbody td:first-child'].map(direction),
-      ltr: ['#crop-stage', '#compare-dialog .compare-stage', '#signature-dialog .compare-stage', '#probe-slot-name-group', '#results tbody td:nth-child(4)'].map(direction),
+      // A slot's name box and extension read in the page's order, as the saved file's line does.
+      rtl: ['#app', '#drop', '#results tbody td:first-child', '#probe-slot-name-group'].map(direction),
+      ltr: ['#crop-stage', '#compare-dialog .compare-stage', '#signature-dialog .compare-stage', '#results tbody td:nth-child(4)'].map(direction),
       path: [style(path).direction, style(path).textAlign, style(path).textOverflow, path.scrollWidth > path.clientWidth],
       // The end of the path is in view and the cut falls at its start.
       pathEnd: charRect(text, text.length - 2).right <= rect.right + 1 && charRect(text, text.length - 2).left >= rect.left,
@@ -211,8 +212,8 @@ test('Arabic turns the page right to left at 1.06 em; the listed parts stay left
     };`);
   assert.deepEqual(page.root, ['ar', 'rtl']);
   assert.ok(Math.abs(page.scale - 1.06) < 0.005, `body text at ${page.scale} em`);
-  assert.deepEqual(page.rtl, ['rtl', 'rtl', 'rtl']);
-  assert.deepEqual(page.ltr, ['ltr', 'ltr', 'ltr', 'ltr', 'ltr']);
+  assert.deepEqual(page.rtl, ['rtl', 'rtl', 'rtl', 'rtl']);
+  assert.deepEqual(page.ltr, ['ltr', 'ltr', 'ltr', 'ltr']);
   assert.deepEqual(page.path, ['rtl', 'left', 'ellipsis', true]);
   assert.deepEqual([page.pathEnd, page.pathStart, page.nameOrder], [true, true, true]);
 });

@@ -342,7 +342,7 @@ TEST(Compress, TheMinimum) {
     EXPECT_EQ(out->floorMissed, k.floor_missed) << k.name;
     const std::uint64_t length = out->bytes.size();
     const Message args{"",
-                       {{"out", std::to_string(length / 1024)},
+                       {{"out", std::to_string(std::max<std::uint64_t>(1, length / 1024))},
                         {"min", std::to_string(*k.min_kb)},
                         {"max", std::to_string(k.max_kb)}}};
     auto check = [&](const std::optional<std::string>& got, const std::optional<std::string>& key) {

@@ -7,6 +7,7 @@ export {
   formatCount,
   isolate,
   joinIsolated,
+  listText,
   leftToRight,
   pluralText,
   pseudoLocalize,

@@ -4,13 +4,28 @@
 import { isLanguageCode, isRightToLeft, state, type Choice, type Language, type LanguageCode } from './languages';
 import { translate } from './translate';
 
-export function systemLanguage(): LanguageCode {
-  const preferred = navigator.languages?.length ? navigator.languages : [navigator.language];
-  for (const tag of preferred) {
-    const code = String(tag).toLowerCase().split('-')[0];
+// The first of the page's languages in a list of language names, most wanted first: web tags
+// ("fr-CA") or the system's locale names ("fr_CA.UTF-8", "sr@latin"); English when none is one.
+export function resolveLanguage(names: readonly unknown[]): LanguageCode {
+  for (const name of names) {
+    const code = String(name).toLowerCase().split(/[-_.@]/)[0];
     if (isLanguageCode(code)) return code;
   }
   return 'en';
+}
+
+declare global {
+  interface Window {
+    // The system's languages as the program's shell reads them, handed over before the page runs;
+    // the web view itself tells only the first.
+    __zorvaSystemLanguages?: readonly string[];
+  }
+}
+
+export function systemLanguage(): LanguageCode {
+  const system = window.__zorvaSystemLanguages;
+  if (Array.isArray(system) && system.length) return resolveLanguage(system);
+  return resolveLanguage(navigator.languages?.length ? navigator.languages : [navigator.language]);
 }
 
 export function currentChoice(): Choice {

@@ -42,6 +42,13 @@ export function joinIsolated(parts: readonly string[], separator: string): strin
   return parts.map(isolate).join(separator);
 }
 
+// Names listed the way the page's language lists them ("a.jpg, b.jpg and c.jpg"), each in its own
+// direction.
+export function listText(names: readonly string[]): string {
+  const language = state.current === 'qps' ? 'en' : state.current;
+  return new Intl.ListFormat(language, { type: 'conjunction' }).format(names.map(isolate));
+}
+
 // One pass, so an argument that itself holds braces is never filled again. In a right-to-left page
 // every filled argument is isolated, and a width and height read width first, left to right.
 function fill(text: string, args?: Args): string {

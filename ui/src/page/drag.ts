@@ -6,7 +6,7 @@ import { translate } from '../i18n';
 import { el } from '../shared/dom';
 import { isAcceptedImage } from '../shared/imageFiles';
 import { addFiles, showDropHover, showDropIdle } from './list/files';
-import { setNote } from './notes';
+import { setNote, userActs } from './notes';
 import { placeInSlot } from './sets/uploadSet';
 
 // The upload-set slot under a drag, by its number; none while no set is shown.
@@ -23,6 +23,7 @@ function highlightSlot(slot: HTMLElement | null): void {
 }
 
 export function onDragDrop(event: DragDrop): void {
+  if (event.type === 'drop') userActs();
   const slot = slotUnder('position' in event ? event.position : undefined);
   if (event.type === 'drop' && slot) {
     highlightSlot(null);

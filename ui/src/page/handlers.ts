@@ -16,8 +16,23 @@ import { applyDpi } from './target/dpi';
 import { choosePreset } from './target/presets';
 import { applyRule, onRuleKey } from './target/rule';
 import { chooseFolder } from './target/saveTo';
+import { userActs } from './notes';
+
+// A press of a button or a change of a control is the user's next action; the language menu only
+// rewrites the texts, the banner's among them. Listened to before the control's own handler.
+function watchUserActions(): void {
+  const outsideMenu = (target: EventTarget | null) =>
+    target instanceof Element && !target.closest('.globe');
+  document.addEventListener('click', (event) => {
+    if (outsideMenu(event.target) && (event.target as Element).closest('button')) userActs();
+  }, true);
+  document.addEventListener('change', (event) => {
+    if (outsideMenu(event.target)) userActs();
+  }, true);
+}
 
 export function attachHandlers(): void {
+  watchUserActions();
   el.ruleApply.addEventListener('click', () => void applyRule());
   el.rule.addEventListener('keydown', onRuleKey);
   el.dpiApply.addEventListener('click', applyDpi);

@@ -25,6 +25,12 @@ export function setBanner(producer: Producer | null): void {
   setNote(el.banner, producer);
 }
 
+// A banner belongs to the action that raised it: the user's next action takes it down before that
+// action runs, so that what the page shows afterwards is that action's own outcome.
+export function userActs(): void {
+  setBanner(null);
+}
+
 // Hides the banner only while it still shows this producer's text.
 export function clearBanner(producer: Producer): void {
   if (producers.get(el.banner) === producer) setBanner(null);

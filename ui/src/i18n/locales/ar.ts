@@ -126,6 +126,7 @@ export default {
   'folder.heading': 'المجلد: {folder}',
   'folder.onlyFailures': 'عرض الملفات التي لا تحقق الهدف فقط',
   'folder.readFailed': 'تعذّرت قراءة المجلد: {error}',
+  'folder.reasonJoin': '؛ ',
   'folder.running': 'جارٍ فحص المجلد…',
   'folder.summary': 'الملفات المفحوصة: {total}. المطابقة للهدف: {passed}. غير المطابقة: {failed}. التي تعذّرت قراءتها: {unreadable}.',
   'folder.tooltip': 'تحقّق من مطابقة كل صورة في مجلد واحد لهذا الهدف، دون أن يكتب Zorva أي شيء.',
@@ -260,6 +261,9 @@ export default {
 
   'set.close': 'إغلاق المجموعة',
   'set.close.title': 'أغلق مجموعة الرفع هذه. تبقى الملفات المحفوظة في أماكنها.',
+  'set.closedNotStarted': 'ولم تبدأ معالجة بقية ملفاتها.',
+  'set.closedSaved': 'قبل إغلاقها، حفظت مجموعة الرفع {files}.',
+  'set.closedSavedNone': 'أُغلقت مجموعة الرفع قبل أن تحفظ أي ملف.',
   'set.done.zero': 'تم: حُفظ {n} ملف.',
   'set.done.one': 'تم: حُفظ {n} ملف باسم خانته.',
   'set.done.two': 'تم: حُفظ {n} ملفان، كلٌّ باسم خانته.',

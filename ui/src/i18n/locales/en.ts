@@ -119,6 +119,7 @@ export default {
   'folder.heading': 'Folder: {folder}',
   'folder.onlyFailures': 'Show only the files that do not meet the target',
   'folder.readFailed': 'Could not read the folder: {error}',
+  'folder.reasonJoin': '; ',
   'folder.running': 'Checking the folder…',
   'folder.summary': 'Files checked: {total}. Meet the target: {passed}. Do not: {failed}. Could not be read: {unreadable}.',
   'folder.tooltip': 'Check every image in one folder against this target. Zorva writes nothing.',
@@ -245,6 +246,9 @@ export default {
 
   'set.close': 'Close the set',
   'set.close.title': 'Close this upload set. Files already saved stay where they are.',
+  'set.closedNotStarted': 'The rest of its files were not started.',
+  'set.closedSaved': 'Before it closed, the upload set saved {files}.',
+  'set.closedSavedNone': 'The upload set closed before it saved any file.',
   'set.done.one': "Done: {n} file saved, with its slot's name.",
   'set.done.other': "Done: {n} files saved, each with its slot's name.",
   'set.doneSkipped.one': 'Done: {n} file saved. {skipped}',

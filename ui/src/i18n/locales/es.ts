@@ -119,6 +119,7 @@ export default {
   'folder.heading': 'Carpeta: {folder}',
   'folder.onlyFailures': 'Mostrar solo los archivos que no cumplen el objetivo',
   'folder.readFailed': 'No se pudo leer la carpeta: {error}',
+  'folder.reasonJoin': '; ',
   'folder.running': 'Comprobando la carpeta…',
   'folder.summary': 'Archivos comprobados: {total}. Cumplen el objetivo: {passed}. No lo cumplen: {failed}. No se pudieron leer: {unreadable}.',
   'folder.tooltip': 'Comprueba cada imagen de una carpeta con este objetivo. Zorva no escribe nada.',
@@ -247,6 +248,9 @@ export default {
 
   'set.close': 'Cerrar el conjunto',
   'set.close.title': 'Cierra este conjunto de subida. Los archivos ya guardados se quedan donde están.',
+  'set.closedNotStarted': 'Sus demás archivos no se llegaron a procesar.',
+  'set.closedSaved': 'Antes de cerrarse, el conjunto de subida guardó {files}.',
+  'set.closedSavedNone': 'El conjunto de subida se cerró antes de guardar ningún archivo.',
   'set.done.one': 'Listo: {n} archivo guardado con el nombre de su casilla.',
   'set.done.many': 'Listo: {n} archivos guardados, cada uno con el nombre de su casilla.',
   'set.done.other': 'Listo: {n} archivos guardados, cada uno con el nombre de su casilla.',

@@ -119,6 +119,7 @@ export default {
   'folder.heading': 'Dossier : {folder}',
   'folder.onlyFailures': 'Afficher seulement les fichiers qui ne respectent pas la cible',
   'folder.readFailed': 'Impossible de lire le dossier : {error}',
+  'folder.reasonJoin': ' ; ',
   'folder.running': 'Vérification du dossier…',
   'folder.summary': 'Fichiers vérifiés : {total}. Conformes : {passed}. Non conformes : {failed}. Illisibles : {unreadable}.',
   'folder.tooltip': 'Vérifier chaque image d’un dossier par rapport à cette cible. Zorva n’écrit rien.',
@@ -247,6 +248,9 @@ export default {
 
   'set.close': 'Fermer le lot',
   'set.close.title': 'Fermer ce lot d’envoi. Les fichiers déjà enregistrés restent où ils sont.',
+  'set.closedNotStarted': 'Le traitement de ses autres fichiers n’a pas commencé.',
+  'set.closedSaved': 'Avant sa fermeture, le lot d’envoi a enregistré {files}.',
+  'set.closedSavedNone': 'Le lot d’envoi a été fermé avant d’enregistrer le moindre fichier.',
   'set.done.one': 'Terminé : {n} fichier enregistré sous le nom de son emplacement.',
   'set.done.many': 'Terminé : {n} fichiers enregistrés, chacun sous le nom de son emplacement.',
   'set.done.other': 'Terminé : {n} fichiers enregistrés, chacun sous le nom de son emplacement.',

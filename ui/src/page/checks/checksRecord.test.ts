@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { failuresOf, formatKbTenths, recordCells, rowCells } from './checksRecord';
+import { failuresOf, formatKbTenths, reasonClauses, recordCells, rowCells } from './checksRecord';
 import type { CheckReport, FolderReport, FolderRow } from '../../core/records';
 
 // A core message: its key and its arguments, framed as the core frames them.
@@ -44,10 +44,23 @@ describe('the rows of a folder check', () => {
     ['a pass keeps its count verdict as the reason', PASSING, ['a.jpg', '1,234', '1.2', '1.2', '1,632 × 1,224', 'JPEG', 'Pass',
       'Inside the size limit whether the form counts 1,000 or 1,024 bytes per KB.']],
     ['a failure gives its failed clauses in order', FAILING,
-      ['b.png', '1,250', '1.3', '1.2', '', 'PNG', 'Fail', 'Format: PNG, asked JPEG Maximum 1 KB, counted at 1,000 bytes per KB']],
+      ['b.png', '1,250', '1.3', '1.2', '', 'PNG', 'Fail', 'Format: PNG, asked JPEG; Maximum 1 KB, counted at 1,000 bytes per KB']],
     ['a file not read gives its error', UNREADABLE, ['c.jpg', '0', '0.0', '0.0', '', '', 'Not read', 'not a picture']],
   ])('%s', (_, folderRow, cells) => {
     expect(rowCells(folderRow)).toEqual(cells);
+  });
+
+  test.each<[string, FolderRow, string[]]>([
+    ['a pass: its count verdict alone', PASSING, ['Inside the size limit whether the form counts 1,000 or 1,024 bytes per KB.']],
+    ['a failure: each failed clause, in order', FAILING, ['Format: PNG, asked JPEG', 'Maximum 1 KB, counted at 1,000 bytes per KB']],
+    ['a failure with its count verdict: the clauses, then the verdict', row('d.jpg', 5000, {
+      pass: false, countVerdict: message('count.neither'),
+      clauses: [{ text: message('check.size.max', { max: '1', bytes: '1000' }), pass: false }],
+    }), ['Maximum 1 KB, counted at 1,000 bytes per KB', 'Outside the size limit whether the form counts 1,000 or 1,024 bytes per KB. To fix it, compress it with this target.']],
+    ['a file not read: its error', UNREADABLE, ['not a picture']],
+    ['a file not read without a text: nothing', row('e.jpg', 0, null), []],
+  ])('the reason clauses of %s', (_, folderRow, clauses) => {
+    expect(reasonClauses(folderRow)).toEqual(clauses);
   });
 
   const report: FolderReport = { folder: '/in', rows: [PASSING, FAILING, UNREADABLE], passed: 1, failed: 1, unreadable: 1, totalBytes: 2484 };

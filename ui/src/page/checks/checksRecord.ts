@@ -27,13 +27,20 @@ export function rowCells(row: FolderRow): string[] {
     ? leftToRight(`${formatCount(report.width)} × ${formatCount(report.height)}`)
     : '';
   const verdict = report ? translate(report.pass ? 'check.pass' : 'check.fail') : translate('folder.unreadable');
-  const reason = report
-    ? joinIsolated([...report.clauses.filter((clause) => !clause.pass).map((clause) => decodeMessage(clause.text)),
-      ...(report.countVerdict ? [decodeMessage(report.countVerdict)] : [])], ' ')
-    : row.error ? decodeMessage(row.error) : '';
   return [
     row.name, formatCount(row.bytes), formatKbTenths(row.bytes, 1000), formatKbTenths(row.bytes, 1024),
-    pixels, report?.format ?? '', verdict, reason,
+    pixels, report?.format ?? '', verdict, joinIsolated(reasonClauses(row), translate('folder.reasonJoin')),
+  ];
+}
+
+// Why a row is as it is, one clause each: the failed clauses in order and the count verdict, or
+// the error of a file not read. The record joins them in one cell; the page shows one a line.
+export function reasonClauses(row: FolderRow): string[] {
+  const report = row.report;
+  if (!report) return row.error ? [decodeMessage(row.error)] : [];
+  return [
+    ...report.clauses.filter((clause) => !clause.pass).map((clause) => decodeMessage(clause.text)),
+    ...(report.countVerdict ? [decodeMessage(report.countVerdict)] : []),
   ];
 }
 

@@ -2,7 +2,7 @@
 // the failures can go into the file list, and the table can be saved as a sheet or printed.
 
 import { invoke, open, save } from '../../core';
-import { decodeMessage, formatCount, onLanguageChange, translate } from '../../i18n';
+import { decodeMessage, formatCount, isolate, onLanguageChange, translate } from '../../i18n';
 import { passFocus } from '../../shared/assistive';
 import { el, make, nameSpan, span } from '../../shared/dom';
 import { FrameAppender } from '../../shared/frames';
@@ -11,7 +11,7 @@ import { pageTarget, refuseInvertedRange } from '../target/form';
 import { fileName, shownPath } from '../../shared/imageFiles';
 import type { FolderReport, FolderRow } from '../../core/records';
 import { CheckStore } from './checked';
-import { COLUMN_KEYS, failuresOf, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
+import { COLUMN_KEYS, failuresOf, reasonClauses, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
 
 // The last folder checked.
 const folderCheck = new CheckStore<FolderReport>();
@@ -54,11 +54,24 @@ function tableRow(row: FolderRow): HTMLTableRowElement {
       const verdict = cell('td', '');
       verdict.append(span(row.report?.pass ? 'ok' : 'err', text));
       line.append(verdict);
+    } else if (index === 7) {
+      line.append(reasonCell(row));
     } else {
       line.append(cell('td', text, NUMBER_COLUMNS.has(index) ? 'num' : ''));
     }
   });
   return line;
+}
+
+// One clause a line on the screen; printed, the clauses run on with the record's separator, which
+// the screen does not show.
+function reasonCell(row: FolderRow): HTMLTableCellElement {
+  const reason = cell('td', '', 'reason');
+  reasonClauses(row).forEach((clause, index) => {
+    if (index) reason.append(span('reason-join', translate('folder.reasonJoin')));
+    reason.append(span('reason-clause', isolate(clause)));
+  });
+  return reason;
 }
 
 function renderFolderCheck(): void {

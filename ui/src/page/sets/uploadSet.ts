@@ -2,26 +2,24 @@
 // file and result. Opened from the rule box or from Saved sets; compressed slot by slot.
 
 import { invoke } from '../../core';
-import type { CheckReport, CompressRow, Focus, NoticeSlot, OutFormat } from '../../core/records';
+import type { CheckReport, CompressRow, Focus, NoticeSlot } from '../../core/records';
 import { openCrop } from '../../dialogs/crop';
-import { decodeMessage, formatCount, joinIsolated, onLanguageChange, pluralText, translate } from '../../i18n';
+import { decodeMessage, formatCount, joinIsolated, listText, onLanguageChange, pluralText, translate } from '../../i18n';
 import { announce, markBusy } from '../../shared/assistive';
 import { el, make, nameSpan, button, span } from '../../shared/dom';
 import { FrameAppender } from '../../shared/frames';
 import { drawOn } from '../../shared/store';
 import { fileName, formatKb, isAcceptedImage, shownPath } from '../../shared/imageFiles';
 import { chooseImages } from '../list/files';
-import { setNote } from '../notes';
+import { setBanner, setNote } from '../notes';
 import { drawOutcome, failureSpan } from '../outcome';
 import { runEnded, runStarts } from '../rating';
-import { dpi } from '../target/form';
+import { dpi, outFormat } from '../target/form';
 import { destination, outputFolder } from '../target/saveTo';
 import { needsDpi, openSet, type Slot } from './openSet';
 import { extensionOf, hasExactPixels, ruleSummary, slotFormat, slotOptions, slotPixels, slotTarget } from './setSlots';
 
 const running = () => !!openSet.get()?.running;
-
-const formatControl = () => el.format.value as OutFormat;
 
 export function openUploadSet(notice: string, slots: NoticeSlot[], savedNames: string[] = []): void {
   openSet.set({
@@ -70,10 +68,11 @@ function drawSetGo(): void {
 // A notice of thousands of lines shows its first slots at once.
 const slotItems = new FrameAppender(el.setSlots, 50, 100);
 
-// The whole set, drawn again when a set opens or closes, when the DPI or the format control
+// The whole set, drawn again when a set opens or closes, when the DPI or the output format in force
 // changes (a slot without pixels or a format of its own takes the page's), and in a new language.
 function renderSet(): void {
   drawnDpi = dpi.get().inForce;
+  drawnFormat = outFormat.get();
   const set = openSet.get();
   el.setSection.hidden = !set;
   slotItems.stop();
@@ -84,13 +83,17 @@ function renderSet(): void {
   drawSetGo();
 }
 
-// The slots read only the DPI in force: another change of the DPI's state leaves them as drawn.
+// The slots read only the DPI in force: another change of the DPI's state leaves them as drawn, and
+// a rule or preset that sets the format already in force changes nothing either.
 let drawnDpi = dpi.get().inForce;
+let drawnFormat = outFormat.get();
 drawOn([openSet], renderSet);
 dpi.subscribe(({ inForce }) => {
   if (inForce !== drawnDpi) renderSet();
 });
-el.format.addEventListener('change', renderSet);
+outFormat.subscribe((format) => {
+  if (format !== drawnFormat) renderSet();
+});
 onLanguageChange(renderSet);
 
 // One slot changed: only its item is drawn again (a slot not added yet is drawn when it is). The
@@ -142,7 +145,7 @@ function slotItem(slot: Slot, index: number): HTMLLIElement {
   name.value = slot.outputName;
   name.addEventListener('input', () => (slot.outputName = name.value));
   const group = span('slot-name-group', '');
-  group.append(name, span('slot-ext', `.${extensionOf(slotFormat(slot.rule, formatControl()))}`));
+  group.append(name, span('slot-ext', `.${extensionOf(slotFormat(slot.rule, outFormat.get()))}`));
   const nameText = span('', translate('set.slot.name'));
   nameBySlot(name, index, 'name', nameText);
   nameRow.append(nameText, group);
@@ -227,7 +230,7 @@ async function chooseForSlot(index: number): Promise<void> {
 }
 
 function optionsOf(slot: Slot) {
-  return slotOptions(slot, dpi.get().inForce, formatControl());
+  return slotOptions(slot, dpi.get().inForce, outFormat.get());
 }
 
 async function checkSlot(slot: Slot): Promise<void> {
@@ -264,15 +267,17 @@ export async function compressSet(): Promise<void> {
   setNote(el.setNote, null);
   for (const slot of taken) slot.last = { kind: 'running' };
   openSet.set(set);
-  let done = 0;
+  const written: string[] = [];
+  let started = 0;
   for (const slot of taken) {
     // A set the user closed gets no further outputs.
     if (openSet.get() !== set) break;
+    started += 1;
     const options = optionsOf(slot);
     try {
       const item = await invoke('compress_slot', { args: { file: slot.file, outDir: outputFolder(), options } });
       if (item.result) {
-        done += 1;
+        written.push(item.result.output);
         slot.last = { kind: 'outcome', row: item.result, focus: options.focus };
       } else {
         slot.last = { kind: 'error', text: item.error ?? '' };
@@ -284,11 +289,27 @@ export async function compressSet(): Promise<void> {
   }
   set.running = false;
   runEnded();
-  if (openSet.get() !== set) return;
+  if (openSet.get() !== set) {
+    tellClosedRun(written, taken.length - started);
+    return;
+  }
+  const done = written.length;
   const skipped = slots.length - taken.length;
   setNote(el.setNote, () =>
     skipped ? pluralText('set.doneSkipped', done, { skipped: pluralText('set.skipped', skipped) }) : pluralText('set.done', done));
   openSet.set(set);
+}
+
+// A set closed or replaced while it ran has no section of its own left to show its outcome: the
+// banner names the files it wrote (the slot in flight finishes) and says the later slots never ran.
+function tellClosedRun(written: string[], notStarted: number): void {
+  const names = written.map(fileName);
+  setBanner(() => {
+    const saved = names.length
+      ? translate('set.closedSaved', { files: listText(names) })
+      : translate('set.closedSavedNone');
+    return notStarted ? `${saved} ${translate('set.closedNotStarted')}` : saved;
+  });
 }
 
 // What a saved set keeps: the notice and the slots' output names, in slot order.

@@ -14,6 +14,16 @@ import {
 // with a physical size from the last rule that came without pixels. Neither is ever stored.
 export const dpi = new Store<{ inForce: number | null; pendingLength: RuleLength | null }>({ inForce: null, pendingLength: null });
 
+// The output format in force. The select shows it and the user's choice sets it; a rule or a preset
+// sets it here, never on the select alone, so that every drawer of it (the upload set's extensions)
+// follows whoever set it.
+export const outFormat = new Store<OutFormat>(el.format.value as OutFormat);
+
+outFormat.subscribe((format) => {
+  if (el.format.value !== format) el.format.value = format;
+});
+el.format.addEventListener('change', () => outFormat.set(el.format.value as OutFormat));
+
 // Set whenever the target controls change: by the user, or by a rule, preset, DPI or convert-only
 // through `targetEdited`. The controls themselves hold the target: a drawer reads them afresh.
 export const targetEdits = new Store(0);
@@ -33,7 +43,7 @@ function readForm(): TargetForm {
     width: el.width.value,
     height: el.height.value,
     fit: el.fit.value as Fit,
-    format: el.format.value as OutFormat,
+    format: outFormat.get(),
     signature: el.signature.checked,
     dpi: dpi.get().inForce,
   };

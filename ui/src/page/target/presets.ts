@@ -4,7 +4,7 @@ import { onLanguageChange, translate, translateOr } from '../../i18n';
 import { el, make, option } from '../../shared/dom';
 import { Store } from '../../shared/store';
 import { dropDpi } from './dpi';
-import { targetEdited } from './form';
+import { outFormat, targetEdited } from './form';
 import { setNote } from '../notes';
 import type { Preset } from '../../core/records';
 import { saveSettings } from '../settings';
@@ -63,7 +63,7 @@ export function applyPreset(): void {
     el.width.value = boxText(preset.width);
     el.height.value = boxText(preset.height);
     el.fit.value = preset.fit;
-    el.format.value = preset.format;
+    outFormat.set(preset.format);
   }
   noteShown.set(!!preset && !preset.verified);
   targetEdited();

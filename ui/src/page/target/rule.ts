@@ -5,10 +5,10 @@ import { invoke } from '../../core';
 import { decodeMessage, joinIsolated, pluralText, translate } from '../../i18n';
 import type { Rule } from '../../core/records';
 import { el } from '../../shared/dom';
-import { setNote } from '../notes';
+import { setNote, userActs } from '../notes';
 import { openUploadSet } from '../sets/uploadSet';
 import { saveSettings } from '../settings';
-import { dpi, targetEdited } from './form';
+import { dpi, outFormat, targetEdited } from './form';
 import { hidePresetNote } from './presets';
 import { boxText } from './target';
 
@@ -47,7 +47,7 @@ function fillFromRule(rule: Rule): void {
     el.height.value = boxText(rule.height);
     el.fit.value = 'exact';
   }
-  if (rule.format) el.format.value = rule.format;
+  if (rule.format) outFormat.set(rule.format);
   // A rule without a DPI clears one typed before.
   el.dpi.value = boxText(rule.dpi);
   dpi.set({ inForce: rule.dpi, pendingLength: rule.width === null && rule.length ? rule.length : null });
@@ -62,5 +62,6 @@ export function onRuleKey(event: KeyboardEvent): void {
   if (event.key !== 'Enter' || event.isComposing) return;
   if (event.shiftKey && !event.ctrlKey && !event.altKey) return;
   event.preventDefault();
+  userActs();
   void applyRule();
 }
