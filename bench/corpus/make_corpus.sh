@@ -24,26 +24,18 @@ missing=()
 for package in imagemagick libjpeg-turbo-progs libimage-exiftool-perl; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-export DEBIAN_FRONTEND=noninteractive
-# apt-get download needs the package lists, which a fresh machine may not have yet.
-if ((${#missing[@]})) || ! apt-cache show lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 >/dev/null 2>&1; then
-  $sudo apt-get update -qq
-fi
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 convert=/usr/bin/convert # ImageMagick itself, whatever else is earlier on PATH
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
-# As root, apt fetches as its own user, who cannot write into this private folder.
-sandbox=()
-[ "$(id -u)" -ne 0 ] || sandbox=(-o APT::Sandbox::User=root)
-apt-get download "${sandbox[@]}" lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 >/dev/null
-for deb in lomiri-wallpapers-16.04_*.deb lomiri-wallpapers-20.04_*.deb; do dpkg -x "$deb" x; done
-backgrounds=x/usr/share/backgrounds
+"$here/../../scripts/unpack-debs.sh" "$work" lomiri-wallpapers-16.04 lomiri-wallpapers-20.04
+backgrounds=$work/usr/share/backgrounds
 out=$work/out
 mkdir "$out"
 
