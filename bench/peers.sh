@@ -4,7 +4,8 @@
 # Pillow quality search of bench/peers/pillow_search.py, for at most 100 KB, at most 50 KB and the
 # window 20-50 KB. Beside them the floor: one decode and one full-size encode.
 #
-#   bench/peers.sh [build folder, default build]      (ZORVA_PHOTOS: the photos; REPEAT: runs, 3)
+#   bench/peers.sh [build folder, default build]      (ZORVA_PHOTOS: the photos, default
+#   bench-photos in the build folder, made by bench/corpus/make_corpus.sh; REPEAT: runs, 3)
 #
 # PEERS names the peers to run (default "imagemagick jpegoptim pillow"; empty: ours and the floor
 # only). BEFORE, the path of another bench_compress_cli (an older build kept aside), adds its rows
@@ -25,12 +26,13 @@ shopt -s nullglob
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 cli=$build/bench/compress_cli/bench_compress_cli
-photos=${ZORVA_PHOTOS:-$here/../../shared/bench/photos}
+photos=${ZORVA_PHOTOS:-$build/bench-photos}
 repeat=${REPEAT:-3}
 peers=${PEERS-imagemagick jpegoptim pillow}
 before=${BEFORE:-}
 [[ -x $cli ]] || { echo "build bench_compress_cli first: ninja -C $build bench_compress_cli" >&2; exit 1; }
 [[ -z $before || -x $before ]] || { echo "BEFORE is not a program: $before" >&2; exit 1; }
+[[ -n $(compgen -G "$photos/*.jpg") ]] || { echo "no photos in $photos: make them with bench/corpus/make_corpus.sh" >&2; exit 1; }
 
 missing=()
 for package in imagemagick jpegoptim python3-pil python3-numpy; do

@@ -33,5 +33,6 @@ function(zorva_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(bench_${name} ${B_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchmark::benchmark)
-  target_compile_definitions(bench_${name} PRIVATE ZORVA_PHOTOS="${CMAKE_SOURCE_DIR}/../shared/bench/photos")
+  # The photos bench/corpus/make_corpus.sh makes in the build folder, unless ZORVA_PHOTOS names others.
+  target_compile_definitions(bench_${name} PRIVATE ZORVA_PHOTOS="${CMAKE_BINARY_DIR}/bench-photos")
 endfunction()

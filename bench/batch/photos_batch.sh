@@ -5,11 +5,12 @@
 # another in the same run when it is installed. Slow on large photos, so not part of the test run.
 # usage: bench/batch/photos_batch.sh [BRIDGE]
 #   BRIDGE        the zorva_bridge executable (default build/tests/bridge/zorva_bridge)
-#   ZORVA_PHOTOS  the folder of photos (default ../shared/bench/photos beside the repository)
+#   ZORVA_PHOTOS  the folder of photos (default bench-photos in the build folder, made by
+#                 bench/corpus/make_corpus.sh)
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bridge=${1:-$root/build/tests/bridge/zorva_bridge}
-photos=${ZORVA_PHOTOS:-$root/../shared/bench/photos}
+photos=${ZORVA_PHOTOS:-$root/build/bench-photos}
 set --
 for photo in "$photos"/*.jpg "$photos"/*.jpeg "$photos"/*.png; do
   [ -f "$photo" ] && set -- "$@" "$photo"

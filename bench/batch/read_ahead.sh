@@ -11,7 +11,7 @@ set -euo pipefail
 shopt -s nullglob
 root=$(cd "$(dirname "$0")/../.." && pwd)
 before=$1 after=$2 pairs=${3:-5}
-photos=${ZORVA_PHOTOS:-$root/../shared/bench/photos}
+photos=${ZORVA_PHOTOS:-$root/build/bench-photos}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data

@@ -11,7 +11,8 @@ record=0
 if [[ ${1:-} == --record ]]; then record=1; shift; fi
 build=${1:-$here/../../build}
 cli=$build/bench/compress_cli/bench_compress_cli
-photos=${ZORVA_PHOTOS:-$here/../../../shared/bench/photos}
+photos=${ZORVA_PHOTOS:-$build/bench-photos}
+[[ -n $(compgen -G "$photos/*.jpg") ]] || { echo "no photos in $photos: make them with bench/corpus/make_corpus.sh" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -9,7 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 before=$1 after=$2 rounds=${3:-21}
-photos=${ZORVA_PHOTOS:-$root/../shared/bench/photos}
+photos=${ZORVA_PHOTOS:-$root/build/bench-photos}
 photo=${4:-$photos/phone_12mp_4000x3000.jpg}
 max_kb=${5:-100}
 work=$(mktemp -d)

@@ -5,11 +5,10 @@ import assert from 'node:assert/strict';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { oneWindowAtATime } from './harness.mjs';
+import { oneWindowAtATime, PHOTOS } from './harness.mjs';
 import { screenshotNow } from './road-window.mjs';
 
 const FIXTURES = resolve('../fixtures/images');
-const PHOTOS = resolve(process.env.ZORVA_PHOTOS ?? '../../../shared/bench/photos');
 const SHOTS = process.env.ZORVA_SCREENSHOTS ?? mkdtempSync(join(tmpdir(), 'zorva-checks-shots-'));
 
 let work;
@@ -20,7 +19,7 @@ before(async () => {
   const folder = join(work, 'forms');
   mkdirSync(folder);
   copyFileSync(join(FIXTURES, 'grey.jpg'), join(folder, 'a.jpg'));
-  copyFileSync(join(PHOTOS, 'web_2mp_1632x1224.jpg'), join(folder, 'b-web.jpg'));
+  copyFileSync(join(PHOTOS, 'landscape_2mp_1632x1224.jpg'), join(folder, 'b-web.jpg'));
   copyFileSync(join(FIXTURES, 'damaged.jpg'), join(folder, 'c-damaged.jpg'));
   copyFileSync(join(FIXTURES, 'interlaced.png'), join(folder, 'd.png'));
   writeFileSync(join(folder, 'notes.txt'), 'not an image');
@@ -94,7 +93,7 @@ test('a folder: one row per image with its cells, the total row and the summary'
   assert.deepEqual(a.cells.slice(0, 4), ['a.jpg', '192', '0.2', '0.2']);
   assert.match(a.cells[4], /^\d+ × \d+$/);
   assert.deepEqual(a.cells.slice(6), ['Pass', 'Inside the size limit whether the form counts 1,000 or 1,024 bytes per KB.']);
-  assert.deepEqual(b.cells.slice(0, 5), ['b-web.jpg', '665,012', '665.0', '649.4', '1,632 × 1,224']);
+  assert.deepEqual(b.cells.slice(0, 5), ['b-web.jpg', '372,484', '372.5', '363.8', '1,632 × 1,224']);
   assert.equal(b.cells[6], 'Fail');
   assert.match(b.cells[7], /Maximum 50 KB/);
   assert.deepEqual(c.cells.slice(0, 7), ['c-damaged.jpg', '300', '0.3', '0.3', '', '', 'Not read']);
@@ -102,7 +101,7 @@ test('a folder: one row per image with its cells, the total row and the summary'
   assert.deepEqual([d.cells[6], d.cells[7].startsWith('Format: ')], ['Fail', true]);
   assert.deepEqual(shown.rows.map((row) => row.verdict), ['ok', 'err', 'err', 'err']);
   assert.deepEqual(a.num, [false, true, true, true, true, false, false, false]);
-  const total = 192 + 665_012 + 300 + 132;
+  const total = 192 + 372_484 + 300 + 132;
   const summary = 'Files checked: 4. Meet the target: 1. Do not: 2. Could not be read: 1.';
   assert.deepEqual(shown.foot, [{
     cells: ['Total', total.toLocaleString('en-US'), (total / 1000).toFixed(1), (total / 1024).toFixed(1), '', '', summary],
@@ -117,7 +116,7 @@ test('only the failures; Fit the failures puts them in the file list', async () 
   await setFilter(window, true);
   const filtered = await table(window);
   assert.deepEqual(filtered.rows.map((row) => row.cells[0]), ['b-web.jpg', 'c-damaged.jpg', 'd.png']);
-  assert.equal(filtered.foot[0].cells[1], (192 + 665_012 + 300 + 132).toLocaleString('en-US'), 'the total still covers every file');
+  assert.equal(filtered.foot[0].cells[1], (192 + 372_484 + 300 + 132).toLocaleString('en-US'), 'the total still covers every file');
 
   await window.click('#folder-fit');
   assert.deepEqual(await window.exec("return [...document.querySelectorAll('#results tbody tr')].map((row) => row.dataset.file);"),
@@ -204,7 +203,7 @@ test('a folder without images, and one that cannot be read, leave the buttons di
 test('Fit the failures counts the files the list took: not a PDF, not a file listed already', async () => {
   const mixed = join(work, 'mixed');
   mkdirSync(mixed);
-  copyFileSync(join(PHOTOS, 'web_2mp_1632x1224.jpg'), join(mixed, 'big.jpg'));
+  copyFileSync(join(PHOTOS, 'landscape_2mp_1632x1224.jpg'), join(mixed, 'big.jpg'));
   copyFileSync(join(FIXTURES, 'interlaced.png'), join(mixed, 'form.png'));
   writeFileSync(join(mixed, 'form.pdf'), '%PDF-1.4 not a form');
   await checkFolder(window, mixed);

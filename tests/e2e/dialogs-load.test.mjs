@@ -6,13 +6,12 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { oneWindowAtATime } from './harness.mjs';
+import { join } from 'node:path';
+import { oneWindowAtATime, PHOTOS } from './harness.mjs';
 import { screenshotNow } from './road-window.mjs';
 
-const PHOTOS = resolve(process.env.ZORVA_PHOTOS ?? '../../../shared/bench/photos');
 const SHOTS = process.env.ZORVA_SCREENSHOTS ?? mkdtempSync(join(tmpdir(), 'zorva-dialog-shots-'));
-const PHOTO = 'portrait_exif6_3088x2056.jpg';
+const PHOTO = 'portrait_exif6_1544x1028.jpg';
 
 let work;
 const windows = oneWindowAtATime();

@@ -6,18 +6,17 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { makeHome } from './harness.mjs';
+import { join } from 'node:path';
+import { makeHome, PHOTOS } from './harness.mjs';
 import { compressAndSettle, openReadyWindow, screenshotNow } from './road-window.mjs';
 
-const PHOTOS = resolve(process.env.ZORVA_PHOTOS ?? '../../../shared/bench/photos');
 const SHOTS = process.env.ZORVA_SCREENSHOTS ?? mkdtempSync(join(tmpdir(), 'zorva-dialog-shots-'));
 
 let work;
 let window;
 const input = (name) => join(work, 'in', name);
 // 1632 × 1224: a 4:3 landscape photo.
-const PHOTO = 'web_2mp_1632x1224.jpg';
+const PHOTO = 'landscape_2mp_1632x1224.jpg';
 
 before(async () => {
   work = mkdtempSync(join(tmpdir(), 'zorva-dialogs-'));

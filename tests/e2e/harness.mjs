@@ -5,9 +5,13 @@ import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 // The product's version, identifier and image extensions, as the build reads them.
 export const product = JSON.parse(readFileSync(new URL('../../product.json', import.meta.url), 'utf8'));
+
+// The real photographs committed with the tests (tests/fixtures/photos; SOURCES.md there names them).
+export const PHOTOS = fileURLToPath(new URL('../fixtures/photos', import.meta.url));
 
 const BINARY = process.env.ZORVA_E2E_BINARY;
 if (!BINARY) throw new Error('ZORVA_E2E_BINARY names the test window');

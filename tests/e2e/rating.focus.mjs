@@ -4,12 +4,11 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { makeHome } from './harness.mjs';
+import { join } from 'node:path';
+import { makeHome, PHOTOS } from './harness.mjs';
 import { compressAndSettle, openReadyWindow } from './road-window.mjs';
 
-const PHOTOS = resolve(process.env.ZORVA_PHOTOS ?? '../../../shared/bench/photos');
-const PHOTO = 'web_2mp_1632x1224.jpg';
+const PHOTO = 'landscape_2mp_1632x1224.jpg';
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 let work;

@@ -4,12 +4,14 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { makeHome } from './harness.mjs';
+import { join } from 'node:path';
+import { makeHome, PHOTOS } from './harness.mjs';
 import { openReadyWindow, screenshotNow } from './road-window.mjs';
 
-const PHOTOS = resolve(process.env.ZORVA_PHOTOS ?? '../../../shared/bench/photos');
 const SHOTS = process.env.ZORVA_SCREENSHOTS ?? mkdtempSync(join(tmpdir(), 'zorva-road-shots-'));
+
+// Real photos, each far over the 50 KB the batch below asks for.
+const NAMES = ['landscape_2mp_1632x1224.jpg', 'portrait_exif6_1544x1028.jpg', 'stream_480x320.png'];
 
 let work;
 let home;
@@ -17,9 +19,7 @@ let window;
 before(async () => {
   work = mkdtempSync(join(tmpdir(), 'zorva-road-'));
   mkdirSync(join(work, 'in'));
-  for (const name of ['web_2mp_1632x1224.jpg', 'portrait_exif6_3088x2056.jpg', 'photo_3mp_2112x1406.png']) {
-    copyFileSync(join(PHOTOS, name), join(work, 'in', name));
-  }
+  for (const name of NAMES) copyFileSync(join(PHOTOS, name), join(work, 'in', name));
   writeFileSync(join(work, 'in', 'notes.txt'), 'not an image');
   home = makeHome();
   window = await openReadyWindow({ home });
@@ -30,7 +30,7 @@ after(async () => {
 });
 
 const input = (name) => join(work, 'in', name);
-const IMAGES = ['web_2mp_1632x1224.jpg', 'portrait_exif6_3088x2056.jpg', 'photo_3mp_2112x1406.png'].map(input);
+const IMAGES = NAMES.map(input);
 
 function values(w, ids) {
   return w.exec('return arguments[0].map((id) => document.getElementById(id).value);', ids);
