@@ -135,16 +135,16 @@ TEST(LocalizedMessage, CommonFileErrorsAreWordedByThePage) {
     int errno_value;
     const char* key;
   } known[] = {
-      {ENOENT, "system.notFound"},     {EACCES, "system.permissionDenied"},
+      {ENOENT, "system.notFound"},        {EACCES, "system.permissionDenied"},
       {EPERM, "system.permissionDenied"}, {ENOSPC, "system.noSpace"},
-      {EFBIG, "system.fileTooLarge"},  {ENAMETOOLONG, "system.nameTooLong"},
-      {EROFS, "system.readOnly"},      {EISDIR, "system.isDirectory"},
+      {EFBIG, "system.fileTooLarge"},     {ENAMETOOLONG, "system.nameTooLong"},
+      {EROFS, "system.readOnly"},         {EISDIR, "system.isDirectory"},
       {EMLINK, "system.tooManyLinks"},
   };
   for (const auto& c : known) {
-    EXPECT_EQ(system_error_message("engine.openFailed", c.errno_value),
-              message("engine.openFailed",
-                      std::string(R"({"error":"\u0001)") + c.key + R"(\u0001{}"})"))
+    EXPECT_EQ(
+        system_error_message("engine.openFailed", c.errno_value),
+        message("engine.openFailed", std::string(R"({"error":"\u0001)") + c.key + R"(\u0001{}"})"))
         << c.key;
   }
   EXPECT_EQ(system_error_key(std::make_error_code(std::errc::no_space_on_device)),

@@ -127,7 +127,8 @@ TEST(SaveRecordFile, FailedWriteIsReportedAndKeepsTheOldRecord) {
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(),
-            localized_message("record.saveFailed", {{"error", localized_message("system.fileTooLarge")}}));
+            localized_message("record.saveFailed",
+                              {{"error", localized_message("system.fileTooLarge")}}));
   EXPECT_EQ(TempFolder::read(temp.path("big.csv")), "old record");
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.root()), fs::directory_iterator()), 1);
 }
