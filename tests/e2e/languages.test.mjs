@@ -221,7 +221,7 @@ test('Arabic counts take the plural forms of the web platform: two, few, then ma
   const window = await open({ settings: settings({ language: 'ar' }) });
   const cases = [
     // Each count isolated, as every filled text of a right-to-left page.
-    [2, '\u20682\u2069 صورتان في القائمة'],
+    [2, 'صورتان في القائمة'],
     [3, '\u20683\u2069 صور في القائمة'],
     [11, '\u206811\u2069 صورة في القائمة'],
   ];

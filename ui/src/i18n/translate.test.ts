@@ -103,6 +103,8 @@ describe('decodeMessage', () => {
       'The form gives 3.25 × 4.5 cm. Pixels depend on a resolution, so type the DPI the form asks for and choose Convert to pixels.'],
     ['a width and a height are not grouped, a count is', message('row.resized', '{"fromh":"1224","fromw":"1632","h":"472","kb":"1000","w":"629"}'),
       'Resized to 629x472 (from 1632x1224) to reach the 1,000 KB target'],
+    ['a side of a picture alone is not grouped either', message('check.width.max', '{"ask":"1200","found":"1632"}'),
+      'Width: 1632 px, at most 1200 px asked'],
     ['a common file error is worded by the page', message('record.saveFailed', JSON.stringify({ error: message('system.noSpace', '{}') })),
       'Could not save the record: No space left on device'],
     ['arguments that are not JSON leave the placeholders', message('engine.openFailed', '{error:'), 'Open failed: {error}'],

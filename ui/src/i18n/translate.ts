@@ -67,9 +67,9 @@ const FIXED_NUMBERS: Args = { decimalBytes: 1000, binaryBytes: 1024 };
 // written in the system's number format, without grouping inside a width and a height. In a
 // right-to-left page every filled argument is isolated, and a width and height read width first,
 // left to right.
-function fill(text: string, args?: Args): string {
+function fill(text: string, args?: Args, sides: readonly string[] = []): string {
   const values = args ? { ...FIXED_NUMBERS, ...args } : FIXED_NUMBERS;
-  const paired = new Set<string>();
+  const paired = new Set<string>(sides);
   for (const [pair] of text.matchAll(SIZE_PAIR)) for (const [, name] of pair.matchAll(PLACEHOLDER)) paired.add(name!);
   const template = isolating() ? text.replace(SIZE_PAIR, leftToRight) : text;
   return template.replace(PLACEHOLDER, (whole, name: string) => {
@@ -80,8 +80,20 @@ function fill(text: string, args?: Args): string {
   });
 }
 
+// Sides of a picture that texts give one at a time ("Width: {found} px"): no grouping either.
+const SIDES: Readonly<Record<string, readonly string[]>> = {
+  'check.height.exact': ['found', 'ask'],
+  'check.height.max': ['found', 'ask'],
+  'check.width.exact': ['found', 'ask'],
+  'check.width.max': ['found', 'ask'],
+  'engine.losslessMissed': ['side'],
+  'engine.targetMissed': ['side'],
+  'set.rule.height': ['h'],
+  'set.rule.width': ['w'],
+};
+
 export function translate(key: string, args?: Args): string {
-  return fill(lookup(key), args);
+  return fill(lookup(key), args, SIDES[key]);
 }
 
 // For keys built from the core's data (a preset id, a group name): the core's own text where no
