@@ -166,7 +166,7 @@ test('a change of language rewrites every text the page wrote, notes from their 
     banner: 'No se añadió nada: ninguno de esos archivos es una imagen que Zorva pueda leer.',
     count: '2 imágenes en la lista',
     queued: '2 imágenes preparadas, en la lista de abajo',
-    statuses: ['en cola', 'en cola'],
+    statuses: ['En cola', 'En cola'],
     buttons: ['Elegir archivos…', 'Comprimir', 'Suelta más imágenes aquí', 'Idioma · Español'],
     privacy: ' Sin cuenta, sin inicio de sesión, sin telemetría.',
     heads: ['Archivo', 'Entrada', 'Salida', 'Dimensiones', 'Estado', 'Acciones'],
