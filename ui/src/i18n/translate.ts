@@ -59,9 +59,10 @@ export function joinIsolated(parts: readonly string[], separator: string): strin
   return parts.map(isolate).join(separator);
 }
 
-// Numbers that texts quote rather than count (how many bytes make a KB) are placeholders too, so
-// that they are written like every other number on the page.
-const FIXED_NUMBERS: Args = { decimalBytes: 1000, binaryBytes: 1024 };
+// Numbers that texts quote rather than count (how many bytes make a KB, {dec} or {bin}) are
+// placeholders too, so that they are written like every other number on the page. The names are
+// short because the pseudo-locale lengthens a text by its length, placeholders counted.
+const FIXED_NUMBERS: Args = { dec: 1000, bin: 1024 };
 
 // One pass, so an argument that itself holds braces is never filled again. A number argument is
 // written in the system's number format, without grouping inside a width and a height. In a
