@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { basename, join, resolve } from 'node:path';
 import { openWindow } from './harness.mjs';
 import { screenshotNow } from './road-window.mjs';
 import { readCsv } from './csv.mjs';
@@ -20,19 +20,19 @@ const SHOTS = process.env.ZORVA_SCREENSHOTS ?? mkdtempSync(join(tmpdir(), 'zorva
 const SYSTEMS = [
   {
     locale: 'en-US', language: 'en', bytes: '665,012', kb: ['665.0', '649.4'], sides: '1632 × 1224',
-    lengths: ['3.5', '4.5'], perKb: ['1,000', '1,024'], foreign: /\d\u202f\d|\d,\d(?!\d\d)|[\u0660-\u0669]/,
+    lengths: ['3.5', '4.5'], perKb: ['1,000', '1,024'], gone: 'Stat failed: No such file or directory', foreign: /\d\u202f\d|\d,\d(?!\d\d)|[\u0660-\u0669]/,
   },
   {
     locale: 'fr-FR', language: 'fr', bytes: '665\u202f012', kb: ['665,0', '649,4'], sides: '1632 × 1224',
-    lengths: ['3,5', '4,5'], perKb: ['1\u202f000', '1\u202f024'], foreign: /\d\.\d|\d,\d{3}|[\u0660-\u0669]/,
+    lengths: ['3,5', '4,5'], perKb: ['1\u202f000', '1\u202f024'], gone: 'Fichier ou dossier introuvable', foreign: /\d\.\d|\d,\d{3}|[\u0660-\u0669]/,
   },
   {
     locale: 'es-ES', language: 'es', bytes: '665.012', kb: ['665,0', '649,4'], sides: '1632 × 1224',
-    lengths: ['3,5', '4,5'], perKb: ['1000', '1024'], foreign: /\d\.\d(?!\d\d)|\d,\d{3}|[\u0660-\u0669]/,
+    lengths: ['3,5', '4,5'], perKb: ['1000', '1024'], gone: 'No existe el archivo o la carpeta', foreign: /\d\.\d(?!\d\d)|\d,\d{3}|[\u0660-\u0669]/,
   },
   {
     locale: 'ar-EG', language: 'ar', bytes: '٦٦٥٬٠١٢', kb: ['٦٦٥٫٠', '٦٤٩٫٤'], sides: '١٦٣٢ × ١٢٢٤',
-    lengths: ['٣٫٥', '٤٫٥'], perKb: ['١٬٠٠٠', '١٬٠٢٤'], foreign: /[0-9]/,
+    lengths: ['٣٫٥', '٤٫٥'], perKb: ['١٬٠٠٠', '١٬٠٢٤'], gone: 'لا يوجد ملف أو مجلد بهذا الاسم', foreign: /[0-9]/,
   },
 ];
 
@@ -65,7 +65,8 @@ async function convertLength(w) {
 async function checkFile(w, file) {
   w.setDialogScript({ open: [file] });
   await w.click('#check');
-  await w.waitFor("return document.getElementById('check-heading').textContent.includes('b-web') && document.getElementById('check-verdict').className !== 'note'");
+  await w.waitFor("return document.getElementById('check-heading').textContent.includes(arguments[0]) && document.getElementById('check-verdict').className !== 'note'",
+    {}, basename(file));
   return w.exec("return [...document.querySelectorAll('#check-clauses li')].map((li) => li.textContent);");
 }
 
@@ -102,6 +103,12 @@ for (const system of SYSTEMS) {
       const list = clauses.join('\n');
       for (const number of [system.bytes, ...system.perKb]) assert.ok(list.includes(number), `${number} in ${list}`);
       assert.doesNotMatch(list, system.foreign, list);
+
+      // A file that is gone: the system's error in the page's own words.
+      await checkFile(w, join(work, 'gone.jpg'));
+      const gone = seen(await w.text('#check-verdict'));
+      assert.ok(gone.endsWith(system.gone), gone);
+      assert.doesNotMatch(gone, /os error/);
 
       // The folder table: bytes grouped, tenths of a KB, sides without grouping.
       const table = await checkFolder(w, join(work, 'forms'));
