@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace zorva {
 namespace {
@@ -63,7 +64,28 @@ ErrorText system_error_text(const std::error_code& error) {
   return ErrorText{error.message() + " (os error " + std::to_string(error.value()) + ")"};
 }
 
+std::string_view system_error_key(const std::error_code& error) {
+  static constexpr std::pair<std::errc, std::string_view> kKeys[] = {
+      {std::errc::no_such_file_or_directory, "system.notFound"},
+      {std::errc::permission_denied, "system.permissionDenied"},
+      {std::errc::operation_not_permitted, "system.permissionDenied"},
+      {std::errc::no_space_on_device, "system.noSpace"},
+      {std::errc::file_too_large, "system.fileTooLarge"},
+      {std::errc::filename_too_long, "system.nameTooLong"},
+      {std::errc::read_only_file_system, "system.readOnly"},
+      {std::errc::is_a_directory, "system.isDirectory"},
+      {std::errc::too_many_links, "system.tooManyLinks"},
+  };
+  for (const auto& [code, key] : kKeys)
+    if (error == code) return key;
+  return {};
+}
+
 std::string system_error_message(std::string_view key, const std::error_code& error) {
+  // The page words the common errors in its own language, nested as a message of their own; any
+  // other error keeps the system's text.
+  const std::string_view known = system_error_key(error);
+  if (!known.empty()) return localized_message(key, {{"error", localized_message(known)}});
   return localized_message(key, {{"error", system_error_text(error)}});
 }
 

@@ -47,7 +47,13 @@ struct MessageArg {
 // Never fails.
 std::string localized_message(std::string_view key, const std::vector<MessageArg>& args = {});
 
-// The message for `key` whose one argument, error, is the system's text for `error`.
+// The key of the page's own wording for a common file error (not found, permission denied, no
+// space left, file too large, name too long, read-only file system, is a directory, too many
+// links), or an empty view for any other error.
+std::string_view system_error_key(const std::error_code& error);
+
+// The message for `key` whose one argument, error, is the page's wording for a common file error
+// (itself a message without arguments), else the system's text for `error`.
 std::string system_error_message(std::string_view key, const std::error_code& error);
 // The same for an errno value.
 std::string system_error_message(std::string_view key, int errno_value);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -125,6 +126,36 @@ TEST(LocalizedMessage, SystemErrorsCarryTheirCode) {
   const auto error = std::make_error_code(std::errc::no_such_file_or_directory);
   EXPECT_EQ(system_error_text(error).text,
             error.message() + " (os error " + std::to_string(error.value()) + ")");
+}
+
+// The common file errors travel as a message of their own, which the page words in its language;
+// the code may come from errno (the system category) or from the portable conditions.
+TEST(LocalizedMessage, CommonFileErrorsAreWordedByThePage) {
+  const struct {
+    int errno_value;
+    const char* key;
+  } known[] = {
+      {ENOENT, "system.notFound"},        {EACCES, "system.permissionDenied"},
+      {EPERM, "system.permissionDenied"}, {ENOSPC, "system.noSpace"},
+      {EFBIG, "system.fileTooLarge"},     {ENAMETOOLONG, "system.nameTooLong"},
+      {EROFS, "system.readOnly"},         {EISDIR, "system.isDirectory"},
+      {EMLINK, "system.tooManyLinks"},
+  };
+  for (const auto& c : known) {
+    EXPECT_EQ(
+        system_error_message("engine.openFailed", c.errno_value),
+        message("engine.openFailed", std::string(R"({"error":"\u0001)") + c.key + R"(\u0001{}"})"))
+        << c.key;
+  }
+  EXPECT_EQ(system_error_key(std::make_error_code(std::errc::no_space_on_device)),
+            "system.noSpace");
+  // Any other error keeps the system's own text and code.
+  for (const int other : {EINVAL, ENOTDIR, EIO, ELOOP}) {
+    const std::error_code error(other, std::system_category());
+    EXPECT_EQ(system_error_key(error), "");
+    EXPECT_EQ(system_error_message("record.saveFailed", other),
+              localized_message("record.saveFailed", {{"error", system_error_text(error)}}));
+  }
 }
 
 }  // namespace

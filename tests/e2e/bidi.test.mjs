@@ -60,11 +60,11 @@ async function assertDrawnLeftToRight(window, selector, pieces) {
 
 test('an English error inside an Arabic message is drawn whole, in its own order, after the Arabic text', async () => {
   const window = await windows.open();
-  // One failure from the core itself (a file that is gone), then errors as the core would word
-  // them whose first or last character is neither Arabic nor Latin.
+  // A system error the page has no wording of its own for, then errors as the core would word them
+  // whose first or last character is neither Arabic nor Latin.
   const M = (key, error) => `\u0001${key}\u0001${JSON.stringify({ error })}`;
   const cases = [
-    [null, ['No such file', '(os error', '2)', 'فشل']],
+    [M('engine.statFailed', 'Input/output error (os error 5)'), ['Input/output', '(os error', '5)', 'فشل']],
     [M('engine.decodeFailed', '"a.jpg" is not an image.'), ['"a.jpg"', 'is not', 'image.', 'فشل']],
     [M('record.saveFailed', '-1 bytes written'), ['-1', 'bytes', 'written', 'تعذّر']],
   ];

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { oneWindowAtATime, PHOTOS } from './harness.mjs';
 import { screenshotNow } from './road-window.mjs';
+import { readCsv } from './csv.mjs';
 
 const FIXTURES = resolve('../fixtures/images');
 const SHOTS = process.env.ZORVA_SCREENSHOTS ?? mkdtempSync(join(tmpdir(), 'zorva-checks-shots-'));
@@ -93,7 +94,7 @@ test('a folder: one row per image with its cells, the total row and the summary'
   assert.deepEqual(a.cells.slice(0, 4), ['a.jpg', '192', '0.2', '0.2']);
   assert.match(a.cells[4], /^\d+ × \d+$/);
   assert.deepEqual(a.cells.slice(6), ['Pass', 'Inside the size limit whether the form counts 1,000 or 1,024 bytes per KB.']);
-  assert.deepEqual(b.cells.slice(0, 5), ['b-web.jpg', '372,484', '372.5', '363.8', '1,632 × 1,224']);
+  assert.deepEqual(b.cells.slice(0, 5), ['b-web.jpg', '372,484', '372.5', '363.8', '1632 × 1224']);
   assert.equal(b.cells[6], 'Fail');
   assert.match(b.cells[7], /Maximum 50 KB/);
   assert.deepEqual(c.cells.slice(0, 7), ['c-damaged.jpg', '300', '0.3', '0.3', '', '', 'Not read']);
@@ -126,28 +127,6 @@ test('only the failures; Fit the failures puts them in the file list', async () 
   await setFilter(window, false);
 });
 
-// The cells of a CSV text as the core writes it: a byte-order mark, rows ending in CR LF.
-function readCsv(text) {
-  assert.ok(text.startsWith('\uFEFF'));
-  assert.ok(text.endsWith('\r\n'));
-  const rows = [];
-  let row = [];
-  let cell = '';
-  let quoted = false;
-  for (let i = 1; i < text.length; ++i) {
-    const ch = text[i];
-    if (quoted) {
-      if (ch === '"' && text[i + 1] === '"') (cell += '"'), ++i;
-      else if (ch === '"') quoted = false;
-      else cell += ch;
-    } else if (ch === '"') quoted = true;
-    else if (ch === ',') row.push(cell), (cell = '');
-    else if (ch === '\r' && text[i + 1] === '\n') row.push(cell), rows.push(row), (row = []), (cell = ''), ++i;
-    else cell += ch;
-  }
-  return rows;
-}
-
 test('the record saved as a CSV holds the header, every row and the total; a folder that cannot be written leaves no file', async () => {
   const csv = join(work, 'record.csv');
   await setFilter(window, true);
@@ -162,7 +141,10 @@ test('the record saved as a CSV holds the header, every row and the total; a fol
   await setFilter(window, false);
   const shown = await table(window);
   const foot = shown.foot[0].cells;
-  const expected = [shown.head, ...shown.rows.map((row) => row.cells), [...foot.slice(0, 6), '', foot[6]]];
+  // The number cells hold plain numbers: the page's "372,484" is 372484 in the sheet.
+  const plain = (cells) => cells.map((text, index) => (index >= 1 && index <= 3 ? text.replaceAll(',', '') : text));
+  const expected = [shown.head, ...shown.rows.map((row) => plain(row.cells)), plain([...foot.slice(0, 6), '', foot[6]])];
+  assert.equal(expected[2][1], '372484');
   assert.deepEqual(readCsv(readFileSync(csv, 'utf8')), expected);
 
   const unwritable = join(work, 'plain-file', 'record.csv');

@@ -58,7 +58,7 @@ test('only image files are added, each once, and the banner says why nothing was
   await window.drop(['/p/photo.JPG', '/p/a.jfif', 'C:\\p\\b.exr', '/p/archive.zip', '/p/no-point', '/p.jpg/folder']);
   assert.deepEqual(await listed(), {
     names: ['photo.JPG', 'a.jfif', 'b.exr'],
-    statuses: ['queued', 'queued', 'queued'],
+    statuses: ['Queued', 'Queued', 'Queued'],
     banner: null,
     counts: ['3 images in the list', '3 images ready, listed below', ''],
     shown: [true, true, true, false, 'Drop more images here'],
@@ -113,7 +113,7 @@ test('a batch of the real core fills each listed row from its progress, and igno
     const out = /^Within range: (\d+) KB \(limits 1 to 500 KB\)$/.exec(withinRow[4].parts[0][2]);
     assert.ok(out, withinRow[4].parts[0][2]);
     assert.equal(withinRow[4].parts[0][1], 'ok');
-    assert.deepEqual([withinRow[0].parts[0][2], ...withinRow.slice(1, 4).map((cell) => cell.text)], ['within.jpg', '437 KB', `${out[1]} KB`, '2,400×1,600']);
+    assert.deepEqual([withinRow[0].parts[0][2], ...withinRow.slice(1, 4).map((cell) => cell.text)], ['within.jpg', '437 KB', `${out[1]} KB`, '2400×1600']);
     assert.match(withinRow[4].parts[1][2], /^Size: \d+ KB at 1,024 bytes per KB, \d+ KB at 1,000 bytes per KB$/);
     assert.equal(withinRow[4].parts[1][1], 'note');
     const output = items.find((item) => item.file === within).result.output;
@@ -122,11 +122,11 @@ test('a batch of the real core fills each listed row from its progress, and igno
       ['BUTTON', 'link compare-btn', 'Compare', "See the original beside this file at the file's real pixels, before you upload it."],
     ]);
 
-    assert.deepEqual([plainRow[4].parts[0][1], plainRow[4].parts[0][2]], ['ok', 'done']);
+    assert.deepEqual([plainRow[4].parts[0][1], plainRow[4].parts[0][2]], ['ok', 'Done']);
     assert.deepEqual(smallRow.slice(1, 4).map((cell) => cell.text), ['1 KB', '1 KB', '16×12']);
     assert.deepEqual(smallRow[4].parts[0].slice(1, 3), ['err',
       'Below the minimum: 1 KB (limits 500 to 600 KB). This image cannot reach 500 KB at its own size, and Zorva does not enlarge an image to gain bytes.']);
-    assert.deepEqual([goneRow[0].parts[0][2], ...goneRow.slice(1).map((cell) => cell.text)], ['gone.jpg', '', '', '', 'stat failed: No such file or directory (os error 2)', '']);
+    assert.deepEqual([goneRow[0].parts[0][2], ...goneRow.slice(1).map((cell) => cell.text)], ['gone.jpg', '', '', '', 'Stat failed: No such file or directory', '']);
     assert.equal(goneRow[4].parts[0][1], 'err');
 
     // Show asks the desktop to reveal the output.
@@ -150,7 +150,7 @@ test('a batch of the real core fills each listed row from its progress, and igno
       return [[...document.querySelectorAll('#results tbody td:nth-child(5)')].map((td) => td.textContent),
               [...document.querySelectorAll('#results tbody td.num')].map((td) => td.textContent).join(''),
               document.getElementById('results-hint').textContent, document.getElementById('banner').textContent];`);
-    assert.deepEqual(reset, [['queued', 'queued', 'queued', 'queued'], '', '', 'Nothing added: those images are already in the list.']);
+    assert.deepEqual(reset, [['Queued', 'Queued', 'Queued', 'Queued'], '', '', 'Nothing added: those images are already in the list.']);
   } finally {
     await own.close();
   }

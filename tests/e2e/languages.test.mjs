@@ -166,7 +166,7 @@ test('a change of language rewrites every text the page wrote, notes from their 
     banner: 'No se añadió nada: ninguno de esos archivos es una imagen que Zorva pueda leer.',
     count: '2 imágenes en la lista',
     queued: '2 imágenes preparadas, en la lista de abajo',
-    statuses: ['en cola', 'en cola'],
+    statuses: ['En cola', 'En cola'],
     buttons: ['Elegir archivos…', 'Comprimir', 'Suelta más imágenes aquí', 'Idioma · Español'],
     privacy: ' Sin cuenta, sin inicio de sesión, sin telemetría.',
     heads: ['Archivo', 'Entrada', 'Salida', 'Dimensiones', 'Estado', 'Acciones'],
@@ -222,7 +222,7 @@ test('Arabic counts take the plural forms of the web platform: two, few, then ma
   const window = await open({ settings: settings({ language: 'ar' }) });
   const cases = [
     // Each count isolated, as every filled text of a right-to-left page.
-    [2, '\u20682\u2069 صورتان في القائمة'],
+    [2, 'صورتان في القائمة'],
     [3, '\u20683\u2069 صور في القائمة'],
     [11, '\u206811\u2069 صورة في القائمة'],
   ];

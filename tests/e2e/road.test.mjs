@@ -82,7 +82,7 @@ async function compressAndWatch(w) {
     window.__zorvaDeliver = (name, payload) => {
       deliver(name, payload);
       if (name !== 'zorva://progress') return;
-      const filled = [...document.querySelectorAll('#results tbody td:nth-child(5)')].map((c) => c.textContent !== 'queued');
+      const filled = [...document.querySelectorAll('#results tbody td:nth-child(5)')].map((c) => c.textContent !== 'Queued');
       window.__seen.push({ file: payload.file, filled, busy: document.getElementById('go').textContent === 'Compressing…' });
     };`);
   await w.click('#go');
@@ -142,7 +142,7 @@ test('a size in centimetres waits for a DPI, then becomes pixels', async () => {
     await window.exec("document.getElementById('dpi').value = '';");
     await window.type('#dpi', wrong);
     await window.click('#dpi-apply');
-    assert.equal(await window.text('#rule-note'), 'Type a DPI between 1 and 2400.');
+    assert.equal(await window.text('#rule-note'), 'Type a DPI between 1 and 2,400.');
   }
   await window.exec("document.getElementById('dpi').value = '';");
   await window.type('#dpi', '299.6');
@@ -239,7 +239,7 @@ test('a batch the core refuses leaves every row queued and done at 0', async () 
   await window.exec("document.getElementById('maxkb').value = '50.5';");
   await compressAndWatch(window);
   assert.match(await window.text('#banner'), /^The batch stopped: invalid args `args` for command `compress_batch`: /);
-  assert.deepEqual((await rows(window)).map((r) => [r.status, r.output]), [['queued', null], ['queued', null], ['queued', null]]);
+  assert.deepEqual((await rows(window)).map((r) => [r.status, r.output]), [['Queued', null], ['Queued', null], ['Queued', null]]);
   assert.equal(await window.text('#results-hint'), '0 of 3 done');
   assert.equal(await window.exec("return document.getElementById('go').disabled;"), false);
 });

@@ -56,24 +56,24 @@ test('the core\'s messages are shown as text, and the ones the page cannot read 
   const window = await open();
   const cases = [
     // [progress item, the status cell's spans]
-    [{ error: M('engine.openFailed', '{"error":"<b>no</b>"}') }, [['err', 'open failed: <b>no</b>']]],
-    [{ error: M('engine.openFailed', '{error:') }, [['err', 'open failed: {error}']]],
-    [{ error: M('engine.openFailed', 'null') }, [['err', 'open failed: {error}']]],
+    [{ error: M('engine.openFailed', '{"error":"<b>no</b>"}') }, [['err', 'Open failed: <b>no</b>']]],
+    [{ error: M('engine.openFailed', '{error:') }, [['err', 'Open failed: {error}']]],
+    [{ error: M('engine.openFailed', 'null') }, [['err', 'Open failed: {error}']]],
     [{ error: M('engine.noSuchThing', '{}') }, [['err', 'engine.noSuchThing']]],
     [{ error: M('check.bytes', '{"bytes":"1234567"}') }, [['err', 'Exact size: 1,234,567 bytes']]],
     [{ error: M('check.bytes', '{"bytes":"1234567a"}') }, [['err', 'Exact size: 1234567a bytes']]],
-    [{ error: M('batch.stopped', JSON.stringify({ error: M('engine.decodeFailed', '{"error":"bad"}') })) }, [['err', 'The batch stopped: decode failed: bad']]],
+    [{ error: M('batch.stopped', JSON.stringify({ error: M('engine.decodeFailed', '{"error":"bad"}') })) }, [['err', 'The batch stopped: Decode failed: bad']]],
     [{ error: 'write failed: disk full' }, [['err', 'write failed: disk full']]],
-    [{ error: '' }, [['err', 'failed']]],
-    [{ error: null }, [['err', 'failed']]],
+    [{ error: '' }, [['err', 'Failed']]],
+    [{ error: null }, [['err', 'Failed']]],
     // A warning that leaves the minimum met asks for a look, in the warning's colour.
     [{ result: {
       input: '/p/case-10.jpg', output: '/p/case-10-zorva.jpg', inBytes: 5000, outBytes: 4000, quality: 10, width: 1200, height: 1600,
       notes: [M('row.converted', '{"h":"1600","w":"1200"}')], sizeCounts: '<i>counts</i>', verdict: null, floorMissed: false,
       warning: M('engine.targetMissed', '{"kb":"3","side":"64"}'),
     } }, [
-      ['warn', 'check this: could not reach the target of 3 KB even at minimum quality and a 64px shortest side'],
-      ['note', 'converted, 1,200x1,600 kept'],
+      ['warn', 'Check this: Could not reach the target of 3 KB even at minimum quality and a 64px shortest side'],
+      ['note', 'Converted, 1200x1600 kept'],
       ['note', '<i>counts</i>'],
     ]],
   ];

@@ -202,8 +202,8 @@ TEST(CheckAgainstTarget, ErrorsEndTheCheck) {
   TempFolder folder;
   Result<CheckReport> missing = check_against_target(folder.root() / "gone.jpg", Target{});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), message("engine.statFailed",
-                                     R"j({"error":"No such file or directory (os error 2)"})j"));
+  EXPECT_EQ(missing.error(),
+            message("engine.statFailed", R"j({"error":"\u0001system.notFound\u0001{}"})j"));
 
   Result<CheckReport> damaged =
       check_against_target(copy_fixture(folder, "damaged.jpg", "d.jpg"), Target{.maxKb = 10});

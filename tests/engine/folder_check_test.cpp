@@ -84,8 +84,8 @@ TEST(ListFolder, MissingFolderFails) {
   TempFolder folder;
   Result<std::vector<std::filesystem::path>> paths = list_folder(folder.root() / "absent");
   ASSERT_FALSE(paths);
-  EXPECT_EQ(paths.error(), message("folder.readFailed",
-                                   R"j({"error":"No such file or directory (os error 2)"})j"));
+  EXPECT_EQ(paths.error(),
+            message("folder.readFailed", R"j({"error":"\u0001system.notFound\u0001{}"})j"));
 
   // A folder path holding a NUL byte is not the folder named by the text before it.
   write_file(folder, "a.png", "x");

@@ -69,9 +69,9 @@ TEST(OpenAndDecode, EachFailureHasItsKey) {
   };
   const Case cases[] = {
       {folder.root() / "missing.png",
-       message("engine.openFailed", R"j({"error":"No such file or directory (os error 2)"})j")},
+       message("engine.openFailed", R"j({"error":"\u0001system.notFound\u0001{}"})j")},
       {folder.root() / "album.png",
-       message("engine.detectFailed", R"j({"error":"Is a directory (os error 21)"})j")},
+       message("engine.detectFailed", R"j({"error":"\u0001system.isDirectory\u0001{}"})j")},
       {write_file(folder, "notes.txt", "plain words, no picture"),
        message("engine.decodeFailed", R"j({"error":")j")},
       {write_file(folder, "empty.png", ""), message("engine.decodeFailed", R"j({"error":")j")},

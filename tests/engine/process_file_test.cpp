@@ -113,8 +113,7 @@ TEST(ProcessFile, FailuresBeforeTheWriteCreateNothing) {
     std::string error;
   } cases[] = {
       {temp.path("missing.png"), Options{},
-       localized_message("engine.statFailed",
-                         {{"error", "No such file or directory (os error 2)"}})},
+       localized_message("engine.statFailed", {{"error", localized_message("system.notFound")}})},
       {temp.path("notes.png"), Options{}, open_and_decode(temp.path("notes.png")).error()},
       // The text before the NUL names photo.png; the whole path names no file.
       {photo + std::string("\0.png", 5), Options{},

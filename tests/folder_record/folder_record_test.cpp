@@ -100,9 +100,9 @@ TEST(SaveRecordFile, FailuresAreLocalizedWithTheSystemText) {
     std::string path;
     std::string error;
   } cases[] = {
-      {temp.path("missing/record.csv"), "No such file or directory (os error 2)"},
+      {temp.path("missing/record.csv"), localized_message("system.notFound")},
       {temp.path("file/record.csv"), "Not a directory (os error 20)"},
-      {temp.root().string(), "Is a directory (os error 21)"},
+      {temp.root().string(), localized_message("system.isDirectory")},
       // The system would end the path at the NUL and write over "file".
       {temp.path("file") + std::string("\0.csv", 5), "Invalid argument (os error 22)"},
   };
@@ -127,7 +127,8 @@ TEST(SaveRecordFile, FailedWriteIsReportedAndKeepsTheOldRecord) {
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(),
-            localized_message("record.saveFailed", {{"error", "File too large (os error 27)"}}));
+            localized_message("record.saveFailed",
+                              {{"error", localized_message("system.fileTooLarge")}}));
   EXPECT_EQ(TempFolder::read(temp.path("big.csv")), "old record");
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.root()), fs::directory_iterator()), 1);
 }

@@ -1,7 +1,7 @@
 // The compare dialog: the core draws the original, brought to the output's pixels, beside the
 // output, with the middle of each at real size below.
 
-import { decodeMessage, formatCount, translate } from '../i18n';
+import { decodeMessage, translate } from '../i18n';
 import { el } from '../shared/dom';
 import { fileName } from '../shared/imageFiles';
 import type { Focus } from '../core/records';
@@ -13,7 +13,7 @@ export function openCompare(input: string, output: string, w: number, h: number,
     const image = el.compareImg;
     const name = fileName(output);
     el.compareTitle.textContent = translate('compare.title', { name });
-    el.compareHint.textContent = translate('compare.hint', { w: formatCount(w), h: formatCount(h) });
+    el.compareHint.textContent = translate('compare.hint', { w, h });
     el.compareNote.textContent = translate('compare.loading');
     el.compareNote.hidden = false;
     image.hidden = true;

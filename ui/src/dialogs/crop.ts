@@ -13,7 +13,7 @@ export function openCrop(path: string, w: number, h: number, start: Focus): Prom
   return new Promise((answer) => {
     const image = el.cropImg;
     const frame = el.cropFrame;
-    el.cropTitle.textContent = translate('crop.title', { w: String(w), h: String(h), name: fileName(path) });
+    el.cropTitle.textContent = translate('crop.title', { w, h, name: fileName(path) });
     el.cropNote.textContent = translate('crop.loading');
     el.cropNote.hidden = false;
     frame.hidden = true;

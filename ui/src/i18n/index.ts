@@ -5,6 +5,11 @@ export { LANGUAGES, type Choice, type Language } from './languages';
 export {
   decodeMessage,
   formatCount,
+  formatNumber,
+  formatPixels,
+  formatTenths,
+  numberStyle,
+  type NumberStyle,
   isolate,
   joinIsolated,
   listText,
@@ -13,6 +18,7 @@ export {
   pseudoLocalize,
   translate,
   translateOr,
+  withoutIsolates,
   type Args,
 } from './translate';
 export {

@@ -33,10 +33,15 @@ describe.each(LANGUAGES.map((language) => language.code))('the %s table', (code)
     }
   });
 
+  // An Arabic word for one or for two carries its number ("صورتان", two pictures; "صورة واحدة",
+  // one picture): those forms leave the count out.
+  const countInWord = (key: string) => code === 'ar' && /\.(one|two)$/.test(key) && families.has(base(key));
+
   test('gives every text the placeholders of its English text, as plain one-line text', () => {
     for (const [key, text] of Object.entries(table)) {
       const english = ENGLISH[key] ?? ENGLISH[`${base(key)}.other`]!;
-      expect(placeholders(text), key).toEqual(placeholders(english));
+      const expected = placeholders(english).filter((name) => !(countInWord(key) && name === 'n'));
+      expect(placeholders(text), key).toEqual(expected);
       expect(text, key).not.toMatch(/[<>\n\r]/);
       expect(text.trim(), key).not.toBe('');
     }
@@ -44,7 +49,7 @@ describe.each(LANGUAGES.map((language) => language.code))('the %s table', (code)
 });
 
 test('English holds every key of the page, with eight plural families', () => {
-  expect(Object.keys(ENGLISH)).toHaveLength(291);
+  expect(Object.keys(ENGLISH)).toHaveLength(299);
   expect([...families].sort()).toEqual([
     'drop.queued', 'drop.release', 'results.count', 'rule.setFound', 'set.done', 'set.doneSkipped', 'set.heading', 'set.skipped',
   ]);

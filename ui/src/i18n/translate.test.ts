@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { pinDefaultLocale } from '../testing/locale';
 import { state, type Language } from './languages';
-import { decodeMessage, joinIsolated, pluralText, pseudoLocalize, translate, translateOr } from './translate';
+import { decodeMessage, joinIsolated, numberStyle, pluralText, pseudoLocalize, translate, translateOr } from './translate';
 
 // The language in force, as the language choice leaves it.
 function setLanguage(language: Language): void {
@@ -52,7 +52,8 @@ describe('pluralText', () => {
   test.each([
     // In a right-to-left page every filled argument is isolated (U+2068 … U+2069).
     ['ar', 0, '\u20680\u2069 صورة في القائمة'],
-    ['ar', 2, '\u20682\u2069 صورتان في القائمة'],
+    ['ar', 1, 'صورة واحدة في القائمة'],
+    ['ar', 2, 'صورتان في القائمة'],
     ['ar', 3, '\u20683\u2069 صور في القائمة'],
     ['ar', 11, '\u206811\u2069 صورة في القائمة'],
     ['ar', 100, '\u2068100\u2069 صورة في القائمة'],
@@ -93,19 +94,25 @@ describe('decodeMessage', () => {
   test.each([
     ['a plain error text is shown unchanged', 'write failed: disk full', 'write failed: disk full'],
     ['an error argument fills its placeholder', message('engine.openFailed', '{"error":"No such file or directory (os error 2)"}'),
-      'open failed: No such file or directory (os error 2)'],
+      'Open failed: No such file or directory (os error 2)'],
     ['a message without arguments', message('count.both', '{}'), 'Inside the size limit whether the form counts 1,000 or 1,024 bytes per KB.'],
     ['a message without its argument piece', message('rule.nothing'), 'No size, dimensions or format found in that text, so nothing was changed.'],
     ['seven digits are grouped', message('check.bytes', '{"bytes":"1234567"}'), 'Exact size: 1,234,567 bytes'],
     ['digits followed by a letter stay as they are', message('check.bytes', '{"bytes":"1234567a"}'), 'Exact size: 1234567a bytes'],
-    ['a fraction stays as the core wrote it', message('rule.lengthNeedsDpi', '{"h":"4.5","unit":"cm","w":"3.5"}'),
-      'The form gives 3.5 × 4.5 cm. Pixels depend on a resolution, so type the DPI the form asks for and choose Convert to pixels.'],
-    ['arguments that are not JSON leave the placeholders', message('engine.openFailed', '{error:'), 'open failed: {error}'],
-    ['arguments that are not an object leave the placeholders', message('engine.openFailed', 'null'), 'open failed: {error}'],
+    ['a fraction keeps its digits', message('rule.lengthNeedsDpi', '{"h":"4.5","unit":"cm","w":"3.25"}'),
+      'The form gives 3.25 × 4.5 cm. Pixels depend on a resolution, so type the DPI the form asks for and choose Convert to pixels.'],
+    ['a width and a height are not grouped, a count is', message('row.resized', '{"fromh":"1224","fromw":"1632","h":"472","kb":"1000","w":"629"}'),
+      'Resized to 629x472 (from 1632x1224) to reach the 1,000 KB target'],
+    ['a side of a picture alone is not grouped either', message('check.width.max', '{"ask":"1200","found":"1632"}'),
+      'Width: 1632 px, at most 1200 px asked'],
+    ['a common file error is worded by the page', message('record.saveFailed', JSON.stringify({ error: message('system.noSpace', '{}') })),
+      'Could not save the record: No space left on device'],
+    ['arguments that are not JSON leave the placeholders', message('engine.openFailed', '{error:'), 'Open failed: {error}'],
+    ['arguments that are not an object leave the placeholders', message('engine.openFailed', 'null'), 'Open failed: {error}'],
     ['an unknown key shows the key', message('engine.noSuchThing', '{}'), 'engine.noSuchThing'],
     ['a message inside an argument is translated too', message('batch.stopped', JSON.stringify({ error: message('engine.decodeFailed', '{"error":"bad"}') })),
-      'The batch stopped: decode failed: bad'],
-    ['markup in an argument stays text', message('engine.openFailed', '{"error":"<b>x</b>"}'), 'open failed: <b>x</b>'],
+      'The batch stopped: Decode failed: bad'],
+    ['markup in an argument stays text', message('engine.openFailed', '{"error":"<b>x</b>"}'), 'Open failed: <b>x</b>'],
   ])('%s', (_, text, expected) => {
     expect(decodeMessage(text)).toBe(expected);
   });
@@ -133,18 +140,20 @@ describe('pseudoLocalize', () => {
   });
 });
 
-describe('formatCount', () => {
-  // The page's one formatter is made when its module loads, in the web view's default locale.
-  async function loadedIn(locale: string) {
-    vi.resetModules();
-    pinDefaultLocale(locale);
-    try {
-      return await import('./translate');
-    } finally {
-      pinDefaultLocale('en-US');
-    }
+// The page's number style is made when its module loads, in the web view's default locale.
+async function loadedIn(locale: string) {
+  vi.resetModules();
+  pinDefaultLocale(locale);
+  try {
+    const translate = await import('./translate');
+    const { state: loadedState } = await import('./languages');
+    return { ...translate, inLanguage: (language: Language) => (loadedState.current = language) };
+  } finally {
+    pinDefaultLocale('en-US');
   }
+}
 
+describe('formatCount', () => {
   test.each([
     ['en-US', 1234567, '1,234,567'],
     ['de-DE', 1234567, '1.234.567'],
@@ -153,6 +162,57 @@ describe('formatCount', () => {
   ])('in %s, %d reads %s', async (locale, value, expected) => {
     const { formatCount } = await loadedIn(locale);
     expect(formatCount(value)).toBe(expected);
+  });
+});
+
+describe('numbers in one style', () => {
+  // Each row: a count, a length, tenths of a KB and a side of a picture, as the locale writes them.
+  test.each([
+    ['en-US', ['665,012', '3.5', '649.4', '1632', '0.25']],
+    ['fr-FR', ['665\u202f012', '3,5', '649,4', '1632', '0,25']],
+    ['es-ES', ['665.012', '3,5', '649,4', '1632', '0,25']],
+    ['ar-EG', ['٦٦٥٬٠١٢', '٣٫٥', '٦٤٩٫٤', '١٦٣٢', '٠٫٢٥']],
+  ])('%s', (locale, expected) => {
+    const style = numberStyle(locale);
+    expect([style.count(665_012), style.number(3.5), style.tenths(649.4), style.ungrouped(1632), style.number(0.25)]).toEqual(expected);
+  });
+
+  test.each([
+    [3.5, '3.5'], [35, '35'], [1200, '1,200'], [0.1, '0.1'], [1e-7, '0.0000001'], [12.345, '12.345'],
+  ])('%d keeps the digits of its shortest form: %s', (value, expected) => {
+    expect(numberStyle('en-US').number(value)).toBe(expected);
+  });
+
+  // On a French, Spanish or Arabic system every number of a text follows the system: the core's
+  // whole numbers and fractions, the numbers the texts quote, and sides without grouping.
+  test.each([
+    ['fr-FR', 'fr', ['3,5\u202f×\u202f4,5', '1\u202f000 ou 1\u202f024 octets', 'Ko (base 1\u202f000)', '629x472 (initialement 1632x1224)', '1\u202f000\u00a0Ko']],
+    ['es-ES', 'es', ['3,5 × 4,5 cm', '1000 como 1024 bytes', 'KB (base 1000)', '629x472 (original: 1632x1224)', 'objetivo de 1000 KB']],
+  ])('a %s system', async (locale, language, expected) => {
+    const loaded = await loadedIn(locale);
+    loaded.inLanguage(language as Language);
+    const shown = [
+      loaded.decodeMessage(message('rule.lengthNeedsDpi', '{"h":"4.5","unit":"cm","w":"3.5"}')),
+      loaded.decodeMessage(message('count.both', '{}')),
+      loaded.translate('folder.col.kb1000'),
+      loaded.decodeMessage(message('row.resized', '{"fromh":"1224","fromw":"1632","h":"472","kb":"1000","w":"629"}')),
+    ];
+    // Which kind of space a table puts beside a unit is the translator's; the digits are the system's.
+    const spaced = (text: string) => text.replace(/[\u00a0\u202f]/g, ' ');
+    for (const part of expected) expect(spaced(shown.join(' | '))).toContain(spaced(part));
+    expect(shown.join(' ')).not.toMatch(/\d\.\d/);
+  });
+
+  test('an Arabic system: Arabic digits in every number, none of them grouped inside a size', async () => {
+    const loaded = await loadedIn('ar-EG');
+    loaded.inLanguage('ar');
+    const shown = [
+      loaded.decodeMessage(message('rule.lengthConverted', '{"dpi":"300","h":"4.5","ph":"531","pw":"413","unit":"cm","w":"3.5"}')),
+      loaded.decodeMessage(message('count.both', '{}')),
+      loaded.decodeMessage(message('row.resized', '{"fromh":"1224","fromw":"1632","h":"472","kb":"1000","w":"629"}')),
+    ].join(' ');
+    expect(shown).not.toMatch(/[0-9]/);
+    for (const number of ['٣٫٥', '٤٫٥', '٣٠٠', '٤١٣', '٥٣١', '١٬٠٠٠', '١٬٠٢٤', '٦٢٩', '٤٧٢', '١٦٣٢', '١٢٢٤']) expect(shown).toContain(`\u2068${number}\u2069`);
   });
 });
 

@@ -28,12 +28,29 @@ const SIZE_PAIR = /\{[A-Za-z]+\}[ \u00a0\u202f]?[×x][ \u00a0\u202f]?\{[A-Za-z]+
 // name, a number with its unit) is drawn in its own direction, and the text around it keeps its
 // order; elsewhere it is left as it is.
 export function isolate(text: string): string {
-  return isRightToLeft(state.current) ? FSI + text + PDI : text;
+  return isolating() ? FSI + text + PDI : text;
 }
 
 // A width and a height read width first, left to right, in a right-to-left page too.
 export function leftToRight(text: string): string {
-  return isRightToLeft(state.current) ? LRI + text + PDI : text;
+  return isolating() ? LRI + text + PDI : text;
+}
+
+// Texts that leave the page (the record a spreadsheet opens) carry no isolates: there they would
+// be invisible characters copied along with a cell's text.
+let unisolated = false;
+
+function isolating(): boolean {
+  return !unisolated && isRightToLeft(state.current);
+}
+
+export function withoutIsolates<T>(build: () => T): T {
+  unisolated = true;
+  try {
+    return build();
+  } finally {
+    unisolated = false;
+  }
 }
 
 // Texts joined by the page itself (the parts of a rule, a verdict and its clause): each part keeps
@@ -49,18 +66,42 @@ export function listText(names: readonly string[]): string {
   return new Intl.ListFormat(language, { type: 'conjunction' }).format(names.map(isolate));
 }
 
-// One pass, so an argument that itself holds braces is never filled again. In a right-to-left page
-// every filled argument is isolated, and a width and height read width first, left to right.
-function fill(text: string, args?: Args): string {
-  if (!args) return text;
-  const template = isRightToLeft(state.current) ? text.replace(SIZE_PAIR, leftToRight) : text;
-  return template.replace(PLACEHOLDER, (whole, name: string) =>
-    Object.hasOwn(args, name) ? isolate(String(args[name])) : whole,
-  );
+// Numbers that texts quote rather than count (how many bytes make a KB, {dec} or {bin}) are
+// placeholders too, so that they are written like every other number on the page. The names are
+// short because the pseudo-locale lengthens a text by its length, placeholders counted.
+const FIXED_NUMBERS: Args = { dec: 1000, bin: 1024 };
+
+// One pass, so an argument that itself holds braces is never filled again. A number argument is
+// written in the system's number format, without grouping inside a width and a height. In a
+// right-to-left page every filled argument is isolated, and a width and height read width first,
+// left to right.
+function fill(text: string, args?: Args, sides: readonly string[] = []): string {
+  const values = args ? { ...FIXED_NUMBERS, ...args } : FIXED_NUMBERS;
+  const paired = new Set<string>(sides);
+  for (const [pair] of text.matchAll(SIZE_PAIR)) for (const [, name] of pair.matchAll(PLACEHOLDER)) paired.add(name!);
+  const template = isolating() ? text.replace(SIZE_PAIR, leftToRight) : text;
+  return template.replace(PLACEHOLDER, (whole, name: string) => {
+    if (!Object.hasOwn(values, name)) return whole;
+    const value = values[name];
+    if (typeof value !== 'number') return isolate(String(value));
+    return isolate(paired.has(name) ? systemNumbers.ungrouped(value) : systemNumbers.number(value));
+  });
 }
 
+// Sides of a picture that texts give one at a time ("Width: {found} px"): no grouping either.
+const SIDES: Readonly<Record<string, readonly string[]>> = {
+  'check.height.exact': ['found', 'ask'],
+  'check.height.max': ['found', 'ask'],
+  'check.width.exact': ['found', 'ask'],
+  'check.width.max': ['found', 'ask'],
+  'engine.losslessMissed': ['side'],
+  'engine.targetMissed': ['side'],
+  'set.rule.height': ['h'],
+  'set.rule.width': ['w'],
+};
+
 export function translate(key: string, args?: Args): string {
-  return fill(lookup(key), args);
+  return fill(lookup(key), args, SIDES[key]);
 }
 
 // For keys built from the core's data (a preset id, a group name): the core's own text where no
@@ -69,11 +110,66 @@ export function translateOr(key: string, fallback: string): string {
   return key in currentTable() || key in ENGLISH ? translate(key) : fallback;
 }
 
-// Counts follow the system's locale, not the page's language: one formatter for the page's life.
-const counts = new Intl.NumberFormat(undefined, { maximumFractionDigits: 0 });
+// How many fraction digits the shortest decimal that reads back as `value` has (3.5 has one).
+function fractionDigits(value: number): number {
+  const [mantissa = '', exponent = '0'] = String(Math.abs(value)).split('e');
+  return Math.min(20, Math.max(0, (mantissa.split('.')[1] ?? '').length - Number(exponent)));
+}
+
+// The ways the page writes a number, all in one locale: its digits, its decimal sign and its
+// grouping.
+export interface NumberStyle {
+  // A whole number, grouped: counts, bytes, kilobytes.
+  count(value: number): string;
+  // Any number with the fraction digits of its shortest decimal form: 3.5, 1,024, 0.25.
+  number(value: number): string;
+  // Exactly one fraction digit.
+  tenths(value: number): string;
+  // A side of a picture: no grouping (1632x1224), any fraction digits kept.
+  ungrouped(value: number): string;
+}
+
+export function numberStyle(locale?: string): NumberStyle {
+  // The default locale is read once, so that every number of the style follows the same one.
+  const resolved = locale ?? new Intl.NumberFormat().resolvedOptions().locale;
+  const formats = new Map<string, Intl.NumberFormat>();
+  const format = (value: number, digits: number, grouping: boolean) => {
+    const id = `${digits}${grouping ? 'g' : ''}`;
+    let formatter = formats.get(id);
+    if (!formatter) {
+      // Grouping as the locale has it (Spanish leaves 1000 whole, groups 10.000), or none at all.
+      const grouped: Intl.NumberFormatOptions = grouping ? {} : { useGrouping: false };
+      formatter = new Intl.NumberFormat(resolved, { minimumFractionDigits: digits, maximumFractionDigits: digits, ...grouped });
+      formats.set(id, formatter);
+    }
+    return formatter.format(value);
+  };
+  return {
+    count: (value) => format(value, 0, true),
+    number: (value) => format(value, fractionDigits(value), true),
+    tenths: (value) => format(value, 1, true),
+    ungrouped: (value) => format(value, fractionDigits(value), false),
+  };
+}
+
+// Numbers follow the system's locale, not the page's language: one style for the page's life.
+const systemNumbers = numberStyle();
 
 export function formatCount(value: number): string {
-  return counts.format(value);
+  return systemNumbers.count(value);
+}
+
+export function formatNumber(value: number): string {
+  return systemNumbers.number(value);
+}
+
+export function formatTenths(value: number): string {
+  return systemNumbers.tenths(value);
+}
+
+// A side of a picture outside a text: digits of the system without grouping (1632x1224).
+export function formatPixels(value: number): string {
+  return systemNumbers.ungrouped(value);
 }
 
 const pluralRules = new Map<string, Intl.PluralRules>();
@@ -92,7 +188,8 @@ export function pluralText(key: string, count: number, extra?: Args): string {
 }
 
 const MARK = '\u0001';
-const DIGITS = /^[0-9]+$/;
+// The core writes a number argument as ASCII digits, with a point before any fraction.
+const NUMBER = /^[0-9]+(\.[0-9]+)?$/;
 
 // A core message is U+0001, a key, U+0001 and a JSON object of text arguments; any other text is
 // shown as it came (the core's and the shell's plain English errors), isolated in a right-to-left
@@ -110,11 +207,12 @@ function decodePacked(text: string): string {
     return translate(key);
   }
   if (typeof parsed !== 'object' || parsed === null) return translate(key);
-  const args: Record<string, string> = {};
+  const args: Record<string, string | number> = {};
   for (const [name, value] of Object.entries(parsed)) {
     const plain = String(value);
-    // Filling isolates each argument; a plain one needs nothing more.
-    args[name] = DIGITS.test(plain) ? formatCount(Number(plain)) : plain.startsWith(MARK) ? decodePacked(plain) : plain;
+    // Filling writes a number in the system's format and isolates each argument; a plain one needs
+    // nothing more.
+    args[name] = NUMBER.test(plain) ? Number(plain) : plain.startsWith(MARK) ? decodePacked(plain) : plain;
   }
   return translate(key, args);
 }

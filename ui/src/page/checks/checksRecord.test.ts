@@ -1,4 +1,6 @@
-import { describe, expect, test } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import { state } from '../../i18n/languages';
+import { pinDefaultLocale } from '../../testing/locale';
 import { failuresOf, formatKbTenths, reasonClauses, recordCells, rowCells } from './checksRecord';
 import type { CheckReport, FolderReport, FolderRow } from '../../core/records';
 
@@ -41,7 +43,7 @@ const UNREADABLE = row('c.jpg', 0, null, 'not a picture');
 
 describe('the rows of a folder check', () => {
   test.each<[string, FolderRow, string[]]>([
-    ['a pass keeps its count verdict as the reason', PASSING, ['a.jpg', '1,234', '1.2', '1.2', '1,632 × 1,224', 'JPEG', 'Pass',
+    ['a pass keeps its count verdict as the reason', PASSING, ['a.jpg', '1,234', '1.2', '1.2', '1632 × 1224', 'JPEG', 'Pass',
       'Inside the size limit whether the form counts 1,000 or 1,024 bytes per KB.']],
     ['a failure gives its failed clauses in order', FAILING,
       ['b.png', '1,250', '1.3', '1.2', '', 'PNG', 'Fail', 'Format: PNG, asked JPEG; Maximum 1 KB, counted at 1,000 bytes per KB']],
@@ -69,13 +71,50 @@ describe('the rows of a folder check', () => {
     expect(failuresOf(report).map((r) => r.name)).toEqual(['b.png', 'c.jpg']);
   });
 
-  test('the record: the header, every row and the total with the summary', () => {
+  test('the record: the header, every row and the total with the summary, numbers plain', () => {
     const cells = recordCells(report);
     expect(cells).toHaveLength(5);
     expect(cells[0]).toEqual(['File', 'Bytes', 'KB at 1,000', 'KB at 1,024', 'Pixels', 'Format', 'Verdict', 'Reason']);
-    expect(cells.slice(1, 4)).toEqual(report.rows.map(rowCells));
-    expect(cells[4]).toEqual(['Total', '2,484', '2.5', '2.4', '', '', '',
+    expect(cells.slice(1, 4).map((line) => line.slice(0, 5))).toEqual([
+      ['a.jpg', '1234', '1.2', '1.2', '1632 × 1224'],
+      ['b.png', '1250', '1.3', '1.2', ''],
+      ['c.jpg', '0', '0.0', '0.0', ''],
+    ]);
+    expect(cells.slice(1, 4).map((line) => line.slice(5))).toEqual(report.rows.map((r) => rowCells(r).slice(5)));
+    expect(cells[4]).toEqual(['Total', '2484', '2.5', '2.4', '', '', '',
       'Files checked: 3. Meet the target: 1. Do not: 1. Could not be read: 1.']);
     expect(cells.every((line) => line.length === 8)).toBe(true);
+  });
+});
+
+// A spreadsheet reads a record's numbers whatever locale wrote it, and a right-to-left page's
+// isolates or a direction control in a name do not travel into its cells.
+describe('the record in any language, on any system', () => {
+  const big = row('\u202egpj.exe', 665_012, { width: 1632, height: 1224, countVerdict: message('count.neither') });
+  const report: FolderReport = { folder: '/in', rows: [big, UNREADABLE], passed: 0, failed: 1, unreadable: 1, totalBytes: 665_012 };
+
+  afterEach(() => {
+    state.current = 'en';
+    pinDefaultLocale('en-US');
+    vi.resetModules();
+  });
+
+  test.each([
+    ['en', 'en-US'], ['fr', 'fr-FR'], ['es', 'es-ES'], ['ar', 'ar-EG'],
+  ] as const)('%s on a %s system', async (language, locale) => {
+    vi.resetModules();
+    pinDefaultLocale(locale);
+    const { recordCells: cellsOf } = await import('./checksRecord');
+    const { state: loadedState } = await import('../../i18n/languages');
+    loadedState.current = language;
+    const [head, first, unread, total] = cellsOf(report);
+    expect(first!.slice(0, 5)).toEqual(['‹U+202E›gpj.exe', '665012', '665.0', '649.4', '1632 × 1224']);
+    expect(total!.slice(1, 4)).toEqual(['665012', '665.0', '649.4']);
+    expect(unread!.slice(1, 4)).toEqual(['0', '0.0', '0.0']);
+    const all = [head!, first!, unread!, total!].flat().join('');
+    expect(all).not.toMatch(/[\u200e\u200f\u061c\u202a-\u202e\u2066-\u2069]/u);
+    // The texts stay in the page's language, their counts in the system's digits.
+    if (language === 'ar') expect(total![7]).toMatch(/[\u0660-\u0669]/);
+    expect(first![7]).not.toBe('');
   });
 });

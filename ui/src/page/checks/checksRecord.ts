@@ -1,7 +1,8 @@
 // The folder check as a table of texts: the cells of each row, the total row and the record that
 // is saved as a sheet. Pure functions over the core's report, so they can be tested as tables.
 
-import { decodeMessage, formatCount, joinIsolated, leftToRight, translate } from '../../i18n';
+import { decodeMessage, formatCount, formatPixels, formatTenths, joinIsolated, leftToRight, translate, withoutIsolates } from '../../i18n';
+import { shownPath } from '../../shared/imageFiles';
 import type { FolderReport, FolderRow } from '../../core/records';
 
 export const COLUMN_KEYS = [
@@ -9,26 +10,47 @@ export const COLUMN_KEYS = [
   'folder.col.pixels', 'folder.col.format', 'folder.col.verdict', 'folder.col.reason',
 ];
 
-const tenths = new Intl.NumberFormat(undefined, { minimumFractionDigits: 1, maximumFractionDigits: 1 });
-
-// Kilobytes with one fraction digit, half away from zero. Tenths are rounded from whole numbers so
-// that a size such as 1,050 bytes is not pushed down by the float nearest to 1.05.
-export function formatKbTenths(bytes: number, perKb: 1000 | 1024): string {
-  return tenths.format(Math.round((bytes * 10) / perKb) / 10);
+// Kilobytes to one tenth, half away from zero. Tenths are rounded from whole numbers so that a size
+// such as 1,050 bytes is not pushed down by the float nearest to 1.05.
+function kbTenths(bytes: number, perKb: 1000 | 1024): number {
+  return Math.round((bytes * 10) / perKb) / 10;
 }
+
+export function formatKbTenths(bytes: number, perKb: 1000 | 1024): string {
+  return formatTenths(kbTenths(bytes, perKb));
+}
+
+// How the number cells are written: on the page in the system's format; in the saved record as
+// plain numbers (ASCII digits, no grouping, a point before the fraction) that any spreadsheet reads
+// as numbers, whatever its own locale.
+interface NumberCells {
+  bytes(value: number): string;
+  kb(bytes: number, perKb: 1000 | 1024): string;
+  pixels(width: number, height: number): string;
+}
+
+const SHOWN: NumberCells = {
+  bytes: formatCount,
+  kb: formatKbTenths,
+  pixels: (width, height) => leftToRight(`${formatPixels(width)} × ${formatPixels(height)}`),
+};
+
+const PLAIN: NumberCells = {
+  bytes: (value) => String(value),
+  kb: (bytes, perKb) => kbTenths(bytes, perKb).toFixed(1),
+  pixels: (width, height) => `${width} × ${height}`,
+};
 
 export function failuresOf(report: FolderReport): FolderRow[] {
   return report.rows.filter((row) => !row.report?.pass);
 }
 
-export function rowCells(row: FolderRow): string[] {
+export function rowCells(row: FolderRow, numbers: NumberCells = SHOWN): string[] {
   const report = row.report;
-  const pixels = report && report.width !== null && report.height !== null
-    ? leftToRight(`${formatCount(report.width)} × ${formatCount(report.height)}`)
-    : '';
+  const pixels = report && report.width !== null && report.height !== null ? numbers.pixels(report.width, report.height) : '';
   const verdict = report ? translate(report.pass ? 'check.pass' : 'check.fail') : translate('folder.unreadable');
   return [
-    row.name, formatCount(row.bytes), formatKbTenths(row.bytes, 1000), formatKbTenths(row.bytes, 1024),
+    row.name, numbers.bytes(row.bytes), numbers.kb(row.bytes, 1000), numbers.kb(row.bytes, 1024),
     pixels, report?.format ?? '', verdict, joinIsolated(reasonClauses(row), translate('folder.reasonJoin')),
   ];
 }
@@ -54,15 +76,22 @@ export function summaryText(report: FolderReport): string {
 }
 
 // Always over the whole report, whatever the table shows.
-export function totalCells(report: FolderReport): string[] {
+export function totalCells(report: FolderReport, numbers: NumberCells = SHOWN): string[] {
   const bytes = report.totalBytes;
   return [
-    translate('folder.total'), formatCount(bytes), formatKbTenths(bytes, 1000), formatKbTenths(bytes, 1024),
+    translate('folder.total'), numbers.bytes(bytes), numbers.kb(bytes, 1000), numbers.kb(bytes, 1024),
     '', '', '', summaryText(report),
   ];
 }
 
-// The header in the current language, every row and the total row.
+// The record that is saved: the header in the current language, every row and the total row. Its
+// texts are the page's, without the isolates that a right-to-left page draws them with, and a
+// direction control inside a name is written as the page shows it, so that a name cannot be drawn
+// reversed in the spreadsheet.
 export function recordCells(report: FolderReport): string[][] {
-  return [COLUMN_KEYS.map((key) => translate(key)), ...report.rows.map(rowCells), totalCells(report)];
+  return withoutIsolates(() => [
+    COLUMN_KEYS.map((key) => translate(key)),
+    ...report.rows.map((row) => rowCells(row, PLAIN)).map(([name = '', ...rest]) => [shownPath(name), ...rest]),
+    totalCells(report, PLAIN),
+  ]);
 }

@@ -3,7 +3,7 @@
 
 import { invoke, open } from '../../core';
 import type { CompressItem, CompressRow } from '../../core/records';
-import { formatCount, decodeMessage, onLanguageChange, pluralText, translate } from '../../i18n';
+import { formatCount, formatPixels, decodeMessage, onLanguageChange, pluralText, translate } from '../../i18n';
 import { announce, markBusy, passFocus } from '../../shared/assistive';
 import { el, make, nameSpan } from '../../shared/dom';
 import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage } from '../../shared/imageFiles';
@@ -196,7 +196,7 @@ function showRow(row: HTMLTableRowElement, outcome: CompressRow | string): void 
   }
   cell(row, 1).textContent = formatKb(outcome.inBytes);
   cell(row, 2).textContent = formatKb(outcome.outBytes);
-  cell(row, 3).textContent = `${formatCount(outcome.width)}×${formatCount(outcome.height)}`;
+  cell(row, 3).textContent = `${formatPixels(outcome.width)}×${formatPixels(outcome.height)}`;
   const input = row.dataset.file!;
   const { verdict, notes, show, compare } = drawOutcome(outcome, input, () => sentCrops.get().get(input) ?? null);
   status.replaceChildren(verdict, ...notes);

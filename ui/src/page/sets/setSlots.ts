@@ -2,9 +2,9 @@
 // for a run, target for a check, the extension after its name box and its rule summary. Pure
 // functions, so the rules can be tested as tables.
 
-import { formatCount, joinIsolated, translate } from '../../i18n';
+import { joinIsolated, translate } from '../../i18n';
 import type { Focus, OutFormat, Rule, SlotOptions, Target } from '../../core/records';
-import { formatLength, lengthToPixels } from '../target/target';
+import { lengthToPixels } from '../target/target';
 
 export interface SlotPixels {
   w: number | null;
@@ -68,14 +68,14 @@ export function slotTarget(options: SlotOptions): Target {
 export function ruleSummary(rule: Rule): string {
   const parts: string[] = [];
   const { minKb: min, maxKb: max, width: w, height: h, length } = rule;
-  if (min !== null && max !== null) parts.push(translate('set.rule.range', { min: formatCount(min), max: formatCount(max) }));
-  else if (max !== null) parts.push(translate('set.rule.max', { max: formatCount(max) }));
-  else if (min !== null) parts.push(translate('set.rule.min', { min: formatCount(min) }));
-  if (w !== null && h !== null) parts.push(translate('set.rule.px', { w: formatCount(w), h: formatCount(h) }));
-  else if (w !== null) parts.push(translate('set.rule.width', { w: formatCount(w) }));
-  else if (h !== null) parts.push(translate('set.rule.height', { h: formatCount(h) }));
+  if (min !== null && max !== null) parts.push(translate('set.rule.range', { min, max }));
+  else if (max !== null) parts.push(translate('set.rule.max', { max }));
+  else if (min !== null) parts.push(translate('set.rule.min', { min }));
+  if (w !== null && h !== null) parts.push(translate('set.rule.px', { w, h }));
+  else if (w !== null) parts.push(translate('set.rule.width', { w }));
+  else if (h !== null) parts.push(translate('set.rule.height', { h }));
   else if (length) {
-    parts.push(translate('set.rule.length', { w: formatLength(length.width), h: formatLength(length.height), unit: length.unit }));
+    parts.push(translate('set.rule.length', { w: length.width, h: length.height, unit: length.unit }));
   }
   if (rule.format) parts.push(rule.format.toUpperCase());
   return joinIsolated(parts, ' · ');

@@ -211,7 +211,7 @@ async function placeSlotCrop(slot: Slot): Promise<void> {
 function outcomeLines(slot: Slot, index: number, row: CompressRow, focus: Focus | null): HTMLElement[] {
   const { verdict, notes, show, compare } = drawOutcome(row, slot.file, () => focus);
   const wrote = span('note', translate('set.slot.wrote', {
-    file: fileName(row.output), kb: formatKb(row.outBytes), w: formatCount(row.width), h: formatCount(row.height),
+    file: fileName(row.output), kb: formatKb(row.outBytes), w: row.width, h: row.height,
   }));
   nameBySlot(show, index, 'show');
   if (compare) nameBySlot(compare, index, 'compare');

@@ -1,13 +1,13 @@
 // The DPI row: shown while a size waits for a DPI, a DPI is in force or the open upload set needs
 // one; its button converts the waiting size or puts the DPI in force.
 
-import { formatCount, onLanguageChange, translate } from '../../i18n';
+import { onLanguageChange, translate } from '../../i18n';
 import { el } from '../../shared/dom';
 import { drawOn } from '../../shared/store';
 import { setNote } from '../notes';
 import { needsDpi, openSet } from '../sets/openSet';
 import { dpi, targetEdited } from './form';
-import { formatLength, lengthToPixels, readDpi } from './target';
+import { DPI_MAX, DPI_MIN, lengthToPixels, readDpi } from './target';
 
 function drawDpiRow(): void {
   const { inForce, pendingLength } = dpi.get();
@@ -26,7 +26,7 @@ export function dropDpi(): void {
 export function applyDpi(): void {
   const value = readDpi(el.dpi.value);
   if (value === null) {
-    setNote(el.ruleNote, () => translate('dpi.invalid'));
+    setNote(el.ruleNote, () => translate('dpi.invalid', { min: DPI_MIN, max: DPI_MAX }));
     el.dpi.focus();
     return;
   }
@@ -38,16 +38,16 @@ export function applyDpi(): void {
     el.fit.value = 'exact';
     setNote(el.ruleNote, () =>
       translate('rule.lengthConverted', {
-        w: formatLength(length.width),
-        h: formatLength(length.height),
+        w: length.width,
+        h: length.height,
         unit: length.unit,
-        dpi: formatCount(value),
-        pw: formatCount(pixels.w),
-        ph: formatCount(pixels.h),
+        dpi: value,
+        pw: pixels.w,
+        ph: pixels.h,
       }),
     );
   } else {
-    setNote(el.ruleNote, () => translate('dpi.used', { dpi: formatCount(value) }));
+    setNote(el.ruleNote, () => translate('dpi.used', { dpi: value }));
   }
   dpi.set({ inForce: value, pendingLength: null });
   targetEdited();

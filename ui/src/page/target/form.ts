@@ -7,7 +7,7 @@ import { el } from '../../shared/dom';
 import { Store } from '../../shared/store';
 import { clearBanner, setBanner, type Producer } from '../notes';
 import {
-  buildOptions, buildTarget, exactDimensions, formatLength, invertedRange, type Size, type TargetForm,
+  buildOptions, buildTarget, exactDimensions, invertedRange, type Size, type TargetForm,
 } from './target';
 
 // The resolution that turns a physical size into pixels, and that each JPEG of a batch records,
@@ -73,7 +73,7 @@ export function refuseInvertedRange(): boolean {
     refusal = null;
     return false;
   }
-  const args = { min: formatLength(range.min), max: formatLength(range.max) };
+  const args = { min: range.min, max: range.max };
   refusal = () => translate('target.minAboveMax', args);
   setBanner(refusal);
   el.minkb.focus();

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { batchFocus, buildOptions, buildTarget, exactDimensions, formatLength, lengthToPixels, readDpi, type TargetForm } from './target';
+import { batchFocus, buildOptions, buildTarget, exactDimensions, lengthToPixels, readDpi, type TargetForm } from './target';
 
 const FORM: TargetForm = {
   convertOnly: false, minkb: '20', maxkb: '50', width: '', height: '', fit: 'within', format: 'jpeg', signature: false, dpi: null,
@@ -60,9 +60,5 @@ describe('DPI', () => {
     [{ width: 0.001, height: 0, unit: 'cm' }, 1, { w: 1, h: 1 }],
   ])('%j at %d DPI is %j pixels', (length, dpi, pixels) => {
     expect(lengthToPixels(length, dpi)).toEqual(pixels);
-  });
-
-  test.each([[3.5, '3.5'], [35, '35'], [1200, '1,200'], [0.25, '0.25']])('a length of %d reads %s', (value, text) => {
-    expect(formatLength(value)).toBe(text);
   });
 });

@@ -2,7 +2,6 @@
 // the options of a batch. Pure functions over the controls' values, so the rules can be tested
 // without a page.
 
-import { formatCount } from '../../i18n';
 import type { Fit, Focus, Options, OutFormat, RuleLength, Target } from '../../core/records';
 
 // The controls' values as the page reads them: boxes as their raw text.
@@ -100,10 +99,4 @@ export function lengthToPixels(length: RuleLength, dpi: number): Size {
   const factor = UNIT_FACTOR[length.unit] ?? 1;
   const pixels = (value: number) => Math.max(1, Math.round((value / factor) * dpi));
   return { w: pixels(length.width), h: pixels(length.height) };
-}
-
-// A length as the core writes it in its own notes: a whole one as a count, any other with its
-// fraction digits.
-export function formatLength(value: number): string {
-  return Number.isInteger(value) ? formatCount(value) : String(value);
 }
