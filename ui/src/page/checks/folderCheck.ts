@@ -3,7 +3,7 @@
 
 import { invoke, open, save } from '../../core';
 import { decodeMessage, formatCount, onLanguageChange, translate } from '../../i18n';
-import { passFocus } from '../../shared/assistive';
+import { passFocus, speak } from '../../shared/assistive';
 import { el, make, nameSpan, span } from '../../shared/dom';
 import { FrameAppender } from '../../shared/frames';
 import { addFiles } from '../list/files';
@@ -109,6 +109,7 @@ function showRecordNote(className: string, text: string): void {
   el.recordNote.hidden = false;
   el.recordNote.className = className;
   el.recordNote.textContent = text;
+  speak(text);
 }
 
 // The note is written once: it counts what was added then, not what a later language would say.
@@ -137,6 +138,7 @@ export async function saveRecord(): Promise<void> {
 
 // Every row prints: the filter is taken off first, and the print waits for the last row.
 folderCheck.subscribe(renderFolderCheck);
+folderCheck.subscribe(() => speak(el.folderSummary.textContent ?? ''));
 el.folderOnlyFail.addEventListener('change', renderFolderCheck);
 onLanguageChange(renderFolderCheck);
 
