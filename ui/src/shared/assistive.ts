@@ -29,11 +29,17 @@ export function markBusy(control: HTMLButtonElement, busy: boolean, unusable: bo
   else control.removeAttribute('aria-disabled');
 }
 
-// Moves the focus to `next` when it was on `from` or has fallen to the page; a user who has moved
-// on elsewhere meanwhile keeps the focus where it is.
+// A row that appears above the focused control pushes it down, and this web view does not hold the
+// view on it: the view follows the control when it still has the focus.
+export function keepInView(control: HTMLElement): void {
+  if (document.activeElement === control) control.scrollIntoView({ block: 'nearest' });
+}
+
+// Moves the focus to `next` when it was on `from` (or inside it) or has fallen to the page; a user
+// who has moved on elsewhere meanwhile keeps the focus where it is.
 export function passFocus(from: HTMLElement, next: HTMLElement | null | undefined): boolean {
   const active = document.activeElement;
-  if (!next || (active !== from && active !== document.body && active !== null)) return false;
+  if (!next || (active !== null && active !== document.body && !from.contains(active))) return false;
   next.focus();
   return true;
 }

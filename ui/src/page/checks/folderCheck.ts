@@ -118,6 +118,8 @@ export function fitFailures(): void {
   if (!report) return;
   const added = addFiles(failuresOf(report).map((row) => row.file));
   showRecordNote('hint', translate('folder.fitAdded', { n: formatCount(added) }));
+  // The list comes into view below: the focus goes along, to its heading.
+  if (added) passFocus(el.folderFit, el.resultsCount);
 }
 
 export async function saveRecord(): Promise<void> {
