@@ -1,10 +1,11 @@
-// What a screen reader hears: the window's status texts reach the accessibility bus as
-// announcements that carry their text. A listener on the bus, as a screen reader would be, hears the
+// What a screen reader hears and reads on the accessibility bus. The window's status texts reach it
+// as announcements that carry their text: a listener, as a screen reader would be, hears the
 // banner, the rule's note, the end of a batch (within a second of the page showing it) and a single
-// check's verdict, each from this window's process.
+// check's verdict, each from this window's process. The tree tells what opens and whether it is
+// open, and names the checked language without its tick.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -89,6 +90,36 @@ test('the banner, the rule note, the end of a batch and a check are announced wi
     await w.waitFor("return document.documentElement.lang === 'fr';");
     await sleep(1_000);
     assert.deepEqual(announcements.filter((a) => a.pid === pid).slice(before), []);
+  } finally {
+    await w.close();
+  }
+});
+
+// The window's objects on the bus, by DOM id (menu items by their name).
+function tree(pid) {
+  const lines = execFileSync('/usr/bin/python3', ['atspi-tree.py', String(pid)], { encoding: 'utf8' }).trim().split('\n');
+  return Object.fromEntries(lines.map((line) => JSON.parse(line)).map((node) => [node.id ?? node.name, node]));
+}
+
+test('the tree says which buttons open something and whether it is open', { timeout: 60_000 }, async () => {
+  const w = await openReadyWindow({ home: makeHome(), languages: ['en-US'] });
+  try {
+    const pid = Number(readFileSync(`${w.scriptPath}.pid`, 'utf8'));
+    const shut = tree(pid);
+    for (const id of ['globe', 'presets-toggle']) {
+      assert.equal(shut[id].role, 'push button', id);
+      assert.ok(shut[id].states.includes('expandable') && !shut[id].states.includes('expanded'), `${id}: ${shut[id].states}`);
+    }
+    await w.click('#presets-toggle');
+    await w.click('#globe');
+    await w.waitFor("return !document.getElementById('globe-menu').hidden && !document.getElementById('presets-body').hidden;");
+    await sleep(300);
+    const open = tree(pid);
+    for (const id of ['globe', 'presets-toggle']) assert.ok(open[id].states.includes('expanded'), `${id}: ${open[id].states}`);
+    // The checked item is said to be checked; its tick is drawn, not read out.
+    const system = open['Follow system (English)'];
+    assert.ok(system, JSON.stringify(Object.keys(open)));
+    assert.ok(system.states.includes('checked'), JSON.stringify(system));
   } finally {
     await w.close();
   }
