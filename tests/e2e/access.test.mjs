@@ -205,3 +205,48 @@ test('placeholders read at 4.5:1 or more in the light and the dark theme', async
     }
   }
 });
+
+// The colours across the top edge of each element, in the middle, as the window paints them: just
+// outside, the edge itself and just inside.
+async function edgeColours(w, ids) {
+  await w.exec('return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));');
+  const shot = await w.command('GET', '/screenshot');
+  return w.exec(`const [png, ids] = arguments;
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    return createImageBitmap(new Blob([bytes], { type: 'image/png' })).then((bitmap) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = bitmap.width;
+      canvas.height = bitmap.height;
+      const context = canvas.getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      const scale = bitmap.width / innerWidth;
+      const pixel = (x, y) => [...context.getImageData(Math.floor(x * scale), Math.floor(y * scale), 1, 1).data.slice(0, 3)];
+      return ids.map((id) => {
+        const box = document.getElementById(id).getBoundingClientRect();
+        const x = box.left + box.width / 2;
+        return { id, outside: pixel(x, box.top - 3), edge: pixel(x, box.top + 0.5), inside: pixel(x, box.top + 4) };
+      });
+    });`, shot, ids);
+}
+
+// Boxes, menus and buttons stand out from the page and from their own face by 3:1 or more; a system
+// that asks for more contrast gets more.
+test('the edges of boxes, menus and buttons reach 3:1 in both themes, and more when the system asks for it', async () => {
+  const ids = ['rule', 'maxkb', 'fit', 'format', 'rule-apply', 'pick', 'check-folder'];
+  const least = {};
+  for (const theme of ['Adwaita', 'Adwaita:dark', 'HighContrast']) {
+    const w = await openWindow({ home: makeHome(), languages: ['en-US'], env: { GTK_THEME: theme } });
+    try {
+      await w.exec("document.activeElement?.blur(); document.getElementById('banner').hidden = true;");
+      for (const { id, outside, edge, inside } of await edgeColours(w, ids)) {
+        const ratio = Math.min(contrast(edge, outside), contrast(edge, inside));
+        console.log(`${theme}: #${id} edge ${edge} between ${outside} and ${inside}: ${ratio.toFixed(2)}:1`);
+        assert.ok(ratio >= 3, `${theme}: #${id} edge ${edge} between ${outside} and ${inside} is ${ratio.toFixed(2)}:1`);
+        least[theme] = Math.min(least[theme] ?? Infinity, ratio);
+      }
+    } finally {
+      await w.close();
+    }
+  }
+  assert.ok(least.HighContrast >= 4.5 && least.HighContrast > least.Adwaita, JSON.stringify(least));
+});
