@@ -47,6 +47,16 @@ async function chooseLanguage(w, choice) {
   await w.click(`[data-choice="${choice}"]`);
 }
 
+// A row's buttons are named by their own text and the row's file.
+async function assertNamesFile(w, buttons) {
+  const texts = await w.exec('return arguments[0].map((css) => document.querySelector(css).textContent);', buttons);
+  for (const [index, name] of (await names(w, buttons)).entries()) {
+    // Direction isolates around the parts are not read out.
+    const heard = name.replace(/[\u2066-\u2069]/g, '');
+    assert.ok(heard.startsWith(texts[index]) && heard.includes('grey.jpg'), `${JSON.stringify(name)} names its file`);
+  }
+}
+
 // The five target controls must be told apart by name alone.
 const TARGET = ['#minkb', '#maxkb', '#width', '#height', '#fit'];
 
@@ -92,15 +102,26 @@ for (const [code, languages] of [['en', ['en-US']], ['ar', ['ar']]]) {
         .map((id) => document.getElementById(id).getAttribute('role'));`), ['alert', 'status', 'status', 'status', 'status', 'status', 'status']);
       await assertClean(w, 'a finished batch with an error');
       assert.ok((await names(w, ['#results thead th:last-child']))[0], 'the last column has a name');
+      // Each row's buttons name their file.
+      await assertNamesFile(w, ['#results tbody tr:first-child .link', '#results tbody tr:first-child .compare-btn']);
+      assert.equal((await names(w, ['#results']))[0], await w.text('#results-count'), 'the table is named by its heading');
 
       // The crop dialog, at an exact target.
       await setBoxes(w, { width: '8', height: '8', fit: 'exact' });
+      await assertNamesFile(w, ['#results tbody tr:first-child .crop-btn']);
       await w.click(`.crop-btn[data-file="${join(work, 'grey.jpg')}"]`);
       await w.waitFor("return !document.getElementById('crop-frame').hidden;", { timeout: 20_000, message: 'the crop frame' });
       await assertClean(w, 'crop dialog');
       const slider = await w.exec("const f = document.getElementById('crop-frame'); return ['aria-valuemin', 'aria-valuenow', 'aria-valuemax'].map((a) => f.getAttribute(a));");
       const [low, now, high] = slider.map(Number);
       assert.ok(slider.every((value) => value !== null) && low <= now && now <= high && low < high, `the slider's values: ${slider}`);
+      // The value and the text tell the same position: the 16 × 12 picture's 12 × 12 frame moves
+      // across, so the value is the first part of the text.
+      const valueText = await w.exec("return document.getElementById('crop-frame').getAttribute('aria-valuetext');");
+      assert.equal(valueText.split(', ')[0], `${now}%`, valueText);
+      // The tiny picture is shown large enough to judge and to take hold of the frame.
+      const [shownWidth, frameWidth] = await w.exec("return ['crop-img', 'crop-frame'].map((id) => document.getElementById(id).getBoundingClientRect().width);");
+      assert.ok(shownWidth >= 200 && frameWidth >= 150, `picture ${shownWidth} px wide, frame ${frameWidth} px`);
       await w.click('#crop-cancel');
 
       // The compare dialog, after a run at that target.
@@ -127,6 +148,7 @@ for (const [code, languages] of [['en', ['en-US']], ['ar', ['ar']]]) {
       await w.click('#check-folder');
       await w.waitFor("return document.querySelectorAll('#folder-rows tr').length === 2;", { timeout: 20_000, message: 'the folder table' });
       await assertClean(w, 'folder table');
+      assert.equal((await names(w, ['#folder-table']))[0], await w.text('#folder-heading'), 'the table is named by its heading');
 
       // An upload set with a file in its first slot.
       await w.exec("document.getElementById('rule').value = arguments[0];", 'Photo: JPG, 20 to 50 KB\nSignature: JPG under 30 KB');

@@ -20,6 +20,7 @@ before(async () => {
   work = mkdtempSync(join(tmpdir(), 'zorva-focus-'));
   mkdirSync(join(work, 'folder'));
   copyFileSync(join(FIXTURES, 'grey.jpg'), join(work, 'folder', 'grey.jpg'));
+  copyFileSync(join(FIXTURES, 'grey.jpg'), join(work, 'grey.jpg'));
   writeFileSync(join(work, 'folder', 'broken.jpg'), 'this is no picture');
   window = await openReadyWindow({ home: makeHome(), languages: ['en-US'], dialogs: { open: [join(work, 'folder')] } });
   await window.waitFor('return document.hasFocus();', { message: 'the window to have the focus' });
@@ -87,4 +88,27 @@ test('opening, saving, closing and deleting a set, and fitting the failures, car
   await w.waitFor("return document.querySelectorAll('#results tbody tr').length === 1;", { message: 'the failure in the list' });
   await landsOn(w, ['results-count'], 'Fit the failures');
   assert.deepEqual(problems, []);
+});
+
+// Tab moves round the dialog's buttons and the frame; the dialog itself is never a stop.
+test('Tab in the crop dialog stops only on its controls', { timeout: 60_000 }, async () => {
+  const w = window;
+  await w.drop([join(work, 'grey.jpg')]);
+  await w.exec(`for (const [id, value] of [['width', '8'], ['height', '8'], ['fit', 'exact']]) {
+      const box = document.getElementById(id);
+      box.value = value;
+      box.dispatchEvent(new Event(box.tagName === 'SELECT' ? 'change' : 'input'));
+    }`);
+  await w.waitFor('return !!document.querySelector(arguments[0]) && !document.querySelector(arguments[0]).hidden;', {}, `.crop-btn[data-file="${join(work, 'grey.jpg')}"]`);
+  await w.exec('document.querySelector(arguments[0]).focus();', `.crop-btn[data-file="${join(work, 'grey.jpg')}"]`);
+  await w.keys(KEY.enter);
+  await w.waitFor("return !document.getElementById('crop-frame').hidden;", { timeout: 20_000, message: 'the crop frame' });
+  const stops = [];
+  for (let tab = 0; tab < 8; ++tab) {
+    await w.keys(KEY.tab);
+    stops.push(await w.exec('return document.activeElement.id || document.activeElement.tagName;'));
+  }
+  assert.ok(!stops.includes('crop-dialog'), JSON.stringify(stops));
+  assert.ok(stops.includes('crop-use') && stops.includes('crop-frame'), JSON.stringify(stops));
+  await w.keys('\uE00C');
 });

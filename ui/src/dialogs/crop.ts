@@ -8,6 +8,18 @@ import type { Focus } from '../core/records';
 import { centreOf, clampCentre, cropOf, frameSize, keyStep, travel, valueText, type Box, type Point } from './frame';
 import { loadPicture, onClick, openModal } from './modal';
 
+// A picture smaller than this on its longer side is shown enlarged to it, pixel for pixel, so that
+// one can judge it and take hold of the frame.
+const SMALLEST_SHOWN = 240;
+
+function enlargeTiny(image: HTMLImageElement): void {
+  const longer = Math.max(image.naturalWidth, image.naturalHeight);
+  const enlarge = longer > 0 && longer < SMALLEST_SHOWN;
+  image.classList.toggle('enlarged', enlarge);
+  image.style.width = enlarge ? `${(image.naturalWidth * SMALLEST_SHOWN) / longer}px` : '';
+  image.style.height = enlarge ? `${(image.naturalHeight * SMALLEST_SHOWN) / longer}px` : '';
+}
+
 // Answers the placed crop, or null when the user cancels or the picture cannot be shown.
 export function openCrop(path: string, w: number, h: number, start: Focus): Promise<Focus | null> {
   return new Promise((answer) => {
@@ -37,7 +49,9 @@ export function openCrop(path: string, w: number, h: number, start: Focus): Prom
       placing.centre = clampCentre(centre, placing.shown, placing.size);
       frame.style.left = `${placing.centre.x - placing.size.width / 2}px`;
       frame.style.top = `${placing.centre.y - placing.size.height / 2}px`;
-      const { now, orientation } = travel(placing.centre, placing.shown, placing.size);
+      const { now, min, max, orientation } = travel(placing.centre, placing.shown, placing.size);
+      frame.setAttribute('aria-valuemin', String(min));
+      frame.setAttribute('aria-valuemax', String(max));
       frame.setAttribute('aria-valuenow', String(now));
       frame.setAttribute('aria-orientation', orientation);
       frame.setAttribute('aria-valuetext', valueText(placing.centre, placing.shown));
@@ -98,6 +112,7 @@ export function openCrop(path: string, w: number, h: number, start: Focus): Prom
         return;
       }
       el.cropNote.hidden = true;
+      enlargeTiny(image);
       const shown = { width: image.clientWidth, height: image.clientHeight };
       const size = frameSize(shown, { width: w, height: h });
       frame.style.width = `${size.width}px`;
