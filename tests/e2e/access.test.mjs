@@ -181,35 +181,43 @@ function contrast(a, b) {
   return (light + 0.05) / (dark + 0.05);
 }
 
-// The placeholder as the window paints it: in the box's part of a screenshot of the window, the
-// background is the commonest colour and the text the one that stands out most from it. The box's
-// border and, at its end, a number box's arrows are left out.
-async function placeholderColours(w, id) {
+// Runs a function body in the page with `context`, a 2D canvas holding a screenshot of the window
+// taken once the page has drawn, and `scale`, its pixels per CSS pixel; the further arguments are
+// the body's arguments.
+async function onScreenshot(w, body, ...args) {
   await w.exec('return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));');
   const shot = await w.command('GET', '/screenshot');
-  return w.exec(`const [png, id] = arguments;
+  return w.exec(`const [png, ...args] = arguments;
     const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-    const box = document.getElementById(id).getBoundingClientRect();
     return createImageBitmap(new Blob([bytes], { type: 'image/png' })).then((bitmap) => {
       const canvas = document.createElement('canvas');
       canvas.width = bitmap.width;
       canvas.height = bitmap.height;
       const context = canvas.getContext('2d');
       context.drawImage(bitmap, 0, 0);
-      const scale = bitmap.width / innerWidth, inset = 4 * scale;
-      const { data } = context.getImageData(box.left * scale + inset, box.top * scale + inset,
-        box.width * scale * 0.7 - inset, box.height * scale - 2 * inset);
-      const counts = new Map();
-      for (let i = 0; i < data.length; i += 4) {
-        const key = data[i] + ',' + data[i + 1] + ',' + data[i + 2];
-        counts.set(key, (counts.get(key) ?? 0) + 1);
-      }
-      const colours = [...counts.keys()].map((key) => key.split(',').map(Number));
-      const background = [...counts].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
-      const light = (c) => 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
-      const text = colours.reduce((far, c) => (Math.abs(light(c) - light(background)) > Math.abs(light(far) - light(background)) ? c : far));
-      return { background, text };
-    });`, shot, id);
+      const scale = bitmap.width / innerWidth;
+      return (function () { ${body} }).apply(null, args);
+    });`, shot, ...args);
+}
+
+// The placeholder as the window paints it: in the box's part of a screenshot of the window, the
+// background is the commonest colour and the text the one that stands out most from it. The box's
+// border and, at its end, a number box's arrows are left out.
+function placeholderColours(w, id) {
+  return onScreenshot(w, `const box = document.getElementById(arguments[0]).getBoundingClientRect();
+    const inset = 4 * scale;
+    const { data } = context.getImageData(box.left * scale + inset, box.top * scale + inset,
+      box.width * scale * 0.7 - inset, box.height * scale - 2 * inset);
+    const counts = new Map();
+    for (let i = 0; i < data.length; i += 4) {
+      const key = data[i] + ',' + data[i + 1] + ',' + data[i + 2];
+      counts.set(key, (counts.get(key) ?? 0) + 1);
+    }
+    const colours = [...counts.keys()].map((key) => key.split(',').map(Number));
+    const background = [...counts].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
+    const light = (c) => 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    const text = colours.reduce((far, c) => (Math.abs(light(c) - light(background)) > Math.abs(light(far) - light(background)) ? c : far));
+    return { background, text };`, id);
 }
 
 test('placeholders read at 4.5:1 or more in the light and the dark theme', async () => {
@@ -230,25 +238,13 @@ test('placeholders read at 4.5:1 or more in the light and the dark theme', async
 
 // The colours across the top edge of each element, in the middle, as the window paints them: just
 // outside, the edge itself and just inside.
-async function edgeColours(w, ids) {
-  await w.exec('return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));');
-  const shot = await w.command('GET', '/screenshot');
-  return w.exec(`const [png, ids] = arguments;
-    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-    return createImageBitmap(new Blob([bytes], { type: 'image/png' })).then((bitmap) => {
-      const canvas = document.createElement('canvas');
-      canvas.width = bitmap.width;
-      canvas.height = bitmap.height;
-      const context = canvas.getContext('2d');
-      context.drawImage(bitmap, 0, 0);
-      const scale = bitmap.width / innerWidth;
-      const pixel = (x, y) => [...context.getImageData(Math.floor(x * scale), Math.floor(y * scale), 1, 1).data.slice(0, 3)];
-      return ids.map((id) => {
-        const box = document.getElementById(id).getBoundingClientRect();
-        const x = box.left + box.width / 2;
-        return { id, outside: pixel(x, box.top - 3), edge: pixel(x, box.top + 0.5), inside: pixel(x, box.top + 4) };
-      });
-    });`, shot, ids);
+function edgeColours(w, ids) {
+  return onScreenshot(w, `const pixel = (x, y) => [...context.getImageData(Math.floor(x * scale), Math.floor(y * scale), 1, 1).data.slice(0, 3)];
+    return arguments[0].map((id) => {
+      const box = document.getElementById(id).getBoundingClientRect();
+      const x = box.left + box.width / 2;
+      return { id, outside: pixel(x, box.top - 3), edge: pixel(x, box.top + 0.5), inside: pixel(x, box.top + 4) };
+    });`, ids);
 }
 
 // Boxes, menus and buttons stand out from the page and from their own face by 3:1 or more; a system
