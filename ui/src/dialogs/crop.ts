@@ -12,12 +12,18 @@ import { loadPicture, onClick, openModal } from './modal';
 // one can judge it and take hold of the frame.
 const SMALLEST_SHOWN = 240;
 
+// Within the room the style sheet leaves the picture (its largest width and height), so that both
+// sides grow alike.
 function enlargeTiny(image: HTMLImageElement): void {
-  const longer = Math.max(image.naturalWidth, image.naturalHeight);
-  const enlarge = longer > 0 && longer < SMALLEST_SHOWN;
+  const { naturalWidth: width, naturalHeight: height } = image;
+  const longer = Math.max(width, height);
+  const style = getComputedStyle(image);
+  const room = Math.min(parseFloat(style.maxWidth) / width, parseFloat(style.maxHeight) / height);
+  const scale = Math.min(SMALLEST_SHOWN / longer, Number.isFinite(room) ? room : Infinity);
+  const enlarge = longer > 0 && scale > 1;
   image.classList.toggle('enlarged', enlarge);
-  image.style.width = enlarge ? `${(image.naturalWidth * SMALLEST_SHOWN) / longer}px` : '';
-  image.style.height = enlarge ? `${(image.naturalHeight * SMALLEST_SHOWN) / longer}px` : '';
+  image.style.width = enlarge ? `${width * scale}px` : '';
+  image.style.height = enlarge ? `${height * scale}px` : '';
 }
 
 // Answers the placed crop, or null when the user cancels or the picture cannot be shown.
