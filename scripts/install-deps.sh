@@ -20,6 +20,8 @@ packages=(
   fonts-noto-core
   # window tests: reading back a printed page (page count, text per page, the page as a picture)
   poppler-utils
+  # window tests: a listener on the accessibility bus, as a screen reader would be
+  at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 # The page is built with Node.js 20.19 or later (Vite), which this machine kind provides.

@@ -9,7 +9,8 @@ namespace zorva {
 namespace {
 
 // The page's own calls and the shell services it uses: event subscriptions (progress,
-// quick-action and drag events), the open and save pickers with the message box, and the opener.
+// quick-action and drag events), the open and save pickers with the message box, the opener, and
+// handing a status text to assistive technology.
 constexpr const char* kGrantedServices[] = {
     "event|listen",
     "event|unlisten",
@@ -18,6 +19,7 @@ constexpr const char* kGrantedServices[] = {
     "dialog|message",
     "opener|open_url",
     "opener|reveal_item_in_dir",
+    "a11y|announce",
 };
 
 std::string content_security_policy() {

@@ -368,6 +368,7 @@ class Shell final : public EventSink, public FolderPicker, public UriOpener, pub
   Answer run_service(const std::string& name, const Json& args, WebKitURISchemeRequest* request,
                      bool& deferred);
   void deliver(const std::string& event, const std::string& payload);
+  void announce(const std::string& text);
   void attach_drag_routing();
 
   ShellBuilder builder_;
@@ -529,6 +530,14 @@ Answer Shell::run_service(const std::string& name, const Json& args,
     Result<void> opened = open_url(*url);
     return opened ? Answer::json("null") : Answer::rejection(opened.error());
   }
+  if (name == "a11y|announce") {
+    const std::optional<std::string> text = optional_string(args, "text");
+    if (!text || text->empty()) {
+      return Answer::rejection("invalid args for " + name + ": expected text");
+    }
+    announce(*text);
+    return Answer::json("null");
+  }
   if (name == "opener|reveal_item_in_dir") {
     const std::optional<std::string> path = optional_string(args, "path");
     if (!path) return Answer::rejection("invalid args for " + name + ": expected path");
@@ -547,6 +556,15 @@ void Shell::deliver(const std::string& event, const std::string& payload) {
   const std::string script = "window.__zorvaDeliver(" + json_text(event) + "," + payload + ")";
   webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The web view raises no accessibility event when the text of a live region changes, so the page
+// hands its status texts here and the window's accessible announces them: ATK's bridge passes the
+// announcement on to the AT-SPI bus with its text, which screen readers speak.
+void Shell::announce(const std::string& text) {
+  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(window_));
+  if (accessible == nullptr || g_signal_lookup("announcement", ATK_TYPE_OBJECT) == 0) return;
+  g_signal_emit_by_name(accessible, "announcement", text.c_str());
 }
 
 void Shell::deliver_drag(const DragEvent& event) {

@@ -35,8 +35,9 @@ TEST(BuildAppContext, FillsTheProgramsIdentityWindowAndPolicy) {
 TEST(BuildAppContext, GrantsTheServicesThePageUsesAndNothingElse) {
   Result<AppContext> context = build_app_context(empty_table());
   ASSERT_TRUE(context);
-  for (const char* granted : {"event|listen", "event|unlisten", "dialog|open", "dialog|save",
-                              "dialog|message", "opener|open_url", "opener|reveal_item_in_dir"}) {
+  for (const char* granted :
+       {"event|listen", "event|unlisten", "dialog|open", "dialog|save", "dialog|message",
+        "opener|open_url", "opener|reveal_item_in_dir", "a11y|announce"}) {
     EXPECT_TRUE(context->granted_services.contains(granted)) << granted;
   }
   for (const char* refused :

@@ -47,6 +47,16 @@ async function chooseLanguage(w, choice) {
   await w.click(`[data-choice="${choice}"]`);
 }
 
+// A row's buttons are named by their own text and the row's file.
+async function assertNamesFile(w, buttons) {
+  const texts = await w.exec('return arguments[0].map((css) => document.querySelector(css).textContent);', buttons);
+  for (const [index, name] of (await names(w, buttons)).entries()) {
+    // Direction isolates around the parts are not read out.
+    const heard = name.replace(/[\u2066-\u2069]/g, '');
+    assert.ok(heard.startsWith(texts[index]) && heard.includes('grey.jpg'), `${JSON.stringify(name)} names its file`);
+  }
+}
+
 // The five target controls must be told apart by name alone.
 const TARGET = ['#minkb', '#maxkb', '#width', '#height', '#fit'];
 
@@ -92,15 +102,26 @@ for (const [code, languages] of [['en', ['en-US']], ['ar', ['ar']]]) {
         .map((id) => document.getElementById(id).getAttribute('role'));`), ['alert', 'status', 'status', 'status', 'status', 'status', 'status']);
       await assertClean(w, 'a finished batch with an error');
       assert.ok((await names(w, ['#results thead th:last-child']))[0], 'the last column has a name');
+      // Each row's buttons name their file.
+      await assertNamesFile(w, ['#results tbody tr:first-child .link', '#results tbody tr:first-child .compare-btn']);
+      assert.equal((await names(w, ['#results']))[0], await w.text('#results-count'), 'the table is named by its heading');
 
       // The crop dialog, at an exact target.
       await setBoxes(w, { width: '8', height: '8', fit: 'exact' });
+      await assertNamesFile(w, ['#results tbody tr:first-child .crop-btn']);
       await w.click(`.crop-btn[data-file="${join(work, 'grey.jpg')}"]`);
       await w.waitFor("return !document.getElementById('crop-frame').hidden;", { timeout: 20_000, message: 'the crop frame' });
       await assertClean(w, 'crop dialog');
       const slider = await w.exec("const f = document.getElementById('crop-frame'); return ['aria-valuemin', 'aria-valuenow', 'aria-valuemax'].map((a) => f.getAttribute(a));");
       const [low, now, high] = slider.map(Number);
       assert.ok(slider.every((value) => value !== null) && low <= now && now <= high && low < high, `the slider's values: ${slider}`);
+      // The value and the text tell the same position: the 16 × 12 picture's 12 × 12 frame moves
+      // across, so the value is the first part of the text.
+      const valueText = await w.exec("return document.getElementById('crop-frame').getAttribute('aria-valuetext');");
+      assert.equal(valueText.split(', ')[0], `${now}%`, valueText);
+      // The tiny picture is shown large enough to judge and to take hold of the frame.
+      const [shownWidth, frameWidth] = await w.exec("return ['crop-img', 'crop-frame'].map((id) => document.getElementById(id).getBoundingClientRect().width);");
+      assert.ok(shownWidth >= 200 && frameWidth >= 150, `picture ${shownWidth} px wide, frame ${frameWidth} px`);
       await w.click('#crop-cancel');
 
       // The compare dialog, after a run at that target.
@@ -127,6 +148,7 @@ for (const [code, languages] of [['en', ['en-US']], ['ar', ['ar']]]) {
       await w.click('#check-folder');
       await w.waitFor("return document.querySelectorAll('#folder-rows tr').length === 2;", { timeout: 20_000, message: 'the folder table' });
       await assertClean(w, 'folder table');
+      assert.equal((await names(w, ['#folder-table']))[0], await w.text('#folder-heading'), 'the table is named by its heading');
 
       // An upload set with a file in its first slot.
       await w.exec("document.getElementById('rule').value = arguments[0];", 'Photo: JPG, 20 to 50 KB\nSignature: JPG under 30 KB');
@@ -159,35 +181,43 @@ function contrast(a, b) {
   return (light + 0.05) / (dark + 0.05);
 }
 
-// The placeholder as the window paints it: in the box's part of a screenshot of the window, the
-// background is the commonest colour and the text the one that stands out most from it. The box's
-// border and, at its end, a number box's arrows are left out.
-async function placeholderColours(w, id) {
+// Runs a function body in the page with `context`, a 2D canvas holding a screenshot of the window
+// taken once the page has drawn, and `scale`, its pixels per CSS pixel; the further arguments are
+// the body's arguments.
+async function onScreenshot(w, body, ...args) {
   await w.exec('return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));');
   const shot = await w.command('GET', '/screenshot');
-  return w.exec(`const [png, id] = arguments;
+  return w.exec(`const [png, ...args] = arguments;
     const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-    const box = document.getElementById(id).getBoundingClientRect();
     return createImageBitmap(new Blob([bytes], { type: 'image/png' })).then((bitmap) => {
       const canvas = document.createElement('canvas');
       canvas.width = bitmap.width;
       canvas.height = bitmap.height;
       const context = canvas.getContext('2d');
       context.drawImage(bitmap, 0, 0);
-      const scale = bitmap.width / innerWidth, inset = 4 * scale;
-      const { data } = context.getImageData(box.left * scale + inset, box.top * scale + inset,
-        box.width * scale * 0.7 - inset, box.height * scale - 2 * inset);
-      const counts = new Map();
-      for (let i = 0; i < data.length; i += 4) {
-        const key = data[i] + ',' + data[i + 1] + ',' + data[i + 2];
-        counts.set(key, (counts.get(key) ?? 0) + 1);
-      }
-      const colours = [...counts.keys()].map((key) => key.split(',').map(Number));
-      const background = [...counts].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
-      const light = (c) => 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
-      const text = colours.reduce((far, c) => (Math.abs(light(c) - light(background)) > Math.abs(light(far) - light(background)) ? c : far));
-      return { background, text };
-    });`, shot, id);
+      const scale = bitmap.width / innerWidth;
+      return (function () { ${body} }).apply(null, args);
+    });`, shot, ...args);
+}
+
+// The placeholder as the window paints it: in the box's part of a screenshot of the window, the
+// background is the commonest colour and the text the one that stands out most from it. The box's
+// border and, at its end, a number box's arrows are left out.
+function placeholderColours(w, id) {
+  return onScreenshot(w, `const box = document.getElementById(arguments[0]).getBoundingClientRect();
+    const inset = 4 * scale;
+    const { data } = context.getImageData(box.left * scale + inset, box.top * scale + inset,
+      box.width * scale * 0.7 - inset, box.height * scale - 2 * inset);
+    const counts = new Map();
+    for (let i = 0; i < data.length; i += 4) {
+      const key = data[i] + ',' + data[i + 1] + ',' + data[i + 2];
+      counts.set(key, (counts.get(key) ?? 0) + 1);
+    }
+    const colours = [...counts.keys()].map((key) => key.split(',').map(Number));
+    const background = [...counts].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
+    const light = (c) => 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    const text = colours.reduce((far, c) => (Math.abs(light(c) - light(background)) > Math.abs(light(far) - light(background)) ? c : far));
+    return { background, text };`, id);
 }
 
 test('placeholders read at 4.5:1 or more in the light and the dark theme', async () => {
@@ -204,4 +234,37 @@ test('placeholders read at 4.5:1 or more in the light and the dark theme', async
       await w.close();
     }
   }
+});
+
+// The colours across the top edge of each element, in the middle, as the window paints them: just
+// outside, the edge itself and just inside.
+function edgeColours(w, ids) {
+  return onScreenshot(w, `const pixel = (x, y) => [...context.getImageData(Math.floor(x * scale), Math.floor(y * scale), 1, 1).data.slice(0, 3)];
+    return arguments[0].map((id) => {
+      const box = document.getElementById(id).getBoundingClientRect();
+      const x = box.left + box.width / 2;
+      return { id, outside: pixel(x, box.top - 3), edge: pixel(x, box.top + 0.5), inside: pixel(x, box.top + 4) };
+    });`, ids);
+}
+
+// Boxes, menus and buttons stand out from the page and from their own face by 3:1 or more; a system
+// that asks for more contrast gets more.
+test('the edges of boxes, menus and buttons reach 3:1 in both themes, and more when the system asks for it', async () => {
+  const ids = ['rule', 'maxkb', 'fit', 'format', 'rule-apply', 'pick', 'check-folder'];
+  const least = {};
+  for (const theme of ['Adwaita', 'Adwaita:dark', 'HighContrast']) {
+    const w = await openWindow({ home: makeHome(), languages: ['en-US'], env: { GTK_THEME: theme } });
+    try {
+      await w.exec("document.activeElement?.blur(); document.getElementById('banner').hidden = true;");
+      for (const { id, outside, edge, inside } of await edgeColours(w, ids)) {
+        const ratio = Math.min(contrast(edge, outside), contrast(edge, inside));
+        console.log(`${theme}: #${id} edge ${edge} between ${outside} and ${inside}: ${ratio.toFixed(2)}:1`);
+        assert.ok(ratio >= 3, `${theme}: #${id} edge ${edge} between ${outside} and ${inside} is ${ratio.toFixed(2)}:1`);
+        least[theme] = Math.min(least[theme] ?? Infinity, ratio);
+      }
+    } finally {
+      await w.close();
+    }
+  }
+  assert.ok(least.HighContrast >= 4.5 && least.HighContrast > least.Adwaita, JSON.stringify(least));
 });

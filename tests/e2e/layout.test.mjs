@@ -37,16 +37,18 @@ const SETTINGS = (language) => JSON.stringify({
   uploadSets: [{ name: LONG_NAME, notice: NOTICE, outputNames: [] }],
 });
 
-async function fillPage(w) {
+// `press` clicks a button: as a pointer would by default, or by the page's own click() where the
+// pointer cannot reach it.
+async function fillPage(w, press = (id) => w.click(`#${id}`)) {
   // A failed file: one the core cannot open, and a listed image beside it.
   await w.drop([join(work, 'list', 'missing.jpg'), join(work, 'list', 'صورة شخصية.jpg')]);
   await w.exec("document.getElementById('maxkb').value = '1'; document.getElementById('width').value = '10'; document.getElementById('height').value = '10';");
-  await w.click('#go');
+  await press('go');
   await w.waitFor("return /2/.test(document.getElementById('results-hint').textContent) && !document.getElementById('go').disabled", { timeout: 30_000 });
-  await w.click('#sets-open');
+  await press('sets-open');
   await w.waitFor("return document.querySelectorAll('#set-slots .slot').length === 4");
   w.setDialogScript({ open: [join(work, 'forms')] });
-  await w.click('#check-folder');
+  await press('check-folder');
   await w.waitFor("return document.getElementById('folder-rows').childElementCount === 300", { timeout: 60_000 });
   // Empty boxes show their placeholders.
   await w.exec("for (const id of ['minkb', 'maxkb', 'width', 'height']) document.getElementById(id).value = '';");
@@ -103,6 +105,32 @@ for (const language of ['en', 'ar', 'es', 'fr', 'qps']) {
         await w.exec('window.scrollTo(0, arguments[0]);', y);
         await screenshotNow(w, join(SHOTS, `layout-${language}-${index}.png`));
       }
+    } finally {
+      await w.close();
+    }
+  });
+}
+
+// Text at twice its size (the desktop's scale, as a person with low vision sets it) in the smallest
+// window: the page reflows into the 350 CSS pixels left and never scrolls sideways; only the folder
+// table scrolls within its own frame.
+for (const language of ['en', 'ar']) {
+  test(`the page in ${language} at twice the text size in a 700 × 520 window: nothing wider than the window`, async () => {
+    const w = await openReadyWindow({ home: makeHome(), languages: ['en-US'], settings: SETTINGS(language), env: { GDK_DPI_SCALE: '2' } });
+    try {
+      await fillPage(w, (id) => w.exec('document.getElementById(arguments[0]).click();', id));
+      await w.exec("document.getElementById('presets-toggle').click();");
+      await w.command('POST', '/window/rect', { width: 700, height: 520 });
+      await w.waitFor('return innerWidth <= 350;', { message: 'the window at its smallest' });
+      const shown = await measure(w);
+      const wide = await w.exec(`return [...document.querySelectorAll('body *')]
+        .filter((e) => {
+          const box = e.getBoundingClientRect();
+          return !e.parentElement.closest('.table-wrap') && e.getClientRects().length && (box.left < -0.5 || box.right > innerWidth + 0.5);
+        })
+        .map((e) => e.id || e.className || e.tagName);`);
+      assert.deepEqual({ pageTooWide: Math.max(0, shown.page[0] - shown.page[1]), wide }, { pageTooWide: 0, wide: [] });
+      await screenshotNow(w, join(SHOTS, `layout-${language}-scale2.png`));
     } finally {
       await w.close();
     }

@@ -32,7 +32,7 @@ function read(window, table, source = 'document') {
 // The document as served, before any script touches it.
 const FIRST_STATES = [
   ['version', { className: 'version', textContent: '' }],
-  ['globe', { className: 'globe-button', '@aria-haspopup': 'menu', '@aria-expanded': 'false', '@data-i18n-label': 'globe.label', '@data-i18n-title': 'globe.label' }],
+  ['globe', { className: 'globe-button', '@aria-expanded': 'false', '@data-i18n-label': 'globe.label', '@data-i18n-title': 'globe.label' }],
   ['globe-menu', { className: 'globe-menu', '@role': 'menu', hidden: true }],
   ['privacy-line', { textContent: '' }],
   ['rate-row', { className: 'rate-row', hidden: true }],
@@ -50,7 +50,8 @@ const FIRST_STATES = [
   ['sets-row', { hidden: true }],
   ['sets', { tagName: 'SELECT', length: 0 }],
   ['sets-note', { className: 'hint', hidden: true }],
-  ['presets', { tagName: 'DETAILS', className: 'presets', open: false }],
+  ['presets-toggle', { '@aria-expanded': 'false' }],
+  ['presets-body', { hidden: true }],
   ['preset-row', { className: 'row sized', '@data-off': 'false' }],
   ['preset', { tagName: 'SELECT', length: 0 }],
   ['preset-note', { className: 'hint', hidden: true }],
@@ -219,7 +220,7 @@ test('start-up applies the stored settings: language, saved sets, preset and out
       sets: [$('sets-row').hidden, [...$('sets').options].map((o) => o.textContent)],
       custom: $('preset').options[0].textContent,
       groups: [...$('preset').querySelectorAll('optgroup')].map((g) => g.label),
-      preset: [$('preset').value, $('presets').open, $('minkb').value, $('maxkb').value, $('format').value],
+      preset: [$('preset').value, !$('presets-body').hidden, $('minkb').value, $('maxkb').value, $('format').value],
       note: [$('preset-note').hidden, $('preset-note').textContent],
       folder: [$('same-folder').checked, $('outdir').hidden, $('outdir').textContent, $('outdir-path').textContent],
     };`);
@@ -245,7 +246,7 @@ test('a stored preset is applied and shown; one that no longer exists, or a stor
     const state = await window.exec(`
       const $ = (id) => document.getElementById(id);
       return [$('preset').value, ...['minkb', 'maxkb', 'width', 'height', 'fit'].map((id) => $(id).value),
-              $('presets').open, !$('preset-note').hidden];`);
+              !$('presets-body').hidden, !$('preset-note').hidden];`);
     assert.deepEqual(state, expected, `presetId ${JSON.stringify(presetId)}`);
   }
 });

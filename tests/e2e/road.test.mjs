@@ -60,7 +60,7 @@ async function shootResults(w, file) {
 }
 
 async function choosePreset(w, id) {
-  await w.exec("document.getElementById('presets').open = true;");
+  await w.exec("document.getElementById('presets-body').hidden = false;");
   await w.exec(
     "const select = document.getElementById('preset'); select.value = arguments[0]; select.dispatchEvent(new Event('change'));",
     id,
@@ -269,7 +269,7 @@ test('a folder chosen in the picker receives the outputs, and the settings outli
   assert.deepEqual(await values(window, ['preset', 'maxkb']), ['under-100', '100']);
   assert.equal(await window.exec("return document.getElementById('same-folder').checked;"), false);
   assert.equal(await window.text('#outdir-path'), `\u200e${out}\u200e`);
-  assert.equal(await window.exec("return document.getElementById('presets').open;"), true);
+  assert.equal(await window.exec("return document.getElementById('presets-body').hidden;"), false);
 
   // Ticking the box again is kept too.
   await window.click('#same-folder');

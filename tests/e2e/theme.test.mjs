@@ -11,12 +11,12 @@ after(() => windows.close());
 const THEMES = {
   light: {
     '--canvas': '#fbfaf8', '--panel': '#fff', '--panel-2': '#f3f1ee', '--border': '#d9d4cd',
-    '--border-strong': '#b9b2a9', '--text': '#1c1a19', '--muted': '#6b6560', '--accent': '#8a2c5e',
+    '--border-strong': '#888179', '--text': '#1c1a19', '--muted': '#6b6560', '--accent': '#8a2c5e',
     '--accent-ink': '#fff', '--accent-wash': '#8a2c5e14', '--ok': '#146c43', '--warn': '#9a5b00', '--err': '#b42318',
   },
   dark: {
     '--canvas': '#17161b', '--panel': '#211f27', '--panel-2': '#2b2833', '--border': '#3a3742',
-    '--border-strong': '#575263', '--text': '#edeaf0', '--muted': '#a8a2b0', '--accent': '#f2a6cc',
+    '--border-strong': '#8a8496', '--text': '#edeaf0', '--muted': '#a8a2b0', '--accent': '#f2a6cc',
     '--accent-ink': '#17161b', '--accent-wash': '#f2a6cc1f', '--ok': '#6ee7a8', '--warn': '#f0b357', '--err': '#ff8f85',
   },
 };

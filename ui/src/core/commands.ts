@@ -101,6 +101,7 @@ export const COMMANDS = {
   'dialog|message': command<MessageOptions & { message: string }, 'Ok' | 'Cancel'>(),
   'opener|open_url': command<{ url: string }, null>(),
   'opener|reveal_item_in_dir': command<{ path: string }, null>(),
+  'a11y|announce': command<{ text: string }, null>(),
 } as const;
 
 export type CommandName = keyof typeof COMMANDS;

@@ -8,6 +8,24 @@ import type { Focus } from '../core/records';
 import { centreOf, clampCentre, cropOf, frameSize, keyStep, travel, valueText, type Box, type Point } from './frame';
 import { loadPicture, onClick, openModal } from './modal';
 
+// A picture smaller than this on its longer side is shown enlarged to it, pixel for pixel, so that
+// one can judge it and take hold of the frame.
+const SMALLEST_SHOWN = 240;
+
+// Within the room the style sheet leaves the picture (its largest width and height), so that both
+// sides grow alike.
+function enlargeTiny(image: HTMLImageElement): void {
+  const { naturalWidth: width, naturalHeight: height } = image;
+  const longer = Math.max(width, height);
+  const style = getComputedStyle(image);
+  const room = Math.min(parseFloat(style.maxWidth) / width, parseFloat(style.maxHeight) / height);
+  const scale = Math.min(SMALLEST_SHOWN / longer, Number.isFinite(room) ? room : Infinity);
+  const enlarge = longer > 0 && scale > 1;
+  image.classList.toggle('enlarged', enlarge);
+  image.style.width = enlarge ? `${width * scale}px` : '';
+  image.style.height = enlarge ? `${height * scale}px` : '';
+}
+
 // Answers the placed crop, or null when the user cancels or the picture cannot be shown.
 export function openCrop(path: string, w: number, h: number, start: Focus): Promise<Focus | null> {
   return new Promise((answer) => {
@@ -37,7 +55,9 @@ export function openCrop(path: string, w: number, h: number, start: Focus): Prom
       placing.centre = clampCentre(centre, placing.shown, placing.size);
       frame.style.left = `${placing.centre.x - placing.size.width / 2}px`;
       frame.style.top = `${placing.centre.y - placing.size.height / 2}px`;
-      const { now, orientation } = travel(placing.centre, placing.shown, placing.size);
+      const { now, min, max, orientation } = travel(placing.centre, placing.shown, placing.size);
+      frame.setAttribute('aria-valuemin', String(min));
+      frame.setAttribute('aria-valuemax', String(max));
       frame.setAttribute('aria-valuenow', String(now));
       frame.setAttribute('aria-orientation', orientation);
       frame.setAttribute('aria-valuetext', valueText(placing.centre, placing.shown));
@@ -98,6 +118,7 @@ export function openCrop(path: string, w: number, h: number, start: Focus): Prom
         return;
       }
       el.cropNote.hidden = true;
+      enlargeTiny(image);
       const shown = { width: image.clientWidth, height: image.clientHeight };
       const size = frameSize(shown, { width: w, height: h });
       frame.style.width = `${size.width}px`;

@@ -55,13 +55,22 @@ describe("the slider's value", () => {
   const square = frameSize(shown, { width: 1, height: 1 });
   const wide = frameSize(shown, { width: 1000, height: 250 });
   test.each([
-    ['a square frame at the left edge', { x: 200, y: 200 }, square, { now: 0, orientation: 'horizontal' }],
-    ['a square frame centred', { x: 300, y: 200 }, square, { now: 50, orientation: 'horizontal' }],
-    ['a square frame at the right edge', { x: 400, y: 200 }, square, { now: 100, orientation: 'horizontal' }],
-    ['a wide frame a quarter down', { x: 300, y: 137.5 }, wide, { now: 25, orientation: 'vertical' }],
-    ['a frame that fills the picture', { x: 300, y: 200 }, shown, { now: 50, orientation: 'horizontal' }],
+    ['a square frame at the left edge', { x: 200, y: 200 }, square, { now: 33, min: 33, max: 67, orientation: 'horizontal' }],
+    ['a square frame centred', { x: 300, y: 200 }, square, { now: 50, min: 33, max: 67, orientation: 'horizontal' }],
+    ['a square frame at the right edge', { x: 400, y: 200 }, square, { now: 67, min: 33, max: 67, orientation: 'horizontal' }],
+    ['a wide frame a quarter of its way down', { x: 300, y: 137.5 }, wide, { now: 34, min: 19, max: 81, orientation: 'vertical' }],
+    ['a frame that fills the picture', { x: 300, y: 200 }, shown, { now: 50, min: 0, max: 100, orientation: 'horizontal' }],
   ])('%s', (_, centre, frame, value) => {
     expect(travel(centre, shown, frame)).toEqual(value);
+  });
+
+  // The value and the text a screen reader reads out tell the same position.
+  test.each([
+    ['a square frame', { x: 250, y: 200 }, square, 0],
+    ['a wide frame', { x: 300, y: 222 }, wide, 1],
+  ])('%s: the value is the moving part of the text', (_, centre, frame, part) => {
+    const { now } = travel(centre, shown, frame);
+    expect(valueText(centre, shown).split(', ')[part]).toBe(`${now}%`);
   });
 });
 

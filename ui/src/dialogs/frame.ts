@@ -41,14 +41,23 @@ export function valueText(centre: Point, shown: Box): string {
   return `${Math.round((centre.x / shown.width) * 100)}%, ${Math.round((centre.y / shown.height) * 100)}%`;
 }
 
-// The slider's value: how far the frame has travelled along the one direction it can move (the
-// frame spans the picture's full height or width), 0 at the start edge and 100 at the end; 50 for a
-// frame with nowhere to go.
-export function travel(centre: Point, shown: Box, frame: Box): { now: number; orientation: 'horizontal' | 'vertical' } {
+export interface SliderValue {
+  now: number;
+  min: number;
+  max: number;
+  orientation: 'horizontal' | 'vertical';
+}
+
+// The slider's value, in the same measure as its text: where the frame's centre is along the one
+// direction it can move (the frame spans the picture's full height or width), as a percentage of
+// the picture, between the centre's two extremes. A frame with nowhere to go is at 50 of 0 to 100.
+export function travel(centre: Point, shown: Box, frame: Box): SliderValue {
   const horizontal = shown.width - frame.width >= shown.height - frame.height;
-  const room = horizontal ? shown.width - frame.width : shown.height - frame.height;
-  const moved = horizontal ? centre.x - frame.width / 2 : centre.y - frame.height / 2;
-  return { now: room > 0.5 ? Math.round((moved / room) * 100) : 50, orientation: horizontal ? 'horizontal' : 'vertical' };
+  const orientation = horizontal ? 'horizontal' : 'vertical';
+  const [length, span, at] = horizontal ? [shown.width, frame.width, centre.x] : [shown.height, frame.height, centre.y];
+  if (length - span <= 0.5) return { now: 50, min: 0, max: 100, orientation };
+  const percent = (value: number) => Math.round((value / length) * 100);
+  return { now: percent(at), min: percent(span / 2), max: percent(length - span / 2), orientation };
 }
 
 const STEP = 4;

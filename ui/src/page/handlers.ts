@@ -13,7 +13,7 @@ import { closeUploadSet, compressSet } from './sets/uploadSet';
 import { saveSettings } from './settings';
 import { applyConvertOnly } from './target/convertOnly';
 import { applyDpi } from './target/dpi';
-import { choosePreset } from './target/presets';
+import { choosePreset, togglePresets } from './target/presets';
 import { applyRule, onRuleKey } from './target/rule';
 import { chooseFolder } from './target/saveTo';
 import { userActs } from './notes';
@@ -36,6 +36,7 @@ export function attachHandlers(): void {
   el.ruleApply.addEventListener('click', () => void applyRule());
   el.rule.addEventListener('keydown', onRuleKey);
   el.dpiApply.addEventListener('click', applyDpi);
+  el.presetsToggle.addEventListener('click', togglePresets);
   el.preset.addEventListener('change', choosePreset);
   el.convertOnly.addEventListener('change', applyConvertOnly);
   el.signature.addEventListener('change', () => void onSignatureBox(el.signature, listed.get()[0]));

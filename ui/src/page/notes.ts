@@ -2,6 +2,7 @@
 // of language writes them again.
 
 import { onLanguageChange } from '../i18n';
+import { speak } from '../shared/assistive';
 import { el } from '../shared/dom';
 
 export type Producer = () => string;
@@ -19,6 +20,7 @@ export function setNote(line: HTMLElement, producer: Producer | null): void {
   if (producer) producers.set(line, producer);
   else producers.delete(line);
   paint(line);
+  if (producer) speak(line.textContent ?? '');
 }
 
 export function setBanner(producer: Producer | null): void {

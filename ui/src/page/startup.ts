@@ -13,7 +13,7 @@ import { showRateRow, watchRatingMoment } from './rating';
 import { savedSets } from './sets/savedSets';
 import { loadSettings, saveSettings } from './settings';
 import { applyConvertOnly } from './target/convertOnly';
-import { applyPreset, findPreset, presets } from './target/presets';
+import { applyPreset, findPreset, presets, showPresets } from './target/presets';
 import { askDestination, destination } from './target/saveTo';
 import { loadUpdatePanel, paintUpdate } from './updateSlot';
 
@@ -52,7 +52,7 @@ function applySettings(settings: Settings): void {
   if (findPreset(settings.presetId)) {
     el.preset.value = settings.presetId!;
     applyPreset();
-    el.presets.open = true;
+    showPresets(true);
   }
 }
 

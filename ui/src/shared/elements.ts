@@ -22,6 +22,7 @@ export function findElements() {
     banner: byId('banner'),
     updateSlot: byId('update-slot'),
 
+    ask: byId('ask'),
     ruleRow: byId('rule-row'),
     rule: byId<HTMLTextAreaElement>('rule'),
     ruleApply: byId<Button>('rule-apply'),
@@ -34,7 +35,8 @@ export function findElements() {
     setsOpen: byId<Button>('sets-open'),
     setsDelete: byId<Button>('sets-delete'),
     setsNote: byId('sets-note'),
-    presets: byId<HTMLDetailsElement>('presets'),
+    presetsToggle: byId<Button>('presets-toggle'),
+    presetsBody: byId('presets-body'),
     presetRow: byId('preset-row'),
     preset: byId<Select>('preset'),
     presetNote: byId('preset-note'),

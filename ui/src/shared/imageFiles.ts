@@ -24,6 +24,12 @@ export function fileName(path: string): string {
   return shownPath(path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1));
 }
 
+// Every row's buttons show the same words ("Show", "Compare"): their names add the file, so that a
+// screen reader's list of buttons tells them apart. Called again whenever the words change.
+export function nameByFile(control: HTMLElement, path: string): void {
+  control.setAttribute('aria-label', translate('a11y.forFile', { action: control.textContent ?? '', file: fileName(path) }));
+}
+
 export function formatKb(bytes: number): string {
   return translate('kb', { n: formatCount(Math.max(1, Math.floor(bytes / 1024))) });
 }

@@ -4,6 +4,7 @@ export default {
   'a11y.actions': 'إجراءات',
   'a11y.failed': 'فشل: {n}.',
   'a11y.fit': 'الملاءمة',
+  'a11y.forFile': '{action}، {file}',
   'a11y.height': 'الارتفاع، اختياري',
   'a11y.max': 'الحد الأقصى',
   'a11y.min': 'الحد الأدنى، اختياري',

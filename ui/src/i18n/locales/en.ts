@@ -5,6 +5,7 @@ export default {
   'a11y.actions': 'Actions',
   'a11y.failed': 'Failed: {n}.',
   'a11y.fit': 'fit',
+  'a11y.forFile': '{action}, {file}',
   'a11y.height': 'height, optional',
   'a11y.max': 'maximum',
   'a11y.min': 'minimum, optional',

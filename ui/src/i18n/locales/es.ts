@@ -3,6 +3,7 @@ export default {
   'a11y.actions': 'Acciones',
   'a11y.failed': 'Con error: {n}.',
   'a11y.fit': 'ajuste',
+  'a11y.forFile': '{action}, {file}',
   'a11y.height': 'alto, opcional',
   'a11y.max': 'máximo',
   'a11y.min': 'mínimo, opcional',

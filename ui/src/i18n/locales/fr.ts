@@ -3,6 +3,7 @@ export default {
   'a11y.actions': 'Actions',
   'a11y.failed': 'En échec : {n}.',
   'a11y.fit': 'ajustement',
+  'a11y.forFile': '{action}, {file}',
   'a11y.height': 'hauteur, facultative',
   'a11y.max': 'maximum',
   'a11y.min': 'minimum, facultatif',

@@ -3,6 +3,7 @@
 
 import { invoke, open } from '../../core';
 import { decodeMessage, formatCount, onLanguageChange, translate } from '../../i18n';
+import { speak } from '../../shared/assistive';
 import { el, make, span } from '../../shared/dom';
 import { pageTarget, refuseInvertedRange } from '../target/form';
 import { fileName, IMAGE_EXTENSIONS } from '../../shared/imageFiles';
@@ -56,4 +57,5 @@ function renderCheck(): void {
 }
 
 single.subscribe(renderCheck);
+single.subscribe(() => speak(el.checkVerdict.textContent ?? ''));
 onLanguageChange(renderCheck);

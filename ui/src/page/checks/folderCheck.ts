@@ -3,7 +3,7 @@
 
 import { invoke, open, save } from '../../core';
 import { decodeMessage, formatCount, isolate, onLanguageChange, translate } from '../../i18n';
-import { passFocus } from '../../shared/assistive';
+import { passFocus, speak } from '../../shared/assistive';
 import { el, make, nameSpan, span } from '../../shared/dom';
 import { FrameAppender } from '../../shared/frames';
 import { addFiles } from '../list/files';
@@ -122,6 +122,7 @@ function showRecordNote(className: string, text: string): void {
   el.recordNote.hidden = false;
   el.recordNote.className = className;
   el.recordNote.textContent = text;
+  speak(text);
 }
 
 // The note is written once: it counts what was added then, not what a later language would say.
@@ -130,6 +131,8 @@ export function fitFailures(): void {
   if (!report) return;
   const added = addFiles(failuresOf(report).map((row) => row.file));
   showRecordNote('hint', translate('folder.fitAdded', { n: formatCount(added) }));
+  // The list comes into view below: the focus goes along, to its heading.
+  if (added) passFocus(el.folderFit, el.resultsCount);
 }
 
 export async function saveRecord(): Promise<void> {
@@ -150,6 +153,7 @@ export async function saveRecord(): Promise<void> {
 
 // Every row prints: the filter is taken off first, and the print waits for the last row.
 folderCheck.subscribe(renderFolderCheck);
+folderCheck.subscribe(() => speak(el.folderSummary.textContent ?? ''));
 el.folderOnlyFail.addEventListener('change', renderFolderCheck);
 onLanguageChange(renderFolderCheck);
 

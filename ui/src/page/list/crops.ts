@@ -4,6 +4,7 @@
 import { openCrop } from '../../dialogs/crop';
 import { onLanguageChange, translate } from '../../i18n';
 import { button, el } from '../../shared/dom';
+import { nameByFile } from '../../shared/imageFiles';
 import { drawOn } from '../../shared/store';
 import { pageExactDimensions, targetEdits } from '../target/form';
 import { batchRunning, placedCrops } from './state';
@@ -31,6 +32,7 @@ function drawCrop(crop: HTMLButtonElement, exact: boolean): void {
   crop.disabled = batchRunning.get();
   crop.classList.toggle('placed', placed);
   crop.textContent = translate(placed ? 'crop.placed' : 'crop.place');
+  nameByFile(crop, crop.dataset.file!);
   crop.title = translate('crop.place.title');
 }
 

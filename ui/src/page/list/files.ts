@@ -6,7 +6,7 @@ import type { CompressItem, CompressRow } from '../../core/records';
 import { formatCount, formatPixels, decodeMessage, onLanguageChange, pluralText, translate } from '../../i18n';
 import { announce, markBusy, passFocus } from '../../shared/assistive';
 import { el, make, nameSpan } from '../../shared/dom';
-import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage } from '../../shared/imageFiles';
+import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage, nameByFile } from '../../shared/imageFiles';
 import { setBanner } from '../notes';
 import { drawOutcome, failureSpan } from '../outcome';
 import { pageExactDimensions } from '../target/form';
@@ -200,6 +200,7 @@ function showRow(row: HTMLTableRowElement, outcome: CompressRow | string): void 
   const input = row.dataset.file!;
   const { verdict, notes, show, compare } = drawOutcome(outcome, input, () => sentCrops.get().get(input) ?? null);
   status.replaceChildren(verdict, ...notes);
+  for (const control of [show, compare]) if (control) nameByFile(control, input);
   cell(row, 5).replaceChildren(show, ...(compare ? [compare] : []));
 }
 

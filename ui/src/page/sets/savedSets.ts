@@ -2,6 +2,7 @@
 
 import { invoke } from '../../core';
 import { decodeMessage, isolate, translate } from '../../i18n';
+import { keepInView, passFocus } from '../../shared/assistive';
 import { el, option } from '../../shared/dom';
 import { Store } from '../../shared/store';
 import { setNote } from '../notes';
@@ -53,6 +54,8 @@ export async function saveOpenSet(): Promise<void> {
   }
   el.sets.value = name;
   setNote(el.setNote, () => translate('set.saved', { name }));
+  // The first saved set shows the row of saved sets, above.
+  keepInView(el.setSave);
 }
 
 export async function openSavedSet(): Promise<void> {
@@ -81,4 +84,6 @@ export async function deleteSavedSet(): Promise<void> {
     return;
   }
   setNote(el.setsNote, () => translate('sets.deleted', { name }));
+  // The last one gone, the row hides with the button that had the focus: it goes to the rule box.
+  if (el.setsRow.hidden) passFocus(el.setsRow, el.rule);
 }

@@ -5,7 +5,7 @@ import { invoke } from '../../core';
 import type { CheckReport, CompressRow, Focus, NoticeSlot } from '../../core/records';
 import { openCrop } from '../../dialogs/crop';
 import { decodeMessage, formatCount, joinIsolated, listText, onLanguageChange, pluralText, translate } from '../../i18n';
-import { announce, markBusy } from '../../shared/assistive';
+import { announce, markBusy, passFocus } from '../../shared/assistive';
 import { el, make, nameSpan, button, span } from '../../shared/dom';
 import { FrameAppender } from '../../shared/frames';
 import { drawOn } from '../../shared/store';
@@ -36,13 +36,18 @@ export function openUploadSet(notice: string, slots: NoticeSlot[], savedNames: s
   });
   setNote(el.setNote, null);
   if (dpi.get().inForce === null && needsDpi(openSet.get())) setNote(el.setNote, () => translate('set.needsDpi'));
+  // The set is opened from the rule box or from Saved sets, above it: the focus goes along with the
+  // view, to the set's heading, where the next Tab reaches the first slot.
+  passFocus(el.ask, el.setHeading);
   el.setSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
 }
 
+// Closing hides the button that had the focus; it goes back to the rule box's Use it.
 export function closeUploadSet(): void {
   openSet.set(null);
   setNote(el.ruleNote, null);
   setNote(el.setNote, null);
+  passFocus(el.setSection, el.ruleApply);
 }
 
 export function placeInSlot(index: number, path: string): void {

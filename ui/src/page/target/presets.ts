@@ -50,6 +50,17 @@ presets.subscribe(buildPresetMenu);
 noteShown.subscribe(showPresetNote);
 onLanguageChange(buildPresetMenu);
 
+// The presets fold away under a button: this web view tells assistive technology whether a button
+// with aria-expanded is open, where a summary of a details element is only "unknown".
+export function showPresets(open: boolean): void {
+  el.presetsBody.hidden = !open;
+  el.presetsToggle.setAttribute('aria-expanded', String(open));
+}
+
+export function togglePresets(): void {
+  showPresets(el.presetsBody.hidden);
+}
+
 export function hidePresetNote(): void {
   noteShown.set(false);
 }
