@@ -752,6 +752,11 @@ Result<void> run_shell(ShellBuilder builder, AppContext context) {
   // process reads this when it starts; a value already set is left for whoever set it. Set here,
   // while this is the process's only thread.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  // Either of these makes WebKit open its remote inspector on a local port, where any process of
+  // any user could connect without a password and run script in the page, and through it every
+  // command. Only a test window keeps WEBKIT_INSPECTOR_SERVER: WebDriver drives it through that.
+  g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  if (!builder.automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
   // Never deleted: the process ends inside run() once the window has closed.
   running_shell = new Shell(std::move(builder), std::move(context));
   return running_shell->run();
