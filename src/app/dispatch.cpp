@@ -253,6 +253,7 @@ asio::awaitable<Answer> compress_slot(App& app, const Call& call) {
     co_return Answer::rejection(folder.error());
   // One slot is one item, and sends no progress event.
   auto job = [&app, slot = std::move(*args)] {
+    AbandonedOutputSweep().before_output(slot.file, slot.outDir);
     CompressItem item = process_batch_item(0, 1, slot.file, slot.outDir, slot.options);
     note_rating_moment(app.state<RatingPending>(), {item});
     return item;
