@@ -123,7 +123,8 @@ bool opener_allows(std::string_view url) {
 std::optional<std::string> reveal_refusal(std::string_view path) {
   const std::filesystem::path file(path);
   if (path.find('\0') != std::string_view::npos || !file.is_absolute()) {
-    return "only a file given by its absolute path is shown in its folder, not " + std::string(path);
+    return "only a file given by its absolute path is shown in its folder, not " +
+           std::string(path);
   }
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) {

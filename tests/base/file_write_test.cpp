@@ -99,10 +99,15 @@ TEST(RemoveAbandonedTemporaries, OnlyOursWhoseWriterHasEnded) {
   const std::string init = "1";  // always running, whoever runs the test
   const auto output = [](std::string_view name) { return name.ends_with(".jpg"); };
   const std::set<std::string> removed = {"a.jpg.tmp-" + dead + "-0", "b c.jpg.tmp-" + dead + "-17"};
-  const std::set<std::string> kept = {
-      "a.jpg.tmp-" + alive + "-1",   "a.jpg.tmp-" + init + "-2",   "a.png.tmp-" + dead + "-3",
-      "a.jpg.tmp-0" + dead + "-4",   "a.jpg.tmp-" + dead + "-",    "a.jpg.tmp-" + dead + "-5.bak",
-      "a.jpg.tmp-" + dead + "-x",    "a.jpg",                      "notes.txt"};
+  const std::set<std::string> kept = {"a.jpg.tmp-" + alive + "-1",
+                                      "a.jpg.tmp-" + init + "-2",
+                                      "a.png.tmp-" + dead + "-3",
+                                      "a.jpg.tmp-0" + dead + "-4",
+                                      "a.jpg.tmp-" + dead + "-",
+                                      "a.jpg.tmp-" + dead + "-5.bak",
+                                      "a.jpg.tmp-" + dead + "-x",
+                                      "a.jpg",
+                                      "notes.txt"};
   for (const std::string& name : removed) temp.write(name, "partial");
   for (const std::string& name : kept) temp.write(name, "keep");
   // Only files: a folder or a link that merely carries such a name stays.

@@ -109,7 +109,8 @@ TEST(RevealRefusal, OnlyAnAbsolutePathOfAnExistingFile) {
   // A name that would be found from the current folder is still not absolute.
   EXPECT_EQ(reveal_refusal("photo-zorva.jpg"),
             "only a file given by its absolute path is shown in its folder, not photo-zorva.jpg");
-  EXPECT_EQ(reveal_refusal(""), "only a file given by its absolute path is shown in its folder, not ");
+  EXPECT_EQ(reveal_refusal(""),
+            "only a file given by its absolute path is shown in its folder, not ");
   EXPECT_TRUE(reveal_refusal(file + std::string(1, '\0') + "x"));
   EXPECT_EQ(reveal_refusal(folder.string() + "/gone.jpg"),
             "there is no file to show at " + folder.string() + "/gone.jpg");

@@ -192,7 +192,10 @@ TEST(MapNameChar, ControlsAndReservedBecomeHyphen) {
 TEST(SanitizeOutputName, BidiControlsCannotReorderTheShownName) {
   // "invoice" RLO "gpj.exe" would show as "invoiceexe.jpg" in a file manager.
   EXPECT_EQ(sanitize_output_name("invoice\xe2\x80\xaegpj.exe"), "invoice-gpj.exe");
-  EXPECT_EQ(sanitize_output_name("\xe2\x81\xa6" "a" "\xe2\x81\xa9\xe2\x80\x8f"), "-a--");
+  EXPECT_EQ(sanitize_output_name("\xe2\x81\xa6"
+                                 "a"
+                                 "\xe2\x81\xa9\xe2\x80\x8f"),
+            "-a--");
 }
 
 std::string repeat(std::string_view text, std::size_t times) {
@@ -203,7 +206,7 @@ std::string repeat(std::string_view text, std::size_t times) {
 
 TEST(OutputNames, WholeNameFitsTheFileSystemsBytesCutAtACharacter) {
   const std::string emoji = "\xf0\x9f\x98\x80";  // four bytes
-  const std::string cjk = "\xe4\xb8\xad";         // three bytes
+  const std::string cjk = "\xe4\xb8\xad";        // three bytes
   const struct {
     std::string label;
     std::optional<std::string> stem;  // a default name after this stem, or
