@@ -13,6 +13,8 @@ live=
 trap '[ -z "$live" ] || kill "$live" 2>/dev/null; rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
 export XDG_CACHE_HOME="$work/home/cache"
+# In the sanitizer build the shim comes before the sanitizer's runtime, which it then tolerates.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 out="$work/out"
 mkdir -p "$out" "$work/slot"
 
