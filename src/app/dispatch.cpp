@@ -8,6 +8,7 @@
 #include "engine/batch.h"
 #include "engine/check.h"
 #include "engine/folder_check.h"
+#include "engine/output_naming.h"
 #include "engine/pictures.h"
 #include "engine/signature.h"
 #include "folder_record/folder_record.h"
@@ -240,15 +241,19 @@ asio::awaitable<Answer> compare_image(App& app, const Call& call) {
   co_return reply_raw(co_await app.runtime().blocking(std::move(job)));
 }
 
-// Compress calls go where outDir says (beside the sources without one); the output-folder grant
+// Compress calls go where outDir says (beside the sources without one, or with an empty one; a
+// relative one is refused before any file is read); the output-folder grant
 // is the page's business, not theirs. A file that fails travels inside its item, so only a fault
 // of the job rejects the call. Each call ends by marking whether it was clean, for the rating
 // prompt.
 asio::awaitable<Answer> compress_slot(App& app, const Call& call) {
   Result<SlotArgs> args = take(call, "args", read_slot_args);
   if (!args) co_return Answer::rejection(args.error());
+  if (Result<void> folder = check_output_folder(args->outDir); !folder)
+    co_return Answer::rejection(folder.error());
   // One slot is one item, and sends no progress event.
   auto job = [&app, slot = std::move(*args)] {
+    AbandonedOutputSweep().before_output(slot.file, slot.outDir);
     CompressItem item = process_batch_item(0, 1, slot.file, slot.outDir, slot.options);
     note_rating_moment(app.state<RatingPending>(), {item});
     return item;
@@ -259,6 +264,8 @@ asio::awaitable<Answer> compress_slot(App& app, const Call& call) {
 asio::awaitable<Answer> compress_batch(App& app, const Call& call) {
   Result<BatchArgs> args = take(call, "args", read_batch_args);
   if (!args) co_return Answer::rejection(args.error());
+  if (Result<void> folder = check_output_folder(args->outDir); !folder)
+    co_return Answer::rejection(folder.error());
   auto job = [&app, batch = std::move(*args)] {
     std::vector<CompressItem> items = run_batch_job(
         batch, [&app](const CompressItem& item) { app.emit(kProgressEvent, reply_text(item)); });

@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace zorva {
@@ -147,19 +150,60 @@ std::error_code PendingFile::publish_replacing(const std::filesystem::path& targ
   return close_file();
 }
 
-bool is_temporary_name(std::string_view name, std::string_view final_name) {
-  if (!name.starts_with(final_name)) return false;
-  name.remove_prefix(final_name.size());
-  if (!name.starts_with(".tmp-")) return false;
-  name.remove_prefix(5);
-  const std::size_t dash = name.find('-');
-  if (dash == 0 || dash == std::string_view::npos) return false;
-  const std::string_view pid = name.substr(0, dash);
-  const std::string_view number = name.substr(dash + 1);
-  const auto digits = [](std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+namespace {
+
+// A temporary name taken apart: the final name it was meant for, and its writer's process id.
+struct TemporaryName {
+  std::string_view final_name;
+  pid_t writer;
+};
+
+// "<final>.tmp-<pid>-<n>" with both numbers in decimal as temporary_name writes them (no sign,
+// no leading zero), or nothing.
+std::optional<TemporaryName> read_temporary_name(std::string_view name) {
+  const std::size_t mark = name.rfind(".tmp-");
+  if (mark == std::string_view::npos) return std::nullopt;
+  const std::string_view numbers = name.substr(mark + 5);
+  const std::size_t dash = numbers.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto decimal = [](std::string_view text) -> std::optional<unsigned long long> {
+    unsigned long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        std::to_string(value) != text) {
+      return std::nullopt;
+    }
+    return value;
   };
-  return digits(pid) && digits(number);
+  const std::optional<unsigned long long> pid = decimal(numbers.substr(0, dash));
+  if (!pid || *pid == 0 || *pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+  if (!decimal(numbers.substr(dash + 1))) return std::nullopt;
+  return TemporaryName{name.substr(0, mark), static_cast<pid_t>(*pid)};
+}
+
+// A process that exists but belongs to another user still counts as running.
+bool is_running(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+}  // namespace
+
+bool is_temporary_name(std::string_view name, std::string_view final_name) {
+  const std::optional<TemporaryName> temporary = read_temporary_name(name);
+  return temporary && temporary->final_name == final_name;
+}
+
+void remove_abandoned_temporaries(const std::filesystem::path& folder,
+                                  const std::function<bool(std::string_view)>& meant_for) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const std::optional<TemporaryName> temporary = read_temporary_name(name);
+    if (!temporary || !meant_for(temporary->final_name) || is_running(temporary->writer)) continue;
+    // Only a file of our own making: never a folder or a link that merely carries such a name.
+    std::error_code kind_error;
+    if (!it->is_regular_file(kind_error) || it->is_symlink(kind_error)) continue;
+    ::unlink(it->path().c_str());
+  }
 }
 
 std::error_code replace_file_atomically(const std::filesystem::path& target,

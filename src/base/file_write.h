@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -60,6 +61,14 @@ class PendingFile {
 // Whether `name` (a file name without folder) is a temporary name that PendingFile gives a file
 // meant to become `final_name`: final_name, ".tmp-", a process id, "-" and a number.
 bool is_temporary_name(std::string_view name, std::string_view final_name);
+
+// Removes from `folder` the temporary files of writers that are no longer running: names exactly
+// as PendingFile gives them, meant for a final name that `meant_for` accepts, whose process id
+// names no running process. They are what a writer killed half-way leaves where the file system
+// has no unnamed files; those of a writer still at work, here or in another process, stay.
+// Failures are ignored: a file left behind is clutter, not damage.
+void remove_abandoned_temporaries(const std::filesystem::path& folder,
+                                  const std::function<bool(std::string_view)>& meant_for);
 
 // Writes `bytes` to a new file beside `target`, flushes it to the disk and renames it over
 // `target`: a reader sees the old content or the new one, and a write that fails part-way (a full

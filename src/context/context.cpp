@@ -1,6 +1,8 @@
 #include "context/context.h"
 
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 #include "product/product.h"
 
@@ -93,13 +95,44 @@ std::optional<std::string> ipc_refusal(std::string_view method, const char* orig
 }
 
 bool opener_allows(std::string_view url) {
+  // Spaces and control characters (C0, DEL and, in UTF-8, C1) have no place in an address a
+  // handler should see; a handler may read them as the address's end or as another argument.
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(url[i]);
+    const bool c1 = byte == 0xC2 && i + 1 < url.size() &&
+                    static_cast<unsigned char>(url[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(url[i + 1]) <= 0x9F;
+    if (byte <= 0x20 || byte == 0x7F || c1) return false;
+  }
   const std::size_t colon = url.find(':');
   if (colon == std::string_view::npos) return false;
   std::string scheme(url.substr(0, colon));
   for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  const std::string_view rest = url.substr(colon + 1);
-  if (scheme == "mailto" || scheme == "tel") return true;
-  return (scheme == "http" || scheme == "https") && rest.starts_with("//");
+  std::string_view rest = url.substr(colon + 1);
+  if ((scheme != "http" && scheme != "https") || !rest.starts_with("//")) return false;
+  // The host: the authority without its user part and port, "[…]" for an IPv6 address.
+  rest.remove_prefix(2);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
+  if (authority.starts_with('[')) {
+    const std::size_t close = authority.find(']');
+    return close != std::string_view::npos && close > 1;
+  }
+  return !authority.substr(0, authority.find(':')).empty();
+}
+
+std::optional<std::string> reveal_refusal(std::string_view path) {
+  const std::filesystem::path file(path);
+  if (path.find('\0') != std::string_view::npos || !file.is_absolute()) {
+    return "only a file given by its absolute path is shown in its folder, not " +
+           std::string(path);
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) {
+    return "there is no file to show at " + std::string(path);
+  }
+  return std::nullopt;
 }
 
 }  // namespace zorva

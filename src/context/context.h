@@ -70,8 +70,12 @@ bool is_page_address(std::string_view url);
 std::optional<std::string> ipc_refusal(std::string_view method, const char* origin,
                                        std::string_view shown);
 
-// Whether the opener may hand this address to the system: mailto:, tel:, http:// and https://
-// addresses only (the scheme's letter case ignored).
+// Whether the opener may hand this address to the system: http:// and https:// addresses only
+// (the scheme's letter case ignored), with a host, and without spaces or control characters.
 bool opener_allows(std::string_view url);
+
+// Why the opener refuses to reveal `path`, or nothing: only the absolute path of an existing
+// file (links followed) is shown in its folder.
+std::optional<std::string> reveal_refusal(std::string_view path);
 
 }  // namespace zorva

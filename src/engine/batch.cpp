@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "engine/output_naming.h"
+#include "engine/output_write.h"
+
 namespace zorva {
 
 CompressItem process_batch_item(std::uint64_t index, std::uint64_t total, const std::string& path,
@@ -17,6 +20,14 @@ CompressItem process_batch_item(std::uint64_t index, std::uint64_t total, const 
   return item;
 }
 
+void AbandonedOutputSweep::before_output(const std::string& path,
+                                         const std::optional<std::string>& outDir) {
+  // The folder is the same whatever name the output takes.
+  const std::filesystem::path folder =
+      OutputNames::by_default(path, outDir, OutFormat::Jpeg).folder();
+  if (!folder.empty() && swept_.insert(folder).second) remove_abandoned_outputs(folder);
+}
+
 std::vector<CompressItem> run_batch_job(const BatchArgs& batch, const ProgressEmitter& emit,
                                         SpareCores& spare) {
   const std::uint64_t total = batch.files.size();
@@ -26,6 +37,7 @@ std::vector<CompressItem> run_batch_job(const BatchArgs& batch, const ProgressEm
   // single run. It may start before the current file's output exists; process_file reads it again
   // when its identity has changed since (or it did not exist then).
   std::optional<Ahead<std::optional<DecodedAhead>>> next;
+  AbandonedOutputSweep sweep;
   for (std::uint64_t i = 0; i < total; ++i) {
     const std::string& file = batch.files[i];
     std::optional<DecodedAhead> ahead;
@@ -42,6 +54,7 @@ std::vector<CompressItem> run_batch_job(const BatchArgs& batch, const ProgressEm
     if (const auto placed = batch.focus.find(file); placed != batch.focus.end()) {
       options.focus = placed->second;
     }
+    sweep.before_output(file, batch.outDir);
     CompressItem item = process_batch_item(i, total, file, batch.outDir, options, std::move(ahead));
     emit(item);
     items.push_back(std::move(item));

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,16 @@ using ProgressEmitter = std::function<void(const CompressItem&)>;
 CompressItem process_batch_item(std::uint64_t index, std::uint64_t total, const std::string& path,
                                 const std::optional<std::string>& outDir, const Options& options,
                                 std::optional<DecodedAhead> ahead = std::nullopt);
+
+// Clears each output folder of a run, once, of the temporary files that writers killed half-way
+// left there (remove_abandoned_outputs), before the run's first output goes into it.
+class AbandonedOutputSweep {
+ public:
+  void before_output(const std::string& path, const std::optional<std::string>& outDir);
+
+ private:
+  std::set<std::filesystem::path> swept_;
+};
 
 // Every file of the batch in list order, strictly one after another, each with the batch's options
 // and the focus placed on exactly that path text (if any). emit gets each item before the next

@@ -13,6 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxNameLength = 100;
+// The longest file name, in bytes, that Linux file systems take.
+constexpr std::size_t kMaxNameBytes = 255;
 
 // Whether the path ends in a component that names a file; "", "/", "dir/", "." and ".." do not.
 bool has_file_name(const fs::path& path) {
@@ -28,8 +30,18 @@ std::string source_stem(const fs::path& source) {
   return stem;
 }
 
+// The first `limit` bytes of UTF-8 `text` or fewer, cut where a character begins.
+std::string_view cut_to_bytes(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 fs::path output_folder(const fs::path& source, const std::optional<std::string>& outDir) {
-  if (outDir) return fs::path(*outDir);
+  // An empty folder is no folder: the output goes beside its source, never into the folder the
+  // program happened to be started from.
+  if (outDir && !outDir->empty()) return fs::path(*outDir);
   // A bare file name has an empty parent, so its output goes to the current folder by its bare
   // name; only a path with nothing but a root (or nothing at all) falls back to ".".
   if (!source.has_relative_path()) return fs::path(".");
@@ -38,32 +50,34 @@ fs::path output_folder(const fs::path& source, const std::optional<std::string>&
 
 }  // namespace
 
-OutputNames::OutputNames(fs::path folder, std::string base, std::string_view extension,
-                         fs::path source)
+OutputNames::OutputNames(fs::path folder, std::string base, std::string_view marker,
+                         std::string_view extension, fs::path source)
     : folder_(std::move(folder)),
       base_(std::move(base)),
+      marker_(marker),
       extension_(extension),
       source_(std::move(source)) {}
 
 OutputNames OutputNames::by_default(std::string_view path, const std::optional<std::string>& outDir,
                                     OutFormat format) {
   const fs::path source(path);
-  return OutputNames(output_folder(source, outDir), source_stem(source) + "-zorva",
+  return OutputNames(output_folder(source, outDir), source_stem(source), "-zorva",
                      out_format_extension(format), source);
 }
 
 OutputNames OutputNames::named(std::string_view path, const std::optional<std::string>& outDir,
                                std::string_view name, OutFormat format) {
   const fs::path source(path);
-  return OutputNames(output_folder(source, outDir), std::string(name), out_format_extension(format),
-                     source);
+  return OutputNames(output_folder(source, outDir), std::string(name), "",
+                     out_format_extension(format), source);
 }
 
 fs::path OutputNames::choice(int n) const {
-  std::string name = base_;
-  if (n > 1) name += "-" + std::to_string(n);
-  name += "." + extension_;
-  return folder_ / name;
+  std::string tail = marker_;
+  if (n > 1) tail += "-" + std::to_string(n);
+  tail += "." + extension_;
+  // The tail always fits (at most 20 bytes), so only the stem or given name is ever cut.
+  return folder_ / (std::string(cut_to_bytes(base_, kMaxNameBytes - tail.size())) + tail);
 }
 
 bool OutputNames::is_free(int n) const {
@@ -85,6 +99,13 @@ std::optional<int> OutputNames::first_free(int from) const {
 std::string OutputNames::all_taken_error() const {
   return "output name: " + choice(1).string() + " and every numbered name up to " +
          std::to_string(kLastOutputNumber) + " are taken";
+}
+
+Result<void> check_output_folder(const std::optional<std::string>& outDir) {
+  if (outDir && !outDir->empty() && !fs::path(*outDir).is_absolute()) {
+    return fail("output folder: not an absolute path: " + *outDir);
+  }
+  return {};
 }
 
 std::string default_output_path(std::string_view path, const std::optional<std::string>& outDir,
@@ -144,6 +165,9 @@ std::optional<std::string> sanitize_output_name(std::string_view text) {
 
 char32_t map_name_char(char32_t c) {
   if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return U'-';
+  // The bidirectional controls would make a file manager show the name in another order.
+  if (c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+    return U'-';
   switch (c) {
     case U'"':
     case U'*':

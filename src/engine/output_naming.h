@@ -1,6 +1,8 @@
 // Where compress outputs go and what they are called: beside the source or in the chosen folder,
 // under the source's stem followed by "-zorva" or under a name given in Options.outputName, and
-// numbered from 2 to 9,999 when a name is taken. Nothing here writes; output_write.h does.
+// numbered from 2 to 9,999 when a name is taken. A name never exceeds the file system's 255
+// bytes: the stem or given name is cut at a character boundary so that the whole name, its
+// number and extension included, fits. Nothing here writes; output_write.h does.
 #pragma once
 
 #include <filesystem>
@@ -20,7 +22,8 @@ inline constexpr int kLastOutputNumber = 9999;
 // (stem-zorva.ext or name.ext), choices 2 … 9,999 the numbered ones (stem-zorva-n.ext, name-n.ext).
 class OutputNames {
  public:
-  // Named after the source: path is the source path, outDir the optional output folder.
+  // Named after the source: path is the source path, outDir the optional output folder (none or
+  // empty: the source's own folder).
   static OutputNames by_default(std::string_view path, const std::optional<std::string>& outDir,
                                 OutFormat format);
   // Named after `name`, which must already be clean (sanitize_output_name).
@@ -41,14 +44,21 @@ class OutputNames {
   std::string all_taken_error() const;
 
  private:
-  OutputNames(std::filesystem::path folder, std::string base, std::string_view extension,
-              std::filesystem::path source);
+  OutputNames(std::filesystem::path folder, std::string base, std::string_view marker,
+              std::string_view extension, std::filesystem::path source);
 
   std::filesystem::path folder_;
-  std::string base_;  // "photo-zorva" or the given name
+  std::string base_;    // the source's stem or the given name: the part a long name loses
+  std::string marker_;  // "-zorva" after a stem, nothing after a given name
   std::string extension_;
   std::filesystem::path source_;  // the source path, which a named output never replaces
 };
+
+// Checks the output folder a compress call names, before any file is read: none or "" means
+// beside the sources; any other folder must be an absolute path, as a relative one would land in
+// whatever folder the program was started from. Fails with "output folder: not an absolute
+// path: " and the folder.
+Result<void> check_output_folder(const std::optional<std::string>& outDir);
 
 // The output folder joined with the default first choice (stem, "-zorva.", extension).
 std::string default_output_path(std::string_view path, const std::optional<std::string>& outDir,
@@ -74,7 +84,8 @@ OutputNames choose_output_names(std::string_view path, const std::optional<std::
 std::optional<std::string> sanitize_output_name(std::string_view text);
 
 // "-" for control characters and for " * / : < > ? \ |, which file names cannot hold on every
-// system; any other character unchanged.
+// system, and for the bidirectional controls (U+200E, U+200F, U+202A-U+202E, U+2066-U+2069),
+// which reorder how a name is shown; any other character unchanged.
 char32_t map_name_char(char32_t c);
 
 }  // namespace zorva

@@ -37,4 +37,17 @@ Result<std::string> write_output(const OutputNames& names, std::span<const std::
   return fail(names.all_taken_error());
 }
 
+void remove_abandoned_outputs(const std::filesystem::path& folder) {
+  remove_abandoned_temporaries(folder, [](std::string_view final_name) {
+    for (OutFormat format : kOutFormats) {
+      const std::string_view extension = out_format_extension(format);
+      if (final_name.size() > extension.size() + 1 && final_name.ends_with(extension) &&
+          final_name[final_name.size() - extension.size() - 1] == '.') {
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
 }  // namespace zorva

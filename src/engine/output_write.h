@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -19,5 +20,10 @@ namespace zorva {
 // system's text) leaves nothing behind; when every choice is taken, fails with
 // OutputNames::all_taken_error().
 Result<std::string> write_output(const OutputNames& names, std::span<const std::uint8_t> bytes);
+
+// Removes from `folder` the temporary files that output writers killed half-way left there (only
+// a file system without unnamed files gives them a name): a name of an output with one of the
+// output extensions, then ".tmp-", a process id that names no running process, "-" and a number.
+void remove_abandoned_outputs(const std::filesystem::path& folder);
 
 }  // namespace zorva

@@ -23,7 +23,7 @@ constexpr const char* kDialogScript = R"JS((() => {
 )JS";
 
 // A primary click on a link meant for a new window (target _blank, or Ctrl or Shift held) with
-// an http(s), mailto: or tel: address opens it with the system's handler instead.
+// an http(s) address opens it with the system's handler instead.
 constexpr const char* kLinkClickScript = R"JS((() => {
   window.addEventListener('click', (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
@@ -38,7 +38,7 @@ constexpr const char* kLinkClickScript = R"JS((() => {
     } catch {
       return;
     }
-    if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
+    if (!['http:', 'https:'].includes(url.protocol)) return;
     event.preventDefault();
     fetch('ipc://localhost/opener%7Copen_url', {
       method: 'POST',

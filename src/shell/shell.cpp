@@ -303,8 +303,28 @@ class Shell final : public EventSink, public FolderPicker, public UriOpener, pub
 
  private:
   Result<void> open_url(const std::string& url) {
-    if (!opener_allows(url)) return fail("the opener may not open " + url);
+    if (!opener_allows(url)) {
+      return fail("the opener may not open " + url +
+                  ": it opens only http and https addresses with a host, without spaces or "
+                  "control characters");
+    }
     return builder_.desktop->open_url(url);
+  }
+
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                  WebKitHitTestResult* hit, Shell* self) {
+    const bool editable = webkit_hit_test_result_context_is_editable(hit);
+    const bool selection = webkit_hit_test_result_context_is_selection(hit);
+    const bool none_left = keep_editing_entries(menu, editable, selection);
+    if (self->builder_.context_menu_shown) {
+      std::vector<WebKitContextMenuAction> shown;
+      for (GList* at = webkit_context_menu_get_items(menu); at != nullptr; at = at->next) {
+        shown.push_back(webkit_context_menu_item_get_stock_action(
+            static_cast<WebKitContextMenuItem*>(at->data)));
+      }
+      self->builder_.context_menu_shown(shown);
+    }
+    return none_left;
   }
 
   static void on_page_request(WebKitURISchemeRequest* request, gpointer self) {
@@ -541,6 +561,8 @@ Answer Shell::run_service(const std::string& name, const Json& args,
   if (name == "opener|reveal_item_in_dir") {
     const std::optional<std::string> path = optional_string(args, "path");
     if (!path) return Answer::rejection("invalid args for " + name + ": expected path");
+    if (const std::optional<std::string> refused = reveal_refusal(*path))
+      return Answer::rejection(*refused);
     Result<void> revealed = builder_.desktop->reveal(*path);
     return revealed ? Answer::json("null") : Answer::rejection(revealed.error());
   }
@@ -752,6 +774,7 @@ Result<void> Shell::run() {
         G_CALLBACK(+[](Shell* self) { gtk_widget_destroy(GTK_WIDGET(self->window_)); }), this);
   }
 
+  g_signal_connect(web_view_, "context-menu", G_CALLBACK(on_context_menu), this);
   if (!builder_.allow_foreign_pages) {
     g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(web_view_, "create", G_CALLBACK(on_create), nullptr);
@@ -791,6 +814,11 @@ Result<void> run_shell(ShellBuilder builder, AppContext context) {
   // process reads this when it starts; a value already set is left for whoever set it. Set here,
   // while this is the process's only thread.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  // Either of these makes WebKit open its remote inspector on a local port, where any process of
+  // any user could connect without a password and run script in the page, and through it every
+  // command. Only a test window keeps WEBKIT_INSPECTOR_SERVER: WebDriver drives it through that.
+  g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  if (!builder.automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
   // Never deleted: the process ends inside run() once the window has closed.
   running_shell = new Shell(std::move(builder), std::move(context));
   return running_shell->run();

@@ -67,7 +67,7 @@ class Desktop {
   virtual ~Desktop() = default;
   // Opens an address (already checked against the opener's scope) with the system's handler.
   virtual Result<void> open_url(const std::string& url) = 0;
-  // Shows the file selected in its folder.
+  // Shows the file selected in its folder (an absolute path of an existing file, checked before).
   virtual Result<void> reveal(const std::filesystem::path& file) = 0;
   // Starts printing the web view's page (normally through the print dialog).
   virtual void print(GtkWindow* window, WebKitWebView* view) = 0;
@@ -88,20 +88,27 @@ struct ShellBuilder {
   // window, set the web view's preferred languages, take calls of one extra service, end the
   // process once the first call of a command has been answered (to time start-up), and let the
   // window show pages of other origins (so that a test can show the call checks hold by
-  // themselves).
+  // themselves), and see the context menus shown.
   bool automation = false;
   bool allow_foreign_pages = false;
   std::string quit_after_answer;
   std::vector<std::string> languages;
   std::string extra_service_name;
   std::function<Answer(const json::Json& args)> extra_service;
+  // Told the stock actions of each context menu the window shows, after they were cut down.
+  std::function<void(const std::vector<WebKitContextMenuAction>&)> context_menu_shown;
 };
+
+// Cuts WebKit's context menu down to the entries for editing text: cut, copy, paste and select
+// all where text can be edited, copy alone over selected text elsewhere, nothing else (no Back,
+// Forward, Stop or Reload). True when no entry is left, so that no menu is shown.
+bool keep_editing_entries(WebKitContextMenu* menu, bool editable, bool selection);
 
 // Registers the native dialogs together with the script that routes window.alert and
 // window.confirm (which becomes asynchronous) to the message box.
 void register_dialogs(ShellBuilder& builder, std::unique_ptr<Dialogs> dialogs);
-// Registers the desktop opener together with the link-click script that hands http(s), mailto:
-// and tel: links opened in a new window to it.
+// Registers the desktop opener together with the link-click script that hands http(s) links
+// opened in a new window to it.
 void register_opener(ShellBuilder& builder, std::unique_ptr<Desktop> desktop);
 
 // The real services: GTK's native dialogs, and the desktop's handlers, file manager and printing.

@@ -306,6 +306,45 @@ TEST(CompressBatchCommand, TwoBatchesIntoOneFolderAtOnceLoseNoOutput) {
   EXPECT_EQ(events.payloads().size(), 12u);
 }
 
+TEST(CompressCommands, AnEmptyFolderMeansBesideTheSourceAndARelativeOneIsRefused) {
+  TempFolder folder;
+  RecordedEvents events;
+  App app(events);
+  app.manage(RatingPending());
+  std::filesystem::create_directory(folder.path("src"));
+  std::filesystem::create_directory(folder.path("started-here"));
+  const std::string photo = png_file(folder, "src/a.png", 24, 16);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path("started-here"));
+  const auto slot_args = [&](const std::string& out_dir) {
+    return R"({"args":{"file":)" + quoted(photo) + R"(,"outDir":)" + quoted(out_dir) +
+           R"(,"options":{"fit":"within","format":"jpeg"}}})";
+  };
+
+  const Answer batch = send(app, "compress_batch", batch_args({photo}, ""));
+  const Answer slot = send(app, "compress_slot", slot_args(""));
+  std::vector<Answer> refused;
+  for (const std::string relative : {"out", "./out", "../out", "."}) {
+    refused.push_back(send(app, "compress_batch", batch_args({photo}, relative)));
+    refused.push_back(send(app, "compress_slot", slot_args(relative)));
+  }
+  std::filesystem::current_path(previous);
+
+  ASSERT_EQ(batch.kind, Answer::Kind::Json) << batch.text;
+  EXPECT_EQ(Json::parse(batch.text)[0]["result"]["output"], folder.path("src/a-zorva.jpg"));
+  ASSERT_EQ(slot.kind, Answer::Kind::Json) << slot.text;
+  EXPECT_EQ(Json::parse(slot.text)["result"]["output"], folder.path("src/a-zorva-2.jpg"));
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    EXPECT_EQ(refused[i].kind, Answer::Kind::Rejection) << refused[i].text;
+    EXPECT_TRUE(refused[i].text.starts_with("output folder: not an absolute path: "))
+        << refused[i].text;
+  }
+  EXPECT_EQ(refused[0].text, "output folder: not an absolute path: out");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path("started-here")));
+  EXPECT_FALSE(std::filesystem::exists(folder.path("out")));
+  EXPECT_EQ(events.payloads().size(), 1u);  // the refused batches started nothing
+}
+
 TEST(CompressSlotCommand, AnswersOneItemAndSendsNoEvent) {
   TempFolder folder;
   RecordedEvents events;

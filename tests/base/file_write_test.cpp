@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <set>
+#include <string>
 
 #include "../support/temp_folder.h"
 
@@ -68,10 +72,55 @@ TEST(IsTemporaryName, OnlyTheNamesPendingFilesGive) {
       {"settings.json.tmp-1-2.bak", false},
       {"other.json.tmp-1-2", false},
       {"xsettings.json.tmp-1-2", false},
+      // Numbers exactly as a writer gives them: no sign, no leading zero, no process 0.
+      {"settings.json.tmp-01-2", false},
+      {"settings.json.tmp-1-02", false},
+      {"settings.json.tmp-+1-2", false},
+      {"settings.json.tmp-0-2", false},
+      {"settings.json.tmp-99999999999999999999-2", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_temporary_name(c.name, "settings.json"), c.temporary) << c.name;
   }
+}
+
+// The id of a process that has ended and been reaped.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(RemoveAbandonedTemporaries, OnlyOursWhoseWriterHasEnded) {
+  TempFolder temp;
+  const std::string dead = std::to_string(ended_process());
+  const std::string alive = std::to_string(::getpid());
+  const std::string init = "1";  // always running, whoever runs the test
+  const auto output = [](std::string_view name) { return name.ends_with(".jpg"); };
+  const std::set<std::string> removed = {"a.jpg.tmp-" + dead + "-0", "b c.jpg.tmp-" + dead + "-17"};
+  const std::set<std::string> kept = {"a.jpg.tmp-" + alive + "-1",
+                                      "a.jpg.tmp-" + init + "-2",
+                                      "a.png.tmp-" + dead + "-3",
+                                      "a.jpg.tmp-0" + dead + "-4",
+                                      "a.jpg.tmp-" + dead + "-",
+                                      "a.jpg.tmp-" + dead + "-5.bak",
+                                      "a.jpg.tmp-" + dead + "-x",
+                                      "a.jpg",
+                                      "notes.txt"};
+  for (const std::string& name : removed) temp.write(name, "partial");
+  for (const std::string& name : kept) temp.write(name, "keep");
+  // Only files: a folder or a link that merely carries such a name stays.
+  fs::create_directory(temp.path("d.jpg.tmp-" + dead + "-6"));
+  fs::create_symlink(temp.path("a.jpg"), temp.path("l.jpg.tmp-" + dead + "-7"));
+
+  remove_abandoned_temporaries(temp.root(), output);
+
+  std::set<std::string> expected = kept;
+  expected.insert({"d.jpg.tmp-" + dead + "-6", "l.jpg.tmp-" + dead + "-7"});
+  EXPECT_EQ(names_in(temp.root()), expected);
+  // A folder that does not exist is no error.
+  remove_abandoned_temporaries(temp.path("missing"), output);
 }
 
 }  // namespace

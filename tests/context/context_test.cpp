@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "../support/temp_folder.h"
 #include "product/product.h"
 
 namespace zorva {
@@ -55,16 +58,66 @@ TEST(SemanticVersion, ParsesOnlyThreeWholeNumbers) {
   }
 }
 
-TEST(OpenerAllows, OnlyMailTelephoneAndWebAddresses) {
+TEST(OpenerAllows, OnlyWebAddressesWithAHostAndNothingHidden) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"https://example.com/", true}, {"http://example.com", true},
-      {"HTTPS://EXAMPLE.COM", true},  {"mailto:help@example.com", true},
-      {"tel:+15550100", true},        {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false}, {"https:example.com", false},
-      {"ftp://example.com", false},   {"", false},
-      {"example.com", false},         {"zorva://localhost/", false},
+      {"https://example.com/", true},
+      {"http://example.com", true},
+      {"HTTPS://EXAMPLE.COM", true},
+      {"https://user@example.com:8443/a?b=c#d", true},
+      {"https://[::1]:8080/", true},
+      {"https://example.com/caf%C3%A9", true},
+      {"https://example.com/caf\xc3\xa9", true},
+      // Other schemes: a handler of their own may act on the address (attach=, dial).
+      {"mailto:help@example.com", false},
+      {"mailto:a@b?attach=/etc/passwd", false},
+      {"tel:+15550100", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ftp://example.com", false},
+      {"zorva://localhost/", false},
+      // No host.
+      {"https:///etc/passwd", false},
+      {"https://", false},
+      {"https://@/x", false},
+      {"https://:443/", false},
+      {"https://[]/", false},
+      {"https:example.com", false},
+      {"https:\\\\example.com", false},
+      {"", false},
+      {"example.com", false},
+      // Spaces and control characters anywhere.
+      {"https://example.com/a b", false},
+      {" https://example.com/", false},
+      {"https://example.com/\n--new-window", false},
+      {"https://example.com/\t", false},
+      {"https://example.com/\x7f", false},
+      {"https://example.com/\xc2\x85", false},
+      {std::string("https://example.com/\0x", 22), false},
   };
   for (const auto& [url, allowed] : cases) EXPECT_EQ(opener_allows(url), allowed) << url;
+}
+
+TEST(RevealRefusal, OnlyAnAbsolutePathOfAnExistingFile) {
+  TempFolder temp;
+  const std::filesystem::path& folder = temp.root();
+  temp.write("photo-zorva.jpg", "x");
+  const std::string file = temp.path("photo-zorva.jpg");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+
+  EXPECT_EQ(reveal_refusal(file), std::nullopt);
+  EXPECT_EQ(reveal_refusal(folder.string() + "/./photo-zorva.jpg"), std::nullopt);
+  // A name that would be found from the current folder is still not absolute.
+  EXPECT_EQ(reveal_refusal("photo-zorva.jpg"),
+            "only a file given by its absolute path is shown in its folder, not photo-zorva.jpg");
+  EXPECT_EQ(reveal_refusal(""),
+            "only a file given by its absolute path is shown in its folder, not ");
+  EXPECT_TRUE(reveal_refusal(file + std::string(1, '\0') + "x"));
+  EXPECT_EQ(reveal_refusal(folder.string() + "/gone.jpg"),
+            "there is no file to show at " + folder.string() + "/gone.jpg");
+  EXPECT_EQ(reveal_refusal(folder.string()), "there is no file to show at " + folder.string());
+
+  std::filesystem::current_path(previous);
 }
 
 TEST(IsPageAddress, OnlyExactlyThePagesOrigin) {

@@ -68,15 +68,15 @@ test('confirm answers with a promise that is true only on OK; alert returns at o
   );
 });
 
-test('the link-click script opens only new-window http(s), mailto: and tel: links', async () => {
+test('the link-click script opens only new-window http(s) links', async () => {
   const cases = [
     // [href, target, event modifiers, opened?]
     ['https://example.com/a', '_blank', {}, true],
     ['https://example.com/b', '', {}, false],
     ['https://example.com/c', '', { ctrlKey: true }, true],
     ['http://example.com/d', '', { shiftKey: true }, true],
-    ['mailto:help@example.com', '_blank', {}, true],
-    ['tel:+15550100', '_blank', {}, true],
+    ['mailto:help@example.com', '_blank', {}, false],
+    ['tel:+15550100', '_blank', {}, false],
     ['file:///etc/passwd', '_blank', {}, false],
     ['javascript:void(0)', '_blank', {}, false],
     ['https://example.com/e', '_blank', { button: 1 }, false],
@@ -108,9 +108,38 @@ test('the link-click script opens only new-window http(s), mailto: and tel: link
 });
 
 test('the opener keeps its scope, and services outside the grants are refused', async () => {
-  assert.equal((await window.call('opener|open_url', { url: 'file:///etc/passwd' })).ok, false);
-  assert.equal((await window.call('opener|open_url', { url: 'https://example.com/' })).ok, true);
-  assert.equal((await window.call('opener|open_url', { url: 'mailto:a@example.com' })).ok, true);
+  const urls = [
+    ['https://example.com/', true],
+    ['http://example.com:8080/a?b#c', true],
+    ['file:///etc/passwd', false],
+    ['mailto:a@example.com', false],
+    ['mailto:a@b?attach=/etc/passwd', false],
+    ['tel:+15550100', false],
+    ['https:///etc/passwd', false],
+    ['https://example.com/a b', false],
+    ['https://example.com/\n--new-window', false],
+  ];
+  for (const [url, allowed] of urls) {
+    const answer = await window.call('opener|open_url', { url });
+    assert.equal(answer.ok, allowed, url);
+    if (!allowed) assert.match(answer.error, /^the opener may not open .*: it opens only http and https addresses with a host/s);
+  }
+  const file = join(FIXTURES, 'gif.gif');
+  const paths = [
+    [file, null],
+    ['', 'only a file given by its absolute path is shown in its folder, not '],
+    ['gif.gif', 'only a file given by its absolute path is shown in its folder, not gif.gif'],
+    [FIXTURES, `there is no file to show at ${FIXTURES}`],
+    [join(FIXTURES, 'no-such-file.jpg'), `there is no file to show at ${join(FIXTURES, 'no-such-file.jpg')}`],
+  ];
+  for (const [path, refusal] of paths) {
+    const answer = await window.call('opener|reveal_item_in_dir', { path });
+    assert.deepEqual([answer.ok, answer.error], refusal ? [false, refusal] : [true, undefined], path);
+  }
+  await window.waitFor('return true');
+  const log = window.dialogLog();
+  assert.deepEqual(log.filter((e) => e.opened).map((e) => e.opened).slice(-2), ['https://example.com/', 'http://example.com:8080/a?b#c']);
+  assert.deepEqual(log.filter((e) => e.revealed).map((e) => e.revealed), [file]);
   for (const name of ['window|set_size', 'shell|execute', 'event|emit', 'fs|read_file']) {
     const answer = await window.call(name, {});
     assert.deepEqual([answer.ok, answer.error], [false, `${name} is not allowed`]);

@@ -17,7 +17,7 @@
 // which are never handed to the desktop. The window writes its process id to FILE.pid, so that
 // the test can see it end. The extra service "e2e|drag" {events: [{type, paths, x,
 // y}]} delivers drag events (enter, over, drop, leave) to the window, exactly as a desktop drag
-// does.
+// does. Each context menu the window shows is logged with its entries, as {"contextMenu": [...]}.
 //
 // The page's every command call is noted in window.__e2eCalls, so that tests can see which calls
 // it made and in what order; the commands named by --refuse are rejected there, before they reach
@@ -232,6 +232,24 @@ std::string call_recorder(const std::vector<std::string>& refused,
 })();)";
 }
 
+// The context menu's entries as the log names them.
+std::string action_name(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+      return "cut";
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+      return "copy";
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+      return "paste";
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+      return "select all";
+    case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+      return "reload";
+    default:
+      return "action " + std::to_string(static_cast<int>(action));
+  }
+}
+
 std::vector<std::string> split_commas(std::string_view text) {
   std::vector<std::string> parts;
   while (!text.empty()) {
@@ -269,6 +287,11 @@ int main(int argc, char** argv) {
   if (!script_path.empty()) std::ofstream(script_path + ".pid") << getpid();
   static e2e::Script script(script_path);
   builder.init_scripts.push_back(e2e::call_recorder(refused, held));
+  builder.context_menu_shown = [](const std::vector<WebKitContextMenuAction>& actions) {
+    json::Json shown = json::Json::array();
+    for (WebKitContextMenuAction action : actions) shown.push_back(e2e::action_name(action));
+    script.log({{"contextMenu", shown}});
+  };
   builder.extra_service_name = "e2e|drag";
   builder.extra_service = e2e::scripted_drag;
   run_app_with(std::move(builder), std::make_unique<e2e::ScriptedDialogs>(script),

@@ -35,7 +35,8 @@ TEST(DefaultOutputPath, FolderStemAndExtension) {
       // The chosen folder wins over the source's own.
       {"/pics/photo.png", "/out", OutFormat::Jpeg, "/out/photo-zorva.jpg"},
       {"/pics/photo.png", "/out/", OutFormat::Jpeg, "/out/photo-zorva.jpg"},
-      {"/pics/photo.png", "", OutFormat::Jpeg, "photo-zorva.jpg"},
+      // An empty folder is none: beside the source, never the current folder.
+      {"/pics/photo.png", "", OutFormat::Jpeg, "/pics/photo-zorva.jpg"},
       // A bare file name lands in the current folder under its bare name.
       {"photo.png", std::nullopt, OutFormat::Jpeg, "photo-zorva.jpg"},
       // No file name, or one that is not valid UTF-8: the stem is "image".
@@ -175,11 +176,74 @@ TEST(SanitizeOutputName, MapsTrimsAndCuts) {
 
 TEST(MapNameChar, ControlsAndReservedBecomeHyphen) {
   for (char32_t c : {U'\0', U'\x1F', U'\x7F', U'\x80', U'\x9F', U'"', U'*', U'/', U':', U'<', U'>',
-                     U'?', U'\\', U'|'}) {
+                     U'?', U'\\', U'|',
+                     // The bidirectional controls: marks, embeddings, overrides and isolates.
+                     U'\x200E', U'\x200F', U'\x202A', U'\x202B', U'\x202C', U'\x202D', U'\x202E',
+                     U'\x2066', U'\x2067', U'\x2068', U'\x2069'}) {
     EXPECT_EQ(map_name_char(c), U'-') << static_cast<std::uint32_t>(c);
   }
-  for (char32_t c : {U' ', U'~', U'\xA0', U'.', U'-', U'\'', U'é', U'\x4E2D', U'\x1F600'}) {
+  // Their neighbours stay: the joiners, the line and paragraph separators, Arabic letters.
+  for (char32_t c : {U' ', U'~', U'\xA0', U'.', U'-', U'\'', U'é', U'\x4E2D', U'\x1F600', U'\x200D',
+                     U'\x2029', U'\x202F', U'\x2065', U'\x206A', U'\x0627'}) {
     EXPECT_EQ(map_name_char(c), c) << static_cast<std::uint32_t>(c);
+  }
+}
+
+TEST(SanitizeOutputName, BidiControlsCannotReorderTheShownName) {
+  // "invoice" RLO "gpj.exe" would show as "invoiceexe.jpg" in a file manager.
+  EXPECT_EQ(sanitize_output_name("invoice\xe2\x80\xaegpj.exe"), "invoice-gpj.exe");
+  EXPECT_EQ(sanitize_output_name("\xe2\x81\xa6"
+                                 "a"
+                                 "\xe2\x81\xa9\xe2\x80\x8f"),
+            "-a--");
+}
+
+std::string repeat(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(OutputNames, WholeNameFitsTheFileSystemsBytesCutAtACharacter) {
+  const std::string emoji = "\xf0\x9f\x98\x80";  // four bytes
+  const std::string cjk = "\xe4\xb8\xad";        // three bytes
+  const struct {
+    std::string label;
+    std::optional<std::string> stem;  // a default name after this stem, or
+    std::string name;                 // a named output
+    int choice;
+    std::string expected;
+  } cases[] = {
+      // Default names: stem, "-zorva", number, ".jpg" under, at and over 255 bytes.
+      {"254", std::string(244, 's'), "", 1, std::string(244, 's') + "-zorva.jpg"},
+      {"255", std::string(245, 's'), "", 1, std::string(245, 's') + "-zorva.jpg"},
+      {"256", std::string(246, 's'), "", 1, std::string(245, 's') + "-zorva.jpg"},
+      // The number counts too; the stem gives way, "-zorva" stays.
+      {"255 numbered", std::string(243, 's'), "", 2, std::string(243, 's') + "-zorva-2.jpg"},
+      {"257 numbered", std::string(245, 's'), "", 2, std::string(243, 's') + "-zorva-2.jpg"},
+      {"9999", std::string(246, 's'), "", 9999, std::string(240, 's') + "-zorva-9999.jpg"},
+      // A cut never splits a character: a two-byte one that would straddle it goes whole.
+      {"straddle", "a" + repeat("\xc3\xa9", 122), "", 1,
+       "a" + repeat("\xc3\xa9", 122) + "-zorva.jpg"},
+      {"straddle over", "ab" + repeat("\xc3\xa9", 122), "", 1,
+       "ab" + repeat("\xc3\xa9", 121) + "-zorva.jpg"},
+      // Named outputs of 100 characters: emoji and CJK are cut, ASCII stays whole.
+      {"100 emoji", std::nullopt, repeat(emoji, 100), 1, repeat(emoji, 62) + ".jpg"},
+      {"100 emoji numbered", std::nullopt, repeat(emoji, 100), 12, repeat(emoji, 62) + "-12.jpg"},
+      {"100 emoji 1234", std::nullopt, repeat(emoji, 100), 1234, repeat(emoji, 61) + "-1234.jpg"},
+      {"85 CJK", std::nullopt, repeat(cjk, 85), 1, repeat(cjk, 83) + ".jpg"},
+      {"83 CJK", std::nullopt, repeat(cjk, 83), 1, repeat(cjk, 83) + ".jpg"},
+      {"100 ASCII", std::nullopt, std::string(100, 'n'), 9999, std::string(100, 'n') + "-9999.jpg"},
+  };
+  for (const auto& c : cases) {
+    const OutputNames names =
+        c.stem ? OutputNames::by_default("/pics/" + *c.stem + ".png", std::nullopt, OutFormat::Jpeg)
+               : OutputNames::named("/pics/photo.png", std::nullopt, *sanitize_output_name(c.name),
+                                    OutFormat::Jpeg);
+    const fs::path path = names.choice(c.choice);
+    EXPECT_EQ(path.parent_path(), "/pics") << c.label;
+    EXPECT_EQ(path.filename().string(), c.expected) << c.label;
+    EXPECT_LE(path.filename().string().size(), 255u) << c.label;
   }
 }
 

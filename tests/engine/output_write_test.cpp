@@ -76,17 +76,24 @@ TEST(WriteOutput, FolderThatCannotBeCreated) {
   EXPECT_EQ(entries_in(temp.root()), 1u);
 }
 
-TEST(WriteOutput, NameTooLongIsAWriteFailure) {
+TEST(WriteOutput, LongNamesAreCutToFitInsteadOfFailing) {
   TempFolder temp;
-  // 100 characters of three bytes each pass the cleaning but exceed the file system's 255 bytes.
+  // 100 characters of three bytes each pass the cleaning but exceed the file system's 255 bytes;
+  // so does a stem of 246 bytes once "-zorva.jpg" follows it.
   std::string name;
   for (int i = 0; i < 100; ++i) name += "\xe4\xb8\xad";
-  const OutputNames names = OutputNames::named(temp.path("photo.png"), std::nullopt,
+  const OutputNames named = OutputNames::named(temp.path("photo.png"), std::nullopt,
                                                *sanitize_output_name(name), OutFormat::Jpeg);
-  const Result<std::string> written = write_output(names, bytes_of("x"));
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), "write failed: File name too long (os error 36)");
-  EXPECT_EQ(entries_in(temp.root()), 0u);
+  const OutputNames by_stem = OutputNames::by_default(temp.path(std::string(246, 's') + ".png"),
+                                                      std::nullopt, OutFormat::Jpeg);
+  for (const OutputNames* names : {&named, &named, &by_stem, &by_stem}) {
+    const Result<std::string> written = write_output(*names, bytes_of("x"));
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_LE(fs::path(*written).filename().string().size(), 255u) << *written;
+    EXPECT_EQ(TempFolder::read(*written), "x");
+  }
+  EXPECT_EQ(entries_in(temp.root()), 4u);  // each second write took the numbered name
+  EXPECT_TRUE(fs::exists(temp.path(std::string(243, 's') + "-zorva-2.jpg")));
 }
 
 TEST(WriteOutput, FailedWriteLeavesNothingBehind) {

@@ -120,7 +120,7 @@ export function message(text: string, options: MessageOptions = {}): Promise<'Ok
 
 // --- The system opener -----------------------------------------------------------------------------
 
-// Opens an http(s), mailto: or tel: address with the system's handler; other addresses are refused.
+// Opens an http(s) address with the system's handler; other addresses are refused.
 export async function openUrl(url: string): Promise<void> {
   await invoke('opener|open_url', { url });
 }

@@ -13,9 +13,10 @@ export const destination = new Store({
   note: '',
 });
 
-// What a run sends as its folder: null means beside the sources, also when none was chosen.
+// What a run sends as its folder: null means beside the sources, also when none was chosen (an
+// empty stored folder is none: it must never become the folder the program was started from).
 export function outputFolder(): string | null {
-  return el.sameFolder.checked ? null : destination.get().chosenFolder;
+  return el.sameFolder.checked ? null : destination.get().chosenFolder || null;
 }
 
 function renderSaveTo(): void {
