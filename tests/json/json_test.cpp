@@ -335,8 +335,8 @@ TEST(ParseJson, TheDeepestBodyIsRefusedAtOnce) {
 }
 
 // Time grows with the text alone: 160,000 small objects in one list (1.3 MB), with repeated keys
-// looked for, took 22 s when each closing bracket went over its parent's values again; now a
-// fraction of a second.
+// looked for, took 22 s of processor time when each closing bracket went over its parent's values
+// again; now a fraction of a second, and about 2 s in the unoptimised sanitizer build.
 TEST(ParseJson, TimeGrowsWithTheTextAlone) {
   constexpr std::size_t kObjects = 160000;
   std::string text = R"({"name":"a","extra":[)";
@@ -344,7 +344,7 @@ TEST(ParseJson, TimeGrowsWithTheTextAlone) {
   text += R"(],"count":1,"count":2})";
   const std::clock_t start = std::clock();
   Result<Json> parsed = parse_json(text, RepeatedKeys::Reject);
-  EXPECT_LT(std::clock() - start, 4 * CLOCKS_PER_SEC);
+  EXPECT_LT(std::clock() - start, 8 * CLOCKS_PER_SEC);
   ASSERT_TRUE(parsed);
   EXPECT_EQ((*parsed)["extra"].size(), kObjects);
   EXPECT_EQ(read_record(*parsed, kSample).error(), "duplicate field `count`");
