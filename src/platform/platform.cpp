@@ -54,6 +54,8 @@ Result<WholeFile> read_whole_file(const std::filesystem::path& path, std::size_t
     if (errno == ENOENT) return file;
     return system_failure(errno);
   }
+  // A folder is no file to set aside or replace, as it always was.
+  if (S_ISDIR(status.st_mode)) return system_failure(EISDIR);
   file.refused = !acceptable(status);
   if (file.refused) return file;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -31,9 +31,9 @@ struct WholeFile {
 
 // Reads a regular file of at most `largest` bytes whole. Anything else that stands at the path
 // (followed through symbolic links) is refused unread: a FIFO, which would block the reading
-// thread until a writer came, a device such as /dev/zero that never ends, a folder, or a file
-// larger than `largest`. Nothing is there when the path names nothing; a path that cannot be
-// looked at or opened fails with the system's error text.
+// thread until a writer came, a device such as /dev/zero that never ends, or a file larger than
+// `largest`. Nothing is there when the path names nothing; a folder, or a path that cannot be
+// looked at or opened, fails with the system's error text.
 Result<WholeFile> read_whole_file(const std::filesystem::path& path, std::size_t largest);
 
 }  // namespace zorva::platform

@@ -136,7 +136,7 @@ Result<void> save_settings_file(const fs::path& folder, const Settings& settings
 
   // The user's own file is never lost: one that this program cannot read is kept aside before
   // it is replaced, and one that cannot even be opened is not replaced at all. What the reader
-  // refuses unread (a FIFO, a device, a folder, a file too large) is moved aside as it stands.
+  // refuses unread (a FIFO, a device, a file too large) is moved aside as it stands.
   const fs::path path = folder / kSettingsFile;
   const fs::path aside = folder / kUnreadableCopy;
   Result<platform::WholeFile> stored = platform::read_whole_file(path, kLargestJsonFile);

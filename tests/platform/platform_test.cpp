@@ -102,13 +102,12 @@ TEST(ReadWholeFile, RegularFilesUpToTheLimit) {
 
 // None of these is read, and none of them keeps the caller waiting: a FIFO without a writer
 // would block a plain open for good, and the devices never end.
-TEST(ReadWholeFile, AnythingButARegularFileIsRefusedAtOnce) {
+TEST(ReadWholeFile, FifosAndDevicesAreRefusedAtOnce) {
   TempFolder temp;
   ASSERT_EQ(::mkfifo(temp.path("fifo").c_str(), 0600), 0);
   ::symlink("/dev/zero", temp.path("zero").c_str());
-  std::filesystem::create_directory(temp.path("folder"));
   for (const std::string& path : {temp.path("fifo"), temp.path("zero"), std::string("/dev/urandom"),
-                                  std::string("/dev/null"), temp.path("folder")}) {
+                                  std::string("/dev/null")}) {
     SCOPED_TRACE(path);
     const auto start = std::chrono::steady_clock::now();
     Result<WholeFile> read = read_whole_file(path, 1 << 20);
@@ -119,9 +118,10 @@ TEST(ReadWholeFile, AnythingButARegularFileIsRefusedAtOnce) {
   }
 }
 
-TEST(ReadWholeFile, APathThatCannotBeFollowedFailsWithTheSystemsText) {
+TEST(ReadWholeFile, AFolderOrAPathThatCannotBeFollowedFailsWithTheSystemsText) {
   TempFolder temp;
   temp.write("file", "{}");
+  EXPECT_EQ(read_whole_file(temp.root(), 100).error(), "Is a directory (os error 21)");
   ::symlink("loop", temp.path("loop").c_str());
   EXPECT_EQ(read_whole_file(temp.path("file/below"), 100).error(), "Not a directory (os error 20)");
   EXPECT_EQ(read_whole_file(temp.path("loop"), 100).error(),
