@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>  // renameat2
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,6 +34,20 @@ void sync_folder(const std::filesystem::path& file) {
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+// Follows the symbolic links at the end of `path` to the name they lead to, which need not exist
+// (a link to nothing leads to the file that writing through it would create). ELOOP past as many
+// links as the system itself follows.
+std::error_code follow_links(std::filesystem::path& path) {
+  constexpr int kMostLinks = 40;
+  for (int followed = 0; followed <= kMostLinks; ++followed) {
+    std::error_code not_a_link;
+    std::filesystem::path link = std::filesystem::read_symlink(path, not_a_link);
+    if (not_a_link) return {};
+    path = link.is_absolute() ? std::move(link) : path.parent_path() / link;
+  }
+  return std::error_code(ELOOP, std::system_category());
 }
 
 }  // namespace
@@ -87,6 +102,11 @@ std::error_code PendingFile::create(const std::filesystem::path& near) {
     temp_.clear();
     return last_error();
   }
+  return {};
+}
+
+std::error_code PendingFile::set_permissions(std::filesystem::perms mode) {
+  if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) return last_error();
   return {};
 }
 
@@ -206,12 +226,20 @@ void remove_abandoned_temporaries(const std::filesystem::path& folder,
   }
 }
 
-std::error_code replace_file_atomically(const std::filesystem::path& target,
-                                        std::string_view bytes) {
+std::error_code replace_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                        std::optional<std::filesystem::perms> mode) {
+  if (const std::error_code error = path_error(target)) return error;
+  std::filesystem::path file_path = target;
+  if (const std::error_code error = follow_links(file_path)) return error;
+  // A file kept private (0600, say) stays private.
+  if (struct stat old{}; !mode && ::stat(file_path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    mode = static_cast<std::filesystem::perms>(old.st_mode) & std::filesystem::perms::all;
+  }
   PendingFile file;
-  std::error_code error = file.create(target);
+  std::error_code error = file.create(file_path);
+  if (!error && mode) error = file.set_permissions(*mode);
   if (!error) error = file.write(bytes);
-  if (!error) error = file.publish_replacing(target);
+  if (!error) error = file.publish_replacing(file_path);
   return error;
 }
 

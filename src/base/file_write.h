@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -35,6 +36,9 @@ class PendingFile {
 
   // Creates the file in the folder of `near`, the path it is first meant to take.
   std::error_code create(const std::filesystem::path& near);
+
+  // Gives the file these permission bits, which the umask does not narrow.
+  std::error_code set_permissions(std::filesystem::perms mode);
 
   // Writes every byte, then flushes the file to the disk.
   std::error_code write(std::string_view bytes);
@@ -72,8 +76,11 @@ void remove_abandoned_temporaries(const std::filesystem::path& folder,
 
 // Writes `bytes` to a new file beside `target`, flushes it to the disk and renames it over
 // `target`: a reader sees the old content or the new one, and a write that fails part-way (a full
-// disk, say) leaves the old file as it was and no temporary file behind.
-std::error_code replace_file_atomically(const std::filesystem::path& target,
-                                        std::string_view bytes);
+// disk, say) leaves the old file as it was and no temporary file behind. A symbolic link at
+// `target` stays: the file it leads to is replaced, the same way, in that file's own folder. The
+// new file has `mode` when given, otherwise the permission bits of the file it replaces; a new
+// file gets the usual ones (0666 less the umask).
+std::error_code replace_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                        std::optional<std::filesystem::perms> mode = std::nullopt);
 
 }  // namespace zorva

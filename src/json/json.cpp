@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <utility>
 
 namespace zorva::json {
@@ -239,51 +238,108 @@ std::string detail::with_elements(std::string_view word, std::size_t count) {
   return std::string(word) + " with " + std::to_string(count) + " elements";
 }
 
-Result<Json> parse_json(std::string_view text, RepeatedKeys repeated) {
-  // The containers still open, innermost last: the keys an object has had so far, whether its next
-  // value belongs to a key it already had, and whether the container itself is such a value.
-  struct Open {
-    std::set<std::string> keys;
-    bool next_value_repeats = false;
-    bool repeats = false;
-  };
-  std::vector<Open> open;
-  const auto value_repeats = [&] {
-    return !open.empty() && std::exchange(open.back().next_value_repeats, false);
-  };
-  Json::parser_callback_t mark_repeated_keys = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start: {
-        const bool repeats = value_repeats();
-        open.push_back(Open{{}, false, repeats});
-        break;
-      }
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        if (open.back().repeats) parsed = Json::binary({});
-        open.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!open.back().keys.insert(parsed.get<std::string>()).second) {
-          open.back().next_value_repeats = true;
-        }
-        break;
-      case Json::parse_event_t::value:
-        if (value_repeats()) parsed = Json::binary({});
-        break;
-    }
+namespace {
+
+// Builds the value from the parser's events, as the library's own builder would, and also:
+// refuses nesting past kDeepestNesting (each open container costs the builder memory, and the
+// records never nest more than a few levels), and, when asked, puts the marker in place of the
+// value of a key that its object already had. An object's own key table answers whether a key
+// repeats, so every event costs the same however large the value grows.
+class Builder {
+ public:
+  explicit Builder(RepeatedKeys repeated) : reject_(repeated == RepeatedKeys::Reject) {}
+
+  Json take() { return std::move(root_); }
+  const std::string& error() const { return error_; }
+
+  bool null() { return put(Json(nullptr)); }
+  bool boolean(bool value) { return put(Json(value)); }
+  bool number_integer(Json::number_integer_t value) { return put(Json(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return put(Json(value)); }
+  bool number_float(Json::number_float_t value, const Json::string_t&) { return put(Json(value)); }
+  bool string(Json::string_t& value) { return put(Json(std::move(value))); }
+  bool binary(Json::binary_t& value) { return put(Json::binary(std::move(value))); }
+
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(Json::string_t& key) {
+    auto [slot, added] = open_.back().value->get_ref<Json::object_t&>().try_emplace(std::move(key));
+    slot_ = &slot->second;  // a repeated key's later value replaces the earlier one
+    next_repeats_ = reject_ && !added;
     return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    error_ = error.what();
+    return false;
+  }
+
+ private:
+  struct Open {
+    Json* value;
+    bool repeats;  // the value of a repeated key: the marker replaces it once it is whole
   };
+
+  // Places a value where the innermost open container takes its next one.
+  Json* place(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& container = *open_.back().value;
+    if (container.is_array()) {
+      container.get_ref<Json::array_t&>().push_back(std::move(value));
+      return &container.get_ref<Json::array_t&>().back();
+    }
+    *slot_ = std::move(value);
+    return slot_;
+  }
+
+  bool put(Json value) {
+    place(std::exchange(next_repeats_, false) ? Json::binary({}) : std::move(value));
+    return true;
+  }
+
+  bool open(Json empty) {
+    if (open_.size() >= kDeepestNesting) {
+      error_ = "nested more than " + std::to_string(kDeepestNesting) + " levels deep";
+      return false;
+    }
+    const bool repeats = std::exchange(next_repeats_, false);
+    open_.push_back(Open{place(std::move(empty)), repeats});
+    return true;
+  }
+
+  bool close() {
+    if (open_.back().repeats) *open_.back().value = Json::binary({});
+    open_.pop_back();
+    return true;
+  }
+
+  bool reject_;
+  Json root_;
+  std::vector<Open> open_;  // innermost last; each points into its parent, which holds still
+  Json* slot_ = nullptr;    // the open object's member that the next value goes to
+  bool next_repeats_ = false;
+  std::string error_;
+};
+
+}  // namespace
+
+Result<Json> parse_json(std::string_view text, RepeatedKeys repeated) {
   // The JSON library takes a NUL byte for the end of the text and would accept whatever follows
   // it; JSON has no place for one, not even raw inside a string.
   if (text.find('\0') != std::string_view::npos) return fail("invalid JSON: NUL byte in the text");
+  Builder builder(repeated);
   try {
-    if (repeated == RepeatedKeys::Reject) return Json::parse(text, mark_repeated_keys);
-    return Json::parse(text);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder)) return fail(builder.error());
   } catch (const Json::exception& error) {
     return fail(error.what());
   }
+  return builder.take();
 }
 
 std::string write_compact(const OrderedJson& value) { return compact(value); }

@@ -267,7 +267,13 @@ enum class RepeatedKeys {
   Reject,
 };
 
-// Parses JSON text into a value; a syntax error is the failure text.
+// The most arrays and objects that may be open at once in JSON text that parse_json takes. No
+// record of the program nests more than a few levels, and each open level costs memory.
+inline constexpr std::size_t kDeepestNesting = 256;
+
+// Parses JSON text into a value in time and memory that grow with the text's length alone; a
+// syntax error is the failure text, and so is nesting deeper than kDeepestNesting ("nested more
+// than 256 levels deep").
 Result<Json> parse_json(std::string_view text, RepeatedKeys repeated = RepeatedKeys::KeepLast);
 
 // Compact JSON text: no space or line break between tokens, and every float in the fewest digits

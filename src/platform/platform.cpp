@@ -1,9 +1,11 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -37,13 +39,38 @@ Result<std::filesystem::path> local_folder() { return user_folder("XDG_CACHE_HOM
 
 bool runs_packaged() { return false; }
 
-Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Result<WholeFile> read_whole_file(const std::filesystem::path& path, std::size_t largest) {
+  const auto system_failure = [](int code) {
+    return fail(system_error_text(std::error_code(code, std::generic_category())).text);
+  };
+  const auto acceptable = [largest](const struct stat& status) {
+    return S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) <= largest;
+  };
+  WholeFile file;
+  // Looked at before it is opened, so that no device is ever opened; the opened file is looked at
+  // again in case another one took its place meanwhile. Opening does not wait for a FIFO's writer.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return file;
+    return system_failure(errno);
+  }
+  // A folder is no file to set aside or replace, as it always was.
+  if (S_ISDIR(status.st_mode)) return system_failure(EISDIR);
+  file.refused = !acceptable(status);
+  if (file.refused) return file;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return fail(system_error_text(std::error_code(errno, std::generic_category())).text);
+    if (errno == ENOENT) return file;
+    return system_failure(errno);
   }
   std::string bytes;
+  if (::fstat(fd, &status) != 0 || !acceptable(status)) {
+    ::close(fd);
+    file.refused = true;
+    return file;
+  }
+  // A file that grows while it is read is refused once it passes the limit.
+  bytes.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[16384];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -52,12 +79,19 @@ Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& 
       if (errno == EINTR) continue;
       const int code = errno;
       ::close(fd);
-      return fail(system_error_text(std::error_code(code, std::generic_category())).text);
+      return system_failure(code);
     }
     bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > largest) {
+      ::close(fd);
+      file.refused = true;
+      return file;
+    }
   }
   ::close(fd);
-  return std::optional<std::string>(std::move(bytes));
+  file.bytes = std::move(bytes);
+  file.mode = static_cast<std::filesystem::perms>(status.st_mode) & std::filesystem::perms::all;
+  return file;
 }
 
 }  // namespace zorva::platform

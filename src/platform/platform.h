@@ -22,8 +22,18 @@ Result<std::filesystem::path> local_folder();   // machine-local files
 // Whether this process runs as a packaged store app; there is no store package on this desktop.
 bool runs_packaged();
 
-// The whole file; nothing when it does not exist, a failure (the system's error text) when it
-// exists but cannot be read.
-Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& path);
+// What read_whole_file found at a path.
+struct WholeFile {
+  std::optional<std::string> bytes;  // the file's content; nothing when nothing is there or refused
+  bool refused = false;  // something else than a regular file of at most the size asked for
+  std::filesystem::perms mode = std::filesystem::perms::none;  // the permission bits, when read
+};
+
+// Reads a regular file of at most `largest` bytes whole. Anything else that stands at the path
+// (followed through symbolic links) is refused unread: a FIFO, which would block the reading
+// thread until a writer came, a device such as /dev/zero that never ends, or a file larger than
+// `largest`. Nothing is there when the path names nothing; a folder, or a path that cannot be
+// looked at or opened, fails with the system's error text.
+Result<WholeFile> read_whole_file(const std::filesystem::path& path, std::size_t largest);
 
 }  // namespace zorva::platform

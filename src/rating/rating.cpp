@@ -47,9 +47,10 @@ constexpr RecordShape<RatingLog> kRatingLog{"struct RatingLog", kRatingLogFields
 }  // namespace
 
 RatingLog read_rating_file(const std::filesystem::path& folder) {
-  Result<std::optional<std::string>> bytes = platform::read_whole_file(folder / "rating.json");
-  if (!bytes || !*bytes) return RatingLog{};
-  std::optional<Json> value = parse_json_file(**bytes);
+  Result<platform::WholeFile> file =
+      platform::read_whole_file(folder / "rating.json", kLargestJsonFile);
+  if (!file || !file->bytes) return RatingLog{};
+  std::optional<Json> value = parse_json_file(*file->bytes);
   if (!value) return RatingLog{};
   Result<RatingLog> log = json::read_record(*value, kRatingLog);
   return log ? std::move(*log) : RatingLog{};

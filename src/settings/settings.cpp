@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "base/file_write.h"
 #include "base/localized_message.h"
@@ -62,8 +63,9 @@ std::vector<fs::path> settings_temporaries(const fs::path& folder) {
 }
 
 // The new content replaces the file whole or not at all.
-Result<void> replace_file(const fs::path& target, std::string_view bytes) {
-  if (const std::error_code error = replace_file_atomically(target, bytes)) {
+Result<void> replace_file(const fs::path& target, std::string_view bytes,
+                          std::optional<fs::perms> mode = std::nullopt) {
+  if (const std::error_code error = replace_file_atomically(target, bytes, mode)) {
     return fail(system_error_text(error).text);
   }
   return {};
@@ -108,9 +110,10 @@ Result<fs::path> resolve_app_dir() {
 }
 
 Settings load_settings_file(const fs::path& folder) {
-  Result<std::optional<std::string>> bytes = platform::read_whole_file(folder / kSettingsFile);
-  if (!bytes || !*bytes) return Settings{};
-  return settings_from_text(**bytes).value_or(Settings{});
+  Result<platform::WholeFile> file =
+      platform::read_whole_file(folder / kSettingsFile, kLargestJsonFile);
+  if (!file || !file->bytes) return Settings{};
+  return settings_from_text(*file->bytes).value_or(Settings{});
 }
 
 Settings read_stored_settings() {
@@ -125,14 +128,26 @@ Result<void> save_settings_file(const fs::path& folder, const Settings& settings
 
   Result<std::string> text = settings_file_text(settings);
   if (!text) return fail("settings encode: " + text.error());
+  // A file the reader would refuse is never written: every setting in it would be lost.
+  if (text->size() > kLargestJsonFile) {
+    return fail("settings write: " +
+                system_error_text(std::make_error_code(std::errc::file_too_large)).text);
+  }
 
   // The user's own file is never lost: one that this program cannot read is kept aside before
-  // it is replaced, and one that cannot even be opened is not replaced at all.
+  // it is replaced, and one that cannot even be opened is not replaced at all. What the reader
+  // refuses unread (a FIFO, a device, a file too large) is moved aside as it stands.
   const fs::path path = folder / kSettingsFile;
-  Result<std::optional<std::string>> stored = platform::read_whole_file(path);
+  const fs::path aside = folder / kUnreadableCopy;
+  Result<platform::WholeFile> stored = platform::read_whole_file(path, kLargestJsonFile);
   if (!stored) return fail("settings write: " + stored.error());
-  if (*stored && !settings_from_text(**stored)) {
-    if (Result<void> kept = replace_file(folder / kUnreadableCopy, **stored); !kept) {
+  if (stored->refused) {
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+      return fail("settings write: " +
+                  system_error_text(std::error_code(errno, std::system_category())).text);
+    }
+  } else if (stored->bytes && !settings_from_text(*stored->bytes)) {
+    if (Result<void> kept = replace_file(aside, *stored->bytes, stored->mode); !kept) {
       return fail("settings write: " + kept.error());
     }
   }

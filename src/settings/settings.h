@@ -36,6 +36,13 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+// The largest settings.json (and rating.json) that is read; a larger one is unreadable, and no
+// larger one is written. The default record takes about 150 bytes and an upload set about as many
+// as its pasted notice, a form's upload instructions of rarely more than a few KB, so this holds
+// a thousand sets or more. Even a file of nothing but empty objects parses in about a second
+// into less than 200 MB.
+inline constexpr std::size_t kLargestJsonFile = std::size_t{4} << 20;
+
 // Record readers for a parsed JSON value (a command argument, or a file parsed by
 // parse_json_file): the object form or the array form of the fields in declaration order.
 Result<Settings> read_settings(const nlohmann::json& value);

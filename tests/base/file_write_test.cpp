@@ -56,6 +56,37 @@ TEST(ReplaceFileAtomically, ReplacesTheWholeFileAndLeavesNoOtherName) {
   EXPECT_EQ(names_in(temp.root()), std::set<std::string>{"settings.json"});
 }
 
+// Every file replaced whole (settings, a saved record) keeps its mode, and a link to it stays a
+// link, however many links lead there; a link to nothing creates the file it names.
+TEST(ReplaceFileAtomically, KeepsTheModeAndWritesThroughLinks) {
+  TempFolder temp;
+  fs::create_directories(temp.root() / "real");
+  temp.write("real/record.csv", "old");
+  fs::permissions(temp.path("real/record.csv"), fs::perms(0600));
+  fs::create_symlink("real/record.csv", temp.path("second"));
+  fs::create_symlink(temp.path("second"), temp.path("first"));  // absolute
+  fs::create_symlink("real/new.csv", temp.path("dangling"));
+
+  ASSERT_FALSE(replace_file_atomically(temp.path("first"), "new"));
+  EXPECT_EQ(TempFolder::read(temp.path("real/record.csv")), "new");
+  EXPECT_EQ(fs::status(temp.path("real/record.csv")).permissions(), fs::perms(0600));
+  EXPECT_TRUE(fs::is_symlink(temp.path("first")));
+  EXPECT_TRUE(fs::is_symlink(temp.path("second")));
+
+  ASSERT_FALSE(replace_file_atomically(temp.path("dangling"), "made"));
+  EXPECT_TRUE(fs::is_symlink(temp.path("dangling")));
+  EXPECT_EQ(TempFolder::read(temp.path("real/new.csv")), "made");
+  EXPECT_EQ(names_in(temp.root() / "real"), (std::set<std::string>{"new.csv", "record.csv"}));
+
+  ASSERT_FALSE(replace_file_atomically(temp.path("real/record.csv"), "given", fs::perms(0640)));
+  EXPECT_EQ(fs::status(temp.path("real/record.csv")).permissions(), fs::perms(0640));
+
+  fs::create_symlink("loop", temp.path("loop"));
+  EXPECT_EQ(replace_file_atomically(temp.path("loop"), "x"),
+            std::error_code(ELOOP, std::system_category()));
+  EXPECT_TRUE(fs::is_symlink(temp.path("loop")));
+}
+
 TEST(IsTemporaryName, OnlyTheNamesPendingFilesGive) {
   const struct {
     const char* name;

@@ -43,6 +43,22 @@ test('a body that is not JSON is rejected by the channel', async () => {
   assert.match(answer.text, /^the call's arguments are not JSON/);
 });
 
+test('a body nested deeper than 256 levels is refused at once, the largest one too', async () => {
+  const answer = await window.exec(`
+    const started = performance.now();
+    return fetch('ipc://localhost/parse_rule', { method: 'POST', body: '['.repeat(67108864) })
+      .then(async (r) => ({ status: r.status, text: await r.text(), ms: performance.now() - started }));`);
+  assert.equal(answer.status, 400);
+  assert.equal(answer.text, "the call's arguments are not JSON: nested more than 256 levels deep");
+  assert.ok(answer.ms < 15_000, `took ${answer.ms} ms`);
+  const nested = (depth) => `{"text":${'['.repeat(depth - 1)}${']'.repeat(depth - 1)}}`;
+  const at = await window.exec(
+    `return fetch('ipc://localhost/parse_rule', { method: 'POST', body: arguments[0] }).then((r) => r.text());`,
+    nested(256),
+  );
+  assert.match(at, /^invalid args `text`/, 'nested 256 levels deep is read');
+});
+
 test('an image command answers with raw bytes', async () => {
   const answer = await window.call('preview_image', { path: join(FIXTURES, 'gif.gif') });
   assert.equal(answer.ok, true, JSON.stringify(answer));

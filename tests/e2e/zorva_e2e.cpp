@@ -43,14 +43,16 @@ using json::Json;
 
 class Script {
  public:
+  static constexpr std::size_t kLargestScript = std::size_t{64} << 20;
+
   explicit Script(std::string path) : path_(std::move(path)) {}
 
   // The next answer of a queue; null when there is none (or no script at all).
   Json take(const std::string& queue) {
     if (path_.empty()) return nullptr;
-    Result<std::optional<std::string>> text = platform::read_whole_file(path_);
-    if (!text || !*text) return nullptr;
-    Result<Json> script = json::parse_json(**text);
+    Result<platform::WholeFile> text = platform::read_whole_file(path_, kLargestScript);
+    if (!text || !text->bytes) return nullptr;
+    Result<Json> script = json::parse_json(*text->bytes);
     if (!script || !script->is_object()) return nullptr;
     auto found = script->find(queue);
     if (found == script->end() || !found->is_array() || found->empty()) return nullptr;

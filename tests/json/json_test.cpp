@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
+#include <functional>
 #include <limits>
 
 namespace zorva::json {
@@ -287,6 +289,72 @@ TEST(Records, FloatsAreWrittenInTheirShortestForm) {
   nested["inner"]["w"] = 0.27001;
   EXPECT_EQ(write_compact(nested), R"({"list":[1.00988,2,"x"],"inner":{"w":0.27001}})");
   EXPECT_EQ(describe(Json(1.00988)), "floating point `1.00988`");
+}
+
+// Nesting: under, at and over the limit, in arrays, objects and both, in either reading.
+TEST(ParseJson, NestingUpToTheLimit) {
+  const auto arrays = [](std::size_t depth) {
+    return std::string(depth, '[') + "1" + std::string(depth, ']');
+  };
+  const auto objects = [](std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += R"({"a":)";
+    return text + "null" + std::string(depth, '}');
+  };
+  const auto mixed = [](std::size_t depth) {
+    std::string open, close;
+    for (std::size_t i = 0; i < depth; ++i) {
+      open += i % 2 ? "[" : R"({"a":)";
+      close.insert(0, i % 2 ? "]" : "}");
+    }
+    return open + "true" + close;
+  };
+  for (RepeatedKeys repeated : {RepeatedKeys::KeepLast, RepeatedKeys::Reject}) {
+    for (const auto& make : {std::function<std::string(std::size_t)>(arrays), {objects}, {mixed}}) {
+      for (std::size_t depth : {std::size_t{1}, kDeepestNesting - 1, kDeepestNesting}) {
+        Result<Json> parsed = parse_json(make(depth), repeated);
+        ASSERT_TRUE(parsed) << depth << ": " << parsed.error();
+      }
+      Result<Json> deeper = parse_json(make(kDeepestNesting + 1), repeated);
+      ASSERT_FALSE(deeper);
+      EXPECT_EQ(deeper.error(), "nested more than 256 levels deep");
+    }
+  }
+  EXPECT_EQ(parse_json(arrays(kDeepestNesting))->flatten().begin().value(), Json(1));
+}
+
+// The largest call body, all of it opening brackets, is refused as soon as the limit is passed,
+// without the memory or time that building it would take.
+TEST(ParseJson, TheDeepestBodyIsRefusedAtOnce) {
+  const std::string text(std::size_t{64} << 20, '[');
+  const std::clock_t start = std::clock();
+  Result<Json> parsed = parse_json(text);
+  EXPECT_LT(std::clock() - start, CLOCKS_PER_SEC / 2);
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.error(), "nested more than 256 levels deep");
+}
+
+// Time grows with the text alone: 160,000 small objects in one list (1.3 MB), with repeated keys
+// looked for, took 22 s of processor time when each closing bracket went over its parent's values
+// again; now a fraction of a second, and about 2 s in the unoptimised sanitizer build.
+TEST(ParseJson, TimeGrowsWithTheTextAlone) {
+  constexpr std::size_t kObjects = 160000;
+  std::string text = R"({"name":"a","extra":[)";
+  for (std::size_t i = 0; i < kObjects; ++i) text += i ? R"(,{"a":1})" : R"({"a":1})";
+  text += R"(],"count":1,"count":2})";
+  const std::clock_t start = std::clock();
+  Result<Json> parsed = parse_json(text, RepeatedKeys::Reject);
+  EXPECT_LT(std::clock() - start, 8 * CLOCKS_PER_SEC);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ((*parsed)["extra"].size(), kObjects);
+  EXPECT_EQ(read_record(*parsed, kSample).error(), "duplicate field `count`");
+}
+
+TEST(ParseJson, ARepeatedKeyKeepsTheLastValueWhateverTheFirstWas) {
+  Result<Json> parsed = parse_json(R"({"name":"a","count":{"x":[1]},"count":2})");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(read_record(*parsed, kSample)->count, 2u);
+  EXPECT_EQ(parse_json(R"([{"a":1,"a":[2]},{"a":3}])")->dump(), R"([{"a":[2]},{"a":3}])");
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 
+#include "../support/temp_folder.h"
 #include "product/product.h"
 
 namespace zorva::platform {
@@ -70,20 +74,58 @@ TEST(Folders, ReadAfreshOnEveryLookup) {
 
 TEST(Platform, NotPackagedHere) { EXPECT_FALSE(runs_packaged()); }
 
-TEST(Platform, ReadWholeFile) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / "zorva-read-whole-file";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+TEST(ReadWholeFile, RegularFilesUpToTheLimit) {
+  TempFolder temp;
   const std::string bytes = std::string("a\0b", 3) + std::string(40000, 'x');
-  std::ofstream(folder / "file", std::ios::binary) << bytes;
+  temp.write("file", bytes);
+  ::chmod(temp.path("file").c_str(), 0640);
+  ::symlink("file", temp.path("link").c_str());
 
-  EXPECT_EQ(*read_whole_file(folder / "file"), bytes);
-  Result<std::optional<std::string>> missing = read_whole_file(folder / "missing");
+  for (const char* name : {"file", "link"}) {
+    SCOPED_TRACE(name);
+    Result<WholeFile> read = read_whole_file(temp.path(name), bytes.size());
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->bytes, bytes);
+    EXPECT_FALSE(read->refused);
+    EXPECT_EQ(read->mode, std::filesystem::perms(0640));
+  }
+  Result<WholeFile> over = read_whole_file(temp.path("file"), bytes.size() - 1);
+  ASSERT_TRUE(over);
+  EXPECT_TRUE(over->refused);
+  EXPECT_FALSE(over->bytes);
+
+  Result<WholeFile> missing = read_whole_file(temp.path("missing"), 100);
   ASSERT_TRUE(missing);
-  EXPECT_FALSE(*missing);
-  EXPECT_EQ(read_whole_file(folder).error(), "Is a directory (os error 21)");
-  std::filesystem::remove_all(folder);
+  EXPECT_FALSE(missing->bytes);
+  EXPECT_FALSE(missing->refused);
+}
+
+// None of these is read, and none of them keeps the caller waiting: a FIFO without a writer
+// would block a plain open for good, and the devices never end.
+TEST(ReadWholeFile, FifosAndDevicesAreRefusedAtOnce) {
+  TempFolder temp;
+  ASSERT_EQ(::mkfifo(temp.path("fifo").c_str(), 0600), 0);
+  ::symlink("/dev/zero", temp.path("zero").c_str());
+  for (const std::string& path : {temp.path("fifo"), temp.path("zero"), std::string("/dev/urandom"),
+                                  std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    const auto start = std::chrono::steady_clock::now();
+    Result<WholeFile> read = read_whole_file(path, 1 << 20);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_TRUE(read->refused);
+    EXPECT_FALSE(read->bytes);
+  }
+}
+
+TEST(ReadWholeFile, AFolderOrAPathThatCannotBeFollowedFailsWithTheSystemsText) {
+  TempFolder temp;
+  temp.write("file", "{}");
+  EXPECT_EQ(read_whole_file(temp.root(), 100).error(), "Is a directory (os error 21)");
+  ::symlink("loop", temp.path("loop").c_str());
+  EXPECT_EQ(read_whole_file(temp.path("file/below"), 100).error(), "Not a directory (os error 20)");
+  EXPECT_EQ(read_whole_file(temp.path("loop"), 100).error(),
+            "Too many levels of symbolic links (os error 40)");
 }
 
 }  // namespace

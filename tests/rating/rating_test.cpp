@@ -1,8 +1,10 @@
 #include "rating/rating.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "../support/temp_home.h"
+#include "settings/settings.h"
 
 namespace zorva {
 namespace {
@@ -95,6 +97,14 @@ TEST(ReadRatingFile, FormsAndUnreadableFiles) {
       {"versions null", R"({"versions":null})", RatingLog{}},
       {"a string", R"("log")", RatingLog{}},
       {"text after the value", R"({"landed":1} x)", RatingLog{}},
+      {"nested 256 levels",
+       R"({"landed":4294967295,"x":)" + std::string(255, '[') + std::string(255, ']') + "}",
+       landed_only},
+      {"nested 257 levels",
+       R"({"landed":4294967295,"x":)" + std::string(256, '[') + std::string(256, ']') + "}",
+       RatingLog{}},
+      {"larger than the settings file may be",
+       R"({"landed":4294967295})" + std::string(kLargestJsonFile, ' '), RatingLog{}},
   };
   TempHome home;
   for (const Case& c : cases) {
@@ -103,6 +113,17 @@ TEST(ReadRatingFile, FormsAndUnreadableFiles) {
     if (c.text) write_file(home.data() / "rating.json", *c.text);
     EXPECT_EQ(read_rating_file(home.data()), c.expected);
   }
+}
+
+// A FIFO would keep a plain open waiting for a writer, and /dev/zero never ends.
+TEST(ReadRatingFile, AnythingButARegularFileGivesTheEmptyLogAtOnce) {
+  TempHome home;
+  std::filesystem::create_directories(home.data());
+  ASSERT_EQ(::mkfifo((home.data() / "rating.json").c_str(), 0600), 0);
+  EXPECT_EQ(read_rating_file(home.data()), RatingLog{});
+  std::filesystem::remove(home.data() / "rating.json");
+  std::filesystem::create_symlink("/dev/zero", home.data() / "rating.json");
+  EXPECT_EQ(read_rating_file(home.data()), RatingLog{});
 }
 
 class RecordingOpener : public UriOpener {

@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "../support/file_size_limit.h"
@@ -111,6 +113,49 @@ TEST(LoadSettingsFile, ReadingRules) {
     SCOPED_TRACE(c.name);
     write_file(home.settings_file(), c.text);
     EXPECT_EQ(load_settings_file(home.config()), c.expected.value_or(Settings{}));
+  }
+}
+
+// settings.json is read only when it is a regular file of at most kLargestJsonFile bytes, nested
+// at most 256 levels deep; anything else gives the defaults at once, and reading changes nothing.
+TEST(LoadSettingsFile, OnlyARegularFileWithinTheLimitsIsRead) {
+  TempHome home;
+  Settings arabic;
+  arabic.language = "ar";
+  const std::string value = R"({"language":"ar"})";
+  const auto nested = [](std::size_t depth) {  // the record's own object is the first level
+    return R"({"language":"ar","x":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') +
+           "}";
+  };
+  const FileCase cases[] = {
+      {"just under the size limit", value + std::string(kLargestJsonFile - value.size() - 1, ' '),
+       arabic},
+      {"at the size limit", value + std::string(kLargestJsonFile - value.size(), ' '), arabic},
+      {"over the size limit", value + std::string(kLargestJsonFile - value.size() + 1, ' '),
+       std::nullopt},
+      {"nested 255 levels", nested(255), arabic},
+      {"nested 256 levels", nested(256), arabic},
+      {"nested 257 levels", nested(257), std::nullopt},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(home.settings_file(), c.text);
+    EXPECT_EQ(load_settings_file(home.config()), c.expected.value_or(Settings{}));
+  }
+
+  // A FIFO without a writer would keep a plain open waiting for good; the devices never end.
+  std::filesystem::remove(home.settings_file());
+  ASSERT_EQ(::mkfifo(home.settings_file().c_str(), 0600), 0);
+  const std::filesystem::path special[] = {"/dev/zero", "/dev/urandom", "/dev/null"};
+  for (std::size_t i = 0; i <= std::size(special); ++i) {
+    if (i > 0) {
+      std::filesystem::remove(home.settings_file());
+      std::filesystem::create_symlink(special[i - 1], home.settings_file());
+    }
+    SCOPED_TRACE(i == 0 ? "a FIFO" : special[i - 1].string());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(load_settings_file(home.config()), Settings{});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   }
 }
 
@@ -250,6 +295,138 @@ TEST(SaveSettingsFile, UnreadableFileIsKeptAsideBeforeItIsReplaced) {
   ASSERT_TRUE(save_settings_file(home.config(), Settings{}));
   EXPECT_EQ(read_file(home.config() / "settings.json.unreadable"), hand_edited);
   EXPECT_EQ(load_settings_file(home.config()), Settings{});
+}
+
+// What the reader refuses unread is not copied (a FIFO or a device cannot be, a file too large
+// will not be) but moved aside as it stands, links included, and a new settings.json written.
+TEST(SaveSettingsFile, WhatTheReaderRefusesIsMovedAsideAsItStands) {
+  TempHome home;
+  const std::filesystem::path aside = home.config() / "settings.json.unreadable";
+  Settings saved;
+  saved.language = "fr";
+  const auto save = [&] {
+    ASSERT_TRUE(save_settings_file(home.config(), saved));
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(home.settings_file())));
+    EXPECT_EQ(read_file(home.settings_file()), *settings_file_text(saved));
+  };
+
+  std::filesystem::create_directories(home.config());
+  ASSERT_EQ(::mkfifo(home.settings_file().c_str(), 0600), 0);
+  save();
+  EXPECT_TRUE(std::filesystem::is_fifo(aside));
+
+  std::filesystem::remove(home.settings_file());
+  std::filesystem::create_symlink("/dev/zero", home.settings_file());
+  save();
+  EXPECT_EQ(std::filesystem::read_symlink(aside), "/dev/zero");
+
+  const std::string large(kLargestJsonFile + 1, ' ');
+  write_file(home.settings_file(), large);
+  save();
+  EXPECT_EQ(read_file(aside), large);
+}
+
+// A record whose file the reader would refuse is never written, or every setting would be lost.
+TEST(SaveSettingsFile, ARecordTooLargeToReadBackIsNotWritten) {
+  TempHome home;
+  Settings old;
+  old.language = "fr";
+  ASSERT_TRUE(save_settings_file(home.config(), old));
+  const std::size_t default_size = settings_file_text(Settings{})->size();
+  // A set's notice adds its length and one line of fixed size.
+  Settings at_limit = with_sets({{"a", "", {}}});
+  const std::size_t one_set = settings_file_text(at_limit)->size();
+  at_limit.uploadSets[0].notice = std::string(kLargestJsonFile - one_set, 'n');
+  ASSERT_EQ(settings_file_text(at_limit)->size(), kLargestJsonFile);
+  ASSERT_TRUE(save_settings_file(home.config(), at_limit));
+  EXPECT_EQ(load_settings_file(home.config()), at_limit);
+
+  Settings over = at_limit;
+  over.uploadSets[0].notice += 'n';
+  Result<void> written = save_settings_file(home.config(), over);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "settings write: File too large (os error 27)");
+  EXPECT_EQ(load_settings_file(home.config()), at_limit);
+  EXPECT_GT(one_set, default_size);
+}
+
+mode_t mode_of(const std::filesystem::path& file) {
+  struct stat status {};
+  EXPECT_EQ(::stat(file.c_str(), &status), 0) << file;
+  return status.st_mode & 07777;
+}
+
+// A save keeps settings.json's mode, and so does the copy of an unreadable one; a new file gets
+// the usual mode, which the umask narrows.
+TEST(SaveSettingsFile, KeepsTheFilesMode) {
+  TempHome home;
+  const std::filesystem::path aside = home.config() / "settings.json.unreadable";
+  const mode_t umask_before = ::umask(022);
+  ASSERT_TRUE(save_settings_file(home.config(), Settings{}));
+  EXPECT_EQ(mode_of(home.settings_file()), 0644u);
+
+  for (mode_t mode : {0600u, 0640u, 0400u}) {
+    SCOPED_TRACE(mode);
+    ::chmod(home.settings_file().c_str(), mode);
+    ASSERT_TRUE(save_settings_file(home.config(), with_sets({{"Visa", "", {}}})));
+    EXPECT_EQ(mode_of(home.settings_file()), mode);
+  }
+
+  write_file(home.settings_file(), "{not json");
+  ::chmod(home.settings_file().c_str(), 0600);
+  write_file(aside, "older copy");  // an older copy's own mode plays no part
+  ::chmod(aside.c_str(), 0644);
+  ASSERT_TRUE(save_settings_file(home.config(), Settings{}));
+  EXPECT_EQ(read_file(aside), "{not json");
+  EXPECT_EQ(mode_of(aside), 0600u);
+  EXPECT_EQ(mode_of(home.settings_file()), 0600u);
+
+  std::filesystem::remove(home.settings_file());
+  ::umask(077);
+  ASSERT_TRUE(save_settings_file(home.config(), Settings{}));
+  EXPECT_EQ(mode_of(home.settings_file()), 0600u);
+  ::umask(umask_before);
+}
+
+std::set<std::string> names_in(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename());
+  return names;
+}
+
+// settings.json kept as a link into another folder (a dotfiles folder) stays a link: the file
+// it leads to gets the new content, in its own folder, and keeps its mode.
+TEST(SaveSettingsFile, WritesThroughASymbolicLink) {
+  TempHome home;
+  const std::filesystem::path dotfiles = home.root() / "dotfiles";
+  const std::filesystem::path target = dotfiles / "zorva.json";
+  write_file(target, R"({"language":"fr"})");
+  ::chmod(target.c_str(), 0600);
+  std::filesystem::create_directories(home.config());
+  std::filesystem::create_symlink("../../dotfiles/zorva.json", home.settings_file());
+
+  Result<Settings> written =
+      rewrite_settings_file(home.config(), [](Settings s) -> Result<Settings> {
+        s.presetId = "passport";
+        return s;
+      });
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(std::filesystem::read_symlink(home.settings_file()), "../../dotfiles/zorva.json");
+  EXPECT_EQ(read_file(target), *settings_file_text(*written));
+  EXPECT_EQ(written->language, "fr");
+  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_EQ(names_in(dotfiles), std::set<std::string>{"zorva.json"});
+  EXPECT_EQ(names_in(home.config()),
+            (std::set<std::string>{"settings.json", "settings.json.lock"}));
+
+  // An unreadable target is kept aside beside the link, as any unreadable settings.json is.
+  write_file(target, "{not json");
+  ASSERT_TRUE(save_settings_file(home.config(), Settings{}));
+  EXPECT_EQ(read_file(home.config() / "settings.json.unreadable"), "{not json");
+  EXPECT_TRUE(std::filesystem::is_symlink(home.settings_file()));
+  EXPECT_EQ(read_file(target), *settings_file_text(Settings{}));
 }
 
 // Takes the settings lock through a file of its own, as another process does; closing the
