@@ -14,9 +14,15 @@ namespace zorva::imaging::detail {
 
 namespace {
 
+// Far more scans than any real file has (encoders write about ten). Each scan is a pass over the
+// whole image's coefficients, so a file that repeats a small scan thousands of times would cost
+// minutes of work for a few hundred KB.
+constexpr int kMaxScans = 300;
+
 // Everything the read keeps lives here, outside the function that libjpeg may longjmp out of.
 struct JpegInput {
   jpeg_error_mgr manager;
+  jpeg_progress_mgr progress;
   std::jmp_buf jump;
   std::string error;
   Decoded decoded;
@@ -39,11 +45,20 @@ void on_message(j_common_ptr cinfo, int level) {
   if (level == -1 && cinfo->err->msg_code == JWRN_JPEG_EOF) on_error(cinfo);
 }
 
+// libjpeg reports its progress at every scan it starts reading, before it reads the scan's data.
+void on_progress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+    input_of(cinfo).error = "the JPEG has more than " + std::to_string(kMaxScans) + " scans";
+    std::longjmp(input_of(cinfo).jump, 1);
+  }
+}
+
 bool allocate_rows(jpeg_decompress_struct& cinfo, JpegInput& input) {
   const bool cmyk = cinfo.out_color_space == JCS_CMYK;
-  Result<Image> image =
-      allocate_image(cinfo.output_width, cinfo.output_height,
-                     cinfo.output_components == 1 ? PixelLayout::Luma8 : PixelLayout::Rgb8);
+  Result<Image> image = allocate_image(
+      cinfo.output_width, cinfo.output_height,
+      cinfo.output_components == 1 ? PixelLayout::Luma8 : PixelLayout::Rgb8, kRowPointerBytes);
   if (!image) {
     input.error = image.error();
     return false;
@@ -67,7 +82,9 @@ void cmyk_to_rgb(const JSAMPLE* cmyk, std::uint8_t* rgb, std::uint32_t width, bo
 
 bool read_jpeg(jpeg_decompress_struct& cinfo, Bytes bytes, JpegInput& input, RowFeed* feed) {
   if (setjmp(input.jump)) return false;
-  jpeg_create_decompress(&cinfo);
+  jpeg_create_decompress(&cinfo);  // which clears the progress hook
+  input.progress.progress_monitor = on_progress;
+  cinfo.progress = &input.progress;
   cinfo.mem->max_memory_to_use = static_cast<long>(kMaxAllocationBytes);
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
