@@ -1,7 +1,9 @@
 // Declared-size bombs: small files whose headers claim more pixels than the allocation cap allows,
 // built to reach every place a decoder sizes something from the header (the whole image, one
-// row, a canvas, a library's own line buffers or offset tables). Each must be refused at once,
-// without taking the memory it claims.
+// row, a canvas, a table of row pointers, a library's own line buffers, strip, copy of the image
+// or offset tables). Each must be refused at once, without taking the memory it claims. Beside
+// them, small files that ask for work without end (compressed text chunks, thousands of scans):
+// each is answered at once as well.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -389,10 +391,10 @@ Bytes farbfeld(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
-Bytes qoi(std::uint32_t width, std::uint32_t height) {
+Bytes qoi(std::uint32_t width, std::uint32_t height, std::size_t runs = 64) {
   Bytes out = signature_and_sides("qoif", width, height);
   out.insert(out.end(), {4, 0});
-  for (int i = 0; i < 64; ++i) out.push_back(0xfd);  // runs of 62 pixels
+  out.insert(out.end(), runs, 0xfd);  // runs of 62 pixels
   out.insert(out.end(), {0, 0, 0, 0, 0, 0, 0, 1});
   return out;
 }
@@ -440,6 +442,8 @@ std::vector<Bomb> bombs() {
       {"TIFF 200,000,000 x 1 16-bit RGBA", tiff(200000000, 1, 16, 4, 2)},
       {"TIFF 1,000,000,000 x 1 deflate", tiff(1000000000, 1, 8, 1, 1, 8)},
       {"TIFF 2^31 x 2^31, whose byte count wraps", tiff(1u << 31, 1u << 31, 8, 3, 2)},
+      // libtiff's buffer for one whole strip beside the raster.
+      {"TIFF 16,384 x 8,192 RGBA in one deflate strip", tiff(16384, 8192, 8, 4, 2, 8)},
       // The library's own side limit (the cap's worth of one float RGBA row) passes these.
       {"OpenEXR 30,000,000 x 2", exr(29999999, 1)},
       {"OpenEXR 2 x 30,000,000", exr(1, 29999999)},
@@ -470,6 +474,8 @@ std::vector<Bomb> bombs() {
       {"farbfeld 4,294,967,295 x 1", farbfeld(0xffffffff, 1)},
       {"farbfeld 2^31 x 2^31, whose byte count wraps", farbfeld(1u << 31, 1u << 31)},
       {"QOI 4,294,967,295 x 4,294,967,295", qoi(0xffffffff, 0xffffffff)},
+      // The reference decoder's own copy of the pixels: 2,164,803 runs of 62 cover the picture.
+      {"QOI 16,384 x 8,192 RGBA, decoded twice over", qoi(16384, 8192, 2164803)},
   };
 }
 

@@ -78,8 +78,8 @@ TEST(Image, RowTableCountsWithThePixels) {
   const Result<void> over = check_image_size(8, (1u << 25) + 1, PixelLayout::Luma8, 8);
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error(),
-            "image of 8x33554433 pixels needs 536870928 bytes with its row table, more than the "
-            "limit of 536870912");
+            "image of 8x33554433 pixels needs 536870928 bytes with the decoder's own buffers, more "
+            "than the limit of 536870912");
   EXPECT_FALSE(check_image_size(9, 1u << 25, PixelLayout::Luma8, 8));
   // The table alone may wrap 64 bits.
   EXPECT_FALSE(check_image_size(1, 0xffffffff, PixelLayout::Luma8, std::uint64_t{1} << 40));
