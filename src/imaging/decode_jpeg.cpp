@@ -1,4 +1,5 @@
 // JPEG through libjpeg-turbo: baseline and progressive, greyscale, RGB and CMYK (turned to RGB).
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>  // jpeglib.h needs size_t and FILE declared first
@@ -35,7 +36,12 @@ JpegInput& input_of(j_common_ptr cinfo) { return *static_cast<JpegInput*>(cinfo-
 [[noreturn]] void on_error(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX];
   cinfo->err->format_message(cinfo, text);
-  input_of(cinfo).error = text;
+  // libjpeg asks for a backing store when its arrays would pass the memory it was given.
+  input_of(cinfo).error = cinfo->err->msg_code == JERR_NO_BACKING_STORE
+                              ? "the JPEG's coefficients need more memory than the image leaves "
+                                "of the limit of " +
+                                    std::to_string(kMaxAllocationBytes) + " bytes"
+                              : std::string(text);
   std::longjmp(input_of(cinfo).jump, 1);
 }
 
@@ -54,11 +60,27 @@ void on_progress(j_common_ptr cinfo) {
   }
 }
 
+// A file of several scans (progressive) keeps every coefficient of the image in libjpeg's own
+// arrays: 64 of 2 bytes a block, each component's blocks rounded up to whole MCUs.
+std::uint64_t coefficient_bytes(jpeg_decompress_struct& cinfo) {
+  if (!jpeg_has_multiple_scans(&cinfo)) return 0;
+  const auto round_up = [](std::uint64_t n, std::uint64_t m) { return (n + m - 1) / m * m; };
+  std::uint64_t bytes = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& component = cinfo.comp_info[c];
+    bytes += round_up(component.width_in_blocks, component.h_samp_factor) *
+             round_up(component.height_in_blocks, component.v_samp_factor) * DCTSIZE2 *
+             sizeof(JCOEF);
+  }
+  return bytes;
+}
+
 bool allocate_rows(jpeg_decompress_struct& cinfo, JpegInput& input) {
   const bool cmyk = cinfo.out_color_space == JCS_CMYK;
-  Result<Image> image = allocate_image(
-      cinfo.output_width, cinfo.output_height,
-      cinfo.output_components == 1 ? PixelLayout::Luma8 : PixelLayout::Rgb8, kRowPointerBytes);
+  Result<Image> image =
+      allocate_image(cinfo.output_width, cinfo.output_height,
+                     cinfo.output_components == 1 ? PixelLayout::Luma8 : PixelLayout::Rgb8,
+                     kRowPointerBytes, coefficient_bytes(cinfo));
   if (!image) {
     input.error = image.error();
     return false;
@@ -96,6 +118,11 @@ bool read_jpeg(jpeg_decompress_struct& cinfo, Bytes bytes, JpegInput& input, Row
     cinfo.out_color_space = JCS_RGB;
   jpeg_calc_output_dimensions(&cinfo);
   if (!allocate_rows(cinfo, input)) return false;
+  // libjpeg's own arrays get what the image left of the cap (0 would mean no limit).
+  const std::uint64_t taken = input.decoded.image.data.size() +
+                              std::uint64_t{input.decoded.image.height} * kRowPointerBytes;
+  cinfo.mem->max_memory_to_use = static_cast<long>(
+      std::max<std::uint64_t>(kMaxAllocationBytes - std::min(taken, kMaxAllocationBytes), 1));
 
   for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
     const Bytes data(marker->data, marker->data_length);

@@ -112,8 +112,8 @@ Result<void> check_image_size(std::uint32_t width, std::uint32_t height, PixelLa
 }
 
 Result<Image> allocate_image(std::uint32_t width, std::uint32_t height, PixelLayout layout,
-                             std::uint64_t per_row) {
-  if (Result<void> fits = check_image_size(width, height, layout, per_row); !fits)
+                             std::uint64_t per_row, std::uint64_t beside) {
+  if (Result<void> fits = check_image_size(width, height, layout, per_row, beside); !fits)
     return fail(fits.error());
   Image image{width, height, layout, {}};
   size_pixel_buffer(image.data, std::size_t{width} * height * bytes_per_pixel(layout));

@@ -71,9 +71,9 @@ void size_pixel_buffer(std::vector<std::uint8_t>& data, std::size_t bytes);
 Result<void> check_image_size(std::uint32_t width, std::uint32_t height, PixelLayout layout,
                               std::uint64_t per_row = 0, std::uint64_t beside = 0);
 
-// A zero-filled image, or a failure when its buffer, with `per_row` bytes more for each row, would
-// pass kMaxAllocationBytes.
+// A zero-filled image, or a failure when its buffer, with what the decoder keeps beside it (as
+// check_image_size counts it), would pass kMaxAllocationBytes.
 Result<Image> allocate_image(std::uint32_t width, std::uint32_t height, PixelLayout layout,
-                             std::uint64_t per_row = 0);
+                             std::uint64_t per_row = 0, std::uint64_t beside = 0);
 
 }  // namespace zorva::imaging

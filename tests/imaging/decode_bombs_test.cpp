@@ -426,6 +426,9 @@ std::vector<Bomb> bombs() {
       {"JPEG 65,535 x 65,535 baseline", jpeg("quad.jpg", 65535, 65535)},
       {"JPEG 65,500 x 3,000 progressive", jpeg("progressive.jpg", 65500, 3000)},
       {"JPEG 60,000 x 60,000 CMYK", jpeg("cmyk.jpg", 60000, 60000)},
+      // 360 MB of pixels, and twice that of libjpeg's coefficients for its three full-size
+      // components.
+      {"JPEG 40,000 x 3,000 progressive coefficients", jpeg("progressive.jpg", 40000, 3000)},
       {"JPEG 256 x 256 progressive, 20,000 scans",
        with_scans(jpeg("progressive.jpg", 256, 256), 20000)},
       {"GIF 65,535 x 65,535 screen", gif(65535, 65535, 1, 1)},
