@@ -437,6 +437,8 @@ std::vector<Bomb> bombs() {
       {"WebP 2^24 x 2^24 canvas", webp(1 << 24, 1 << 24, 0)},
       {"WebP 2^24 x 9 animated canvas", webp(1 << 24, 9, 0x02)},
       {"WebP 16,384 x 16,384 with alpha", webp(16384, 16384, 0x10)},
+      // The animation decoder's two canvases beside the image.
+      {"WebP 8,192 x 8,192 animated canvas", webp(8192, 8192, 0x02)},
       {"TIFF 4,294,967,295 x 1 RGB", tiff(0xffffffff, 1, 8, 3, 2)},
       {"TIFF 100,000 x 100,000 grey", tiff(100000, 100000, 8, 1, 1)},
       {"TIFF 100,000 x 999,999 grey", tiff(100000, 999999, 8, 1, 1)},
