@@ -7,7 +7,7 @@ packages=(
   # toolchain, and the C++ formatter scripts/lint.sh checks with
   cmake ninja-build pkg-config g++ clang libclang-rt-14-dev clang-format
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   # core libraries
   libicu-dev nlohmann-json3-dev libbrotli-dev libasio-dev
   # image codecs

@@ -57,10 +57,17 @@ Result<imaging::Image> open_and_decode(const std::filesystem::path& path, imagin
   }
   if (is_heic_path(path)) return decode_heic_file(path);
 
-  // Non-blocking, so that a named pipe without a writer reads as empty instead of holding the job
-  // forever; regular files read the same either way.
+  // Non-blocking, so that opening a named pipe without a writer does not hold the job forever;
+  // regular files read the same either way.
   FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (file.fd < 0) return fail(system_error_message("engine.openFailed", errno));
+  // Only a file holds a picture: a device such as /dev/zero reads without end and a pipe or socket
+  // only what someone writes into it, so they are refused before any read. A folder is left to
+  // the read, which names it.
+  struct stat opened;
+  if (::fstat(file.fd, &opened) != 0) return fail(system_error_message("engine.openFailed", errno));
+  if (!S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode))
+    return fail(with_error("engine.openFailed", "not a regular file (a device, pipe or socket)"));
   std::vector<std::uint8_t> bytes;
   if (!read_some(file.fd, bytes, imaging::kDetectBytes)) {
     return fail(system_error_message("engine.detectFailed", errno));
@@ -73,13 +80,11 @@ Result<imaging::Image> open_and_decode(const std::filesystem::path& path, imagin
                                                       " bytes"));
   };
   if (bytes.size() == imaging::kDetectBytes) {
-    struct stat info;
-    const bool sized =
-        ::fstat(file.fd, &info) == 0 && info.st_size > static_cast<off_t>(bytes.size());
-    if (sized && static_cast<std::uint64_t>(info.st_size) > imaging::kMaxAllocationBytes)
+    const bool sized = opened.st_size > static_cast<off_t>(bytes.size());
+    if (sized && static_cast<std::uint64_t>(opened.st_size) > imaging::kMaxAllocationBytes)
       return too_large();
     std::size_t chunk =
-        sized ? static_cast<std::size_t>(info.st_size) - bytes.size() + 1 : std::size_t{1} << 16;
+        sized ? static_cast<std::size_t>(opened.st_size) - bytes.size() + 1 : std::size_t{1} << 16;
     for (;;) {
       chunk = std::min(chunk, imaging::kMaxAllocationBytes + 1 - bytes.size());
       const std::size_t before = bytes.size();

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "imaging/decoders.h"
 
@@ -93,15 +92,19 @@ Result<Decoded> decode_hdr(Bytes bytes) {
   Result<Image> image = allocate_image(static_cast<std::uint32_t>(width),
                                        static_cast<std::uint32_t>(height), PixelLayout::Rgb32F);
   if (!image) return fail(image.error());
-  std::vector<std::uint8_t> line(width * 4);
   float* pixels = image->samples<float>().data();
   for (unsigned long row = 0; row < height; ++row) {
-    Result<void> read = read_scanline(in, static_cast<std::uint32_t>(width), line.data());
-    if (!read) return fail(read.error());
     // "+Y" stores the bottom row first.
     float* out = pixels + (y_sign == '-' ? row : height - 1 - row) * width * 3;
+    // The 4-byte pixels are read into the last third of their own row of floats and widened from
+    // the left, so no line buffer beside the image is needed: pixel x's floats end at byte
+    // 12 (x + 1), no further than where pixel x + 1's bytes begin, 8 width + 4 (x + 1).
+    std::uint8_t* line = reinterpret_cast<std::uint8_t*>(out + width * 2);
+    Result<void> read = read_scanline(in, static_cast<std::uint32_t>(width), line);
+    if (!read) return fail(read.error());
     for (unsigned long x = 0; x < width; ++x) {
-      const std::uint8_t* rgbe = &line[x * 4];
+      std::uint8_t rgbe[4];
+      std::memcpy(rgbe, line + x * 4, 4);
       const float scale = rgbe[3] == 0 ? 0.0f : std::ldexp(1.0f, rgbe[3] - (128 + 8));
       for (int c = 0; c < 3; ++c) *out++ = rgbe[3] == 0 ? 0.0f : rgbe[c] * scale;
     }

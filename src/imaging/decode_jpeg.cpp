@@ -1,4 +1,5 @@
 // JPEG through libjpeg-turbo: baseline and progressive, greyscale, RGB and CMYK (turned to RGB).
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>  // jpeglib.h needs size_t and FILE declared first
@@ -14,9 +15,15 @@ namespace zorva::imaging::detail {
 
 namespace {
 
+// Far more scans than any real file has (encoders write about ten). Each scan is a pass over the
+// whole image's coefficients, so a file that repeats a small scan thousands of times would cost
+// minutes of work for a few hundred KB.
+constexpr int kMaxScans = 300;
+
 // Everything the read keeps lives here, outside the function that libjpeg may longjmp out of.
 struct JpegInput {
   jpeg_error_mgr manager;
+  jpeg_progress_mgr progress;
   std::jmp_buf jump;
   std::string error;
   Decoded decoded;
@@ -29,7 +36,12 @@ JpegInput& input_of(j_common_ptr cinfo) { return *static_cast<JpegInput*>(cinfo-
 [[noreturn]] void on_error(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX];
   cinfo->err->format_message(cinfo, text);
-  input_of(cinfo).error = text;
+  // libjpeg asks for a backing store when its arrays would pass the memory it was given.
+  input_of(cinfo).error = cinfo->err->msg_code == JERR_NO_BACKING_STORE
+                              ? "the JPEG's coefficients need more memory than the image leaves "
+                                "of the limit of " +
+                                    std::to_string(kMaxAllocationBytes) + " bytes"
+                              : std::string(text);
   std::longjmp(input_of(cinfo).jump, 1);
 }
 
@@ -39,11 +51,36 @@ void on_message(j_common_ptr cinfo, int level) {
   if (level == -1 && cinfo->err->msg_code == JWRN_JPEG_EOF) on_error(cinfo);
 }
 
+// libjpeg reports its progress at every scan it starts reading, before it reads the scan's data.
+void on_progress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+    input_of(cinfo).error = "the JPEG has more than " + std::to_string(kMaxScans) + " scans";
+    std::longjmp(input_of(cinfo).jump, 1);
+  }
+}
+
+// A file of several scans (progressive) keeps every coefficient of the image in libjpeg's own
+// arrays: 64 of 2 bytes a block, each component's blocks rounded up to whole MCUs.
+std::uint64_t coefficient_bytes(jpeg_decompress_struct& cinfo) {
+  if (!jpeg_has_multiple_scans(&cinfo)) return 0;
+  const auto round_up = [](std::uint64_t n, std::uint64_t m) { return (n + m - 1) / m * m; };
+  std::uint64_t bytes = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& component = cinfo.comp_info[c];
+    bytes += round_up(component.width_in_blocks, component.h_samp_factor) *
+             round_up(component.height_in_blocks, component.v_samp_factor) * DCTSIZE2 *
+             sizeof(JCOEF);
+  }
+  return bytes;
+}
+
 bool allocate_rows(jpeg_decompress_struct& cinfo, JpegInput& input) {
   const bool cmyk = cinfo.out_color_space == JCS_CMYK;
   Result<Image> image =
       allocate_image(cinfo.output_width, cinfo.output_height,
-                     cinfo.output_components == 1 ? PixelLayout::Luma8 : PixelLayout::Rgb8);
+                     cinfo.output_components == 1 ? PixelLayout::Luma8 : PixelLayout::Rgb8,
+                     kRowPointerBytes, coefficient_bytes(cinfo));
   if (!image) {
     input.error = image.error();
     return false;
@@ -67,7 +104,9 @@ void cmyk_to_rgb(const JSAMPLE* cmyk, std::uint8_t* rgb, std::uint32_t width, bo
 
 bool read_jpeg(jpeg_decompress_struct& cinfo, Bytes bytes, JpegInput& input, RowFeed* feed) {
   if (setjmp(input.jump)) return false;
-  jpeg_create_decompress(&cinfo);
+  jpeg_create_decompress(&cinfo);  // which clears the progress hook
+  input.progress.progress_monitor = on_progress;
+  cinfo.progress = &input.progress;
   cinfo.mem->max_memory_to_use = static_cast<long>(kMaxAllocationBytes);
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
@@ -79,6 +118,11 @@ bool read_jpeg(jpeg_decompress_struct& cinfo, Bytes bytes, JpegInput& input, Row
     cinfo.out_color_space = JCS_RGB;
   jpeg_calc_output_dimensions(&cinfo);
   if (!allocate_rows(cinfo, input)) return false;
+  // libjpeg's own arrays get what the image left of the cap (0 would mean no limit).
+  const std::uint64_t taken = input.decoded.image.data.size() +
+                              std::uint64_t{input.decoded.image.height} * kRowPointerBytes;
+  cinfo.mem->max_memory_to_use = static_cast<long>(
+      std::max<std::uint64_t>(kMaxAllocationBytes - std::min(taken, kMaxAllocationBytes), 1));
 
   for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
     const Bytes data(marker->data, marker->data_length);

@@ -61,9 +61,9 @@ PixelLayout layout_for(int channels, int bit_depth) {
 }
 
 bool allocate_rows(png_structp png, png_infop info, PngInput& input) {
-  Result<Image> image =
-      allocate_image(png_get_image_width(png, info), png_get_image_height(png, info),
-                     layout_for(png_get_channels(png, info), png_get_bit_depth(png, info)));
+  Result<Image> image = allocate_image(
+      png_get_image_width(png, info), png_get_image_height(png, info),
+      layout_for(png_get_channels(png, info), png_get_bit_depth(png, info)), kRowPointerBytes);
   if (!image) {
     input.error = image.error();
     return false;
@@ -81,6 +81,12 @@ bool read_png(png_structp png, png_infop info, PngInput& input) {
   // beyond our own allocation cap.
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_chunk_malloc_max(png, kMaxAllocationBytes);
+  // That cap would let the compressed ancillary chunks (text, ICC profile) inflate to hundreds of
+  // MiB each, and decoding uses none of them: every ancillary chunk but the transparency (which
+  // libpng keeps anyway) and the EXIF block is skipped unread.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  static constexpr png_byte kExif[] = "eXIf";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kExif, 1);
   png_read_info(png, info);
 
   const int color_type = png_get_color_type(png, info);
@@ -92,7 +98,7 @@ bool read_png(png_structp png, png_infop info, PngInput& input) {
                        (transparency ? 1 : 0);
   if (Result<void> fits =
           check_image_size(png_get_image_width(png, info), png_get_image_height(png, info),
-                           layout_for(channels, depth));
+                           layout_for(channels, depth), kRowPointerBytes);
       !fits) {
     input.error = fits.error();
     return false;

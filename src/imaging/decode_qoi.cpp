@@ -65,7 +65,8 @@ Result<Decoded> decode_qoi(Bytes bytes) {
   const Bytes chunks = bytes.subspan(QOI_HEADER_SIZE, bytes.size() - QOI_HEADER_SIZE - sizeof kEnd);
   if (pixels_in_chunks(chunks, wanted) < wanted) return fail("the QOI data is truncated");
   const PixelLayout layout = channels == 4 ? PixelLayout::Rgba8 : PixelLayout::Rgb8;
-  Result<Image> image = allocate_image(width, height, layout);
+  // The reference decoder returns the picture in a buffer of its own, as large as the image.
+  Result<Image> image = allocate_image(width, height, layout, std::uint64_t{width} * channels);
   if (!image) return fail(image.error());
 
   qoi_desc desc;

@@ -143,6 +143,18 @@ Result<Decoded> decode_tiff(Bytes bytes) {
     return fail(message[0] != '\0' ? std::string(message) : input.error);
   }
   std::unique_ptr<TIFFRGBAImage, decltype(&TIFFRGBAImageEnd)> end(&reader, TIFFRGBAImageEnd);
+  // libtiff decodes a whole strip or tile (one per sample when the samples lie in planes of their
+  // own) into a buffer beside the raster: a picture in one compressed strip needs twice its size.
+  std::uint16_t planar = PLANARCONFIG_CONTIG;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
+  const std::uint64_t block =
+      TIFFIsTiled(tiff.get()) ? TIFFTileSize64(tiff.get()) : TIFFStripSize64(tiff.get());
+  const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? reader.samplesperpixel : 1;
+  if (Result<void> fits =
+          check_image_size(reader.width, reader.height, PixelLayout::Rgba8, 0, block * planes);
+      !fits) {
+    return fail(fits.error());
+  }
   Result<Image> image = allocate_image(reader.width, reader.height, PixelLayout::Rgba8);
   if (!image) return fail(image.error());
   // Rows as stored; the Orientation tag is applied afterwards like any EXIF orientation.

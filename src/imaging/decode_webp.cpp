@@ -68,9 +68,13 @@ Result<Decoded> decode_webp(Bytes bytes) {
   const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
   if (status != VP8_STATUS_OK) return fail(status_text(status));
   const bool alpha = features.has_alpha || features.has_animation;
-  Result<Image> image = allocate_image(static_cast<std::uint32_t>(features.width),
-                                       static_cast<std::uint32_t>(features.height),
-                                       alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8);
+  // The animation decoder composes the frame on two RGBA canvases of its own (the frame, and the
+  // one before it as disposed), each as large as the image.
+  const std::uint64_t canvases_per_row =
+      features.has_animation ? 2 * 4 * static_cast<std::uint64_t>(features.width) : 0;
+  Result<Image> image = allocate_image(
+      static_cast<std::uint32_t>(features.width), static_cast<std::uint32_t>(features.height),
+      alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8, canvases_per_row);
   if (!image) return fail(image.error());
   const WebPData data{bytes.data(), bytes.size()};
   Decoded decoded{Image{}, orientation_of(data)};

@@ -43,6 +43,9 @@ Result<Decoded> decode_farbfeld(Bytes bytes);
 Result<Image> decode_dib(Bytes dib, Bytes file, bool in_icon);
 
 // The start of each row of `image`, top to bottom, for the libraries that decode into row pointers.
+// The table takes kRowPointerBytes a row, which counts against the cap with the pixels: a picture
+// one pixel wide has a table eight times its pixels' size.
+inline constexpr std::uint64_t kRowPointerBytes = sizeof(std::uint8_t*);
 std::vector<std::uint8_t*> row_pointers(Image& image);
 
 // The Orientation tag (1 to 8) of an EXIF block: a TIFF structure, optionally preceded by the

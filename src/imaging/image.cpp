@@ -92,22 +92,29 @@ int bytes_per_sample(PixelLayout layout) {
 
 bool has_alpha(PixelLayout layout) { return channel_count(layout) % 2 == 0; }
 
-Result<void> check_image_size(std::uint32_t width, std::uint32_t height, PixelLayout layout) {
+Result<void> check_image_size(std::uint32_t width, std::uint32_t height, PixelLayout layout,
+                              std::uint64_t per_row, std::uint64_t beside) {
   // Two 32-bit sides fit 64 bits, but times the bytes of a pixel they may not: such a count would
   // wrap round to a small one.
   const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
-  std::uint64_t bytes = 0;
-  const bool wraps = __builtin_mul_overflow(pixels, bytes_per_pixel(layout), &bytes);
+  std::uint64_t bytes = 0, table = 0;
+  const bool wraps = __builtin_mul_overflow(pixels, bytes_per_pixel(layout), &bytes) ||
+                     __builtin_mul_overflow(per_row, height, &table) ||
+                     __builtin_add_overflow(bytes, table, &bytes) ||
+                     __builtin_add_overflow(bytes, beside, &bytes);
   if (wraps || bytes > kMaxAllocationBytes) {
     return fail("image of " + std::to_string(width) + "x" + std::to_string(height) +
                 " pixels needs " + (wraps ? "more bytes" : std::to_string(bytes) + " bytes") +
+                (per_row != 0 || beside != 0 ? " with the decoder's own buffers" : "") +
                 ", more than the limit of " + std::to_string(kMaxAllocationBytes));
   }
   return {};
 }
 
-Result<Image> allocate_image(std::uint32_t width, std::uint32_t height, PixelLayout layout) {
-  if (Result<void> fits = check_image_size(width, height, layout); !fits) return fail(fits.error());
+Result<Image> allocate_image(std::uint32_t width, std::uint32_t height, PixelLayout layout,
+                             std::uint64_t per_row, std::uint64_t beside) {
+  if (Result<void> fits = check_image_size(width, height, layout, per_row, beside); !fits)
+    return fail(fits.error());
   Image image{width, height, layout, {}};
   size_pixel_buffer(image.data, std::size_t{width} * height * bytes_per_pixel(layout));
   return image;

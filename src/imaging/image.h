@@ -64,11 +64,16 @@ struct Image {
 void size_pixel_buffer(std::vector<std::uint8_t>& data, std::size_t bytes);
 
 // Fails when an image of this size and layout would need a buffer larger than
-// kMaxAllocationBytes. Decoders whose libraries size buffers of their own from the header (rows,
-// canvases) call it before handing the header on.
-Result<void> check_image_size(std::uint32_t width, std::uint32_t height, PixelLayout layout);
+// kMaxAllocationBytes. What the decoder keeps beside the image counts with it: `per_row` bytes for
+// each row (a table of row pointers, a library's own copy of the pixels) and `beside` bytes more
+// (a library's buffer for a block of rows). Decoders whose libraries size buffers of their own
+// from the header (rows, canvases) call it before handing the header on.
+Result<void> check_image_size(std::uint32_t width, std::uint32_t height, PixelLayout layout,
+                              std::uint64_t per_row = 0, std::uint64_t beside = 0);
 
-// A zero-filled image, or a failure when its buffer would pass kMaxAllocationBytes.
-Result<Image> allocate_image(std::uint32_t width, std::uint32_t height, PixelLayout layout);
+// A zero-filled image, or a failure when its buffer, with what the decoder keeps beside it (as
+// check_image_size counts it), would pass kMaxAllocationBytes.
+Result<Image> allocate_image(std::uint32_t width, std::uint32_t height, PixelLayout layout,
+                             std::uint64_t per_row = 0, std::uint64_t beside = 0);
 
 }  // namespace zorva::imaging

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "../support/peak_memory.h"
 #include "decode_fixtures.h"
 
 namespace zorva {
@@ -101,17 +102,32 @@ TEST(OpenAndDecode, EachFailureHasItsKey) {
   }
 }
 
-TEST(OpenAndDecode, NamedPipeWithoutWriterFailsInsteadOfWaiting) {
+// A device reads without end and a pipe only what is written into it: both are refused before
+// any read, at once and without memory. A pipe without a writer must not hold the job either.
+TEST(OpenAndDecode, AnythingButAFileOrFolderIsRefusedBeforeItIsRead) {
   TempFolder folder;
-  const std::pair<const char*, const char*> cases[] = {{"pipe.jpg", "engine.decodeFailed"},
-                                                       {"pipe.heic", "heic.linux"}};
-  for (const auto& [name, key] : cases) {
-    const std::filesystem::path pipe = folder.root() / name;
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    Result<imaging::Image> image = open_and_decode(pipe);
-    ASSERT_FALSE(image) << name;
-    EXPECT_THAT(image.error(), testing::StartsWith(message(key, R"j({"error":")j"))) << name;
+  const std::filesystem::path pipe = folder.root() / "pipe.jpg";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::filesystem::path zero = folder.root() / "zero.png";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const std::string refused = message(
+      "engine.openFailed", R"j({"error":"not a regular file (a device, pipe or socket)"})j");
+  for (const std::filesystem::path& path :
+       {pipe, zero, std::filesystem::path("/dev/zero"), std::filesystem::path("/dev/urandom")}) {
+    Result<imaging::Image> image = fail("not run");
+    const testing_support::Cost cost =
+        testing_support::measure([&] { image = open_and_decode(path); });
+    ASSERT_FALSE(image) << path;
+    EXPECT_EQ(image.error(), refused) << path;
+    EXPECT_LT(cost.milliseconds, 1000.0) << path;
+    EXPECT_LT(cost.peak_mib, 64.0) << path;
   }
+  // The HEIF reader has its own refusal, in its own words.
+  const std::filesystem::path heic_pipe = folder.root() / "pipe.heic";
+  ASSERT_EQ(::mkfifo(heic_pipe.c_str(), 0600), 0);
+  Result<imaging::Image> image = open_and_decode(heic_pipe);
+  ASSERT_FALSE(image);
+  EXPECT_THAT(image.error(), testing::StartsWith(message("heic.linux", R"j({"error":")j")));
 }
 
 TEST(OpenAndDecode, FileLargerThanOneAllocationIsRefused) {

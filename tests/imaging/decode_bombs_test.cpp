@@ -1,18 +1,19 @@
 // Declared-size bombs: small files whose headers claim more pixels than the allocation cap allows,
 // built to reach every place a decoder sizes something from the header (the whole image, one
-// row, a canvas, a library's own line buffers or offset tables). Each must be refused at once,
-// without taking the memory it claims.
+// row, a canvas, a table of row pointers, a library's own line buffers, strip, copy of the image
+// or offset tables). Each must be refused at once, without taking the memory it claims. Beside
+// them, small files that ask for work without end (compressed text chunks, thousands of scans):
+// each is answered at once as well.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "../support/peak_memory.h"
 #include "imaging/decode.h"
 #include "read_fixture.h"
 
@@ -20,6 +21,9 @@ namespace zorva::imaging {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing_support::Cost;
+using testing_support::measure;
+using testing_support::resident_kib;
 
 void put_be(Bytes& out, std::uint64_t value, int size) {
   for (int i = size - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -49,9 +53,9 @@ void png_chunk(Bytes& out, std::string_view type, const Bytes& data) {
   put_be(out, crc32(out.data() + start, out.size() - start), 4);
 }
 
-// A PNG of a header, optionally a palette and transparency, and a few bytes of image data.
-Bytes png(std::uint32_t width, std::uint32_t height, int depth, int colour, int interlace = 0,
-          bool transparency = false) {
+// A PNG's signature and header.
+Bytes png_header(std::uint32_t width, std::uint32_t height, int depth, int colour,
+                 int interlace = 0) {
   Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   Bytes ihdr;
   put_be(ihdr, width, 4);
@@ -59,10 +63,63 @@ Bytes png(std::uint32_t width, std::uint32_t height, int depth, int colour, int 
   ihdr.insert(ihdr.end(), {static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(colour), 0,
                            0, static_cast<std::uint8_t>(interlace)});
   png_chunk(out, "IHDR", ihdr);
+  return out;
+}
+
+// A PNG of a header, optionally a palette and transparency, and a few bytes of image data.
+Bytes png(std::uint32_t width, std::uint32_t height, int depth, int colour, int interlace = 0,
+          bool transparency = false) {
+  Bytes out = png_header(width, height, depth, colour, interlace);
   if (colour == 3) png_chunk(out, "PLTE", Bytes(3 * 256, 0x80));
   if (transparency)
     png_chunk(out, "tRNS", colour == 3 ? Bytes(256, 0x40) : Bytes(colour == 0 ? 2 : 6, 0));
   png_chunk(out, "IDAT", {0x78, 0x9c, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+  png_chunk(out, "IEND", {});
+  return out;
+}
+
+// `megabytes` MiB of zeros, deflated with a zlib header, as PNG's compressed chunks hold them.
+Bytes zlib_zeros(std::size_t megabytes) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
+  Bytes in(1 << 20, 0), out;
+  std::uint8_t buffer[1 << 16];
+  for (std::size_t i = 0; i <= megabytes; ++i) {
+    stream.next_in = in.data();
+    stream.avail_in = i < megabytes ? static_cast<uInt>(in.size()) : 0;
+    const int flush = i < megabytes ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      stream.next_out = buffer;
+      stream.avail_out = sizeof buffer;
+      deflate(&stream, flush);
+      out.insert(out.end(), buffer, stream.next_out);
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+// A whole 1 x 1 grey PNG with eight compressed text chunks (zTXt or iTXt), each inflating to 256
+// MiB, before its image data.
+Bytes png_with_text(std::string_view type) {
+  static const Bytes zeros = zlib_zeros(256);
+  Bytes out = png_header(1, 1, 8, 0);
+  for (int i = 0; i < 8; ++i) {
+    Bytes text;
+    append(text, "Comment");
+    // zTXt: keyword, NUL, method. iTXt: keyword, NUL, compressed, method, language, NUL,
+    // translated keyword, NUL.
+    if (type == "zTXt")
+      text.insert(text.end(), {0, 0});
+    else
+      text.insert(text.end(), {0, 1, 0, 0, 0});
+    text.insert(text.end(), zeros.begin(), zeros.end());
+    png_chunk(out, type, text);
+  }
+  // One row: filter 0 and a grey sample of 128, stored uncompressed (zlib header, a stored block,
+  // its length and complement, the bytes, their Adler-32).
+  png_chunk(out, "IDAT",
+            {0x78, 0x01, 0x01, 0x02, 0x00, 0xfd, 0xff, 0x00, 0x80, 0x00, 0x82, 0x00, 0x81});
   png_chunk(out, "IEND", {});
   return out;
 }
@@ -78,6 +135,34 @@ Bytes jpeg(const std::string& fixture, std::uint16_t width, std::uint16_t height
     }
   }
   ADD_FAILURE() << fixture << " has no start of frame";
+  return out;
+}
+
+// The JPEG with its last scan (from its last start-of-scan marker to the end-of-image marker)
+// repeated until it has `scans` scans.
+Bytes with_scans(Bytes jpeg, int scans) {
+  std::vector<std::size_t> starts;
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xff && jpeg[at + 1] != 0xd9) {
+    const bool scan = jpeg[at + 1] == 0xda;
+    if (scan) starts.push_back(at);
+    at += 2 + (std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+    // The scan's data runs to the next marker that is not a stuffed zero or a restart.
+    while (scan && at + 1 < jpeg.size() &&
+           !(jpeg[at] == 0xff && jpeg[at + 1] != 0 && (jpeg[at + 1] & 0xf8) != 0xd0)) {
+      ++at;
+    }
+  }
+  if (starts.empty() || at + 2 != jpeg.size()) {
+    ADD_FAILURE() << "the JPEG's scans could not be found";
+    return jpeg;
+  }
+  const Bytes last(jpeg.begin() + static_cast<std::ptrdiff_t>(starts.back()),
+                   jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+  Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+  for (int i = static_cast<int>(starts.size()); i < scans; ++i)
+    out.insert(out.end(), last.begin(), last.end());
+  out.insert(out.end(), {0xff, 0xd9});
   return out;
 }
 
@@ -306,10 +391,10 @@ Bytes farbfeld(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
-Bytes qoi(std::uint32_t width, std::uint32_t height) {
+Bytes qoi(std::uint32_t width, std::uint32_t height, std::size_t runs = 64) {
   Bytes out = signature_and_sides("qoif", width, height);
   out.insert(out.end(), {4, 0});
-  for (int i = 0; i < 64; ++i) out.push_back(0xfd);  // runs of 62 pixels
+  out.insert(out.end(), runs, 0xfd);  // runs of 62 pixels
   out.insert(out.end(), {0, 0, 0, 0, 0, 0, 0, 1});
   return out;
 }
@@ -318,6 +403,7 @@ struct Bomb {
   const char* what;
   Bytes file;
   std::optional<ImageFormat> hint = std::nullopt;
+  bool decodes = false;  // a whole picture whose bomb lies in what decoding skips
 };
 
 std::vector<Bomb> bombs() {
@@ -331,15 +417,28 @@ std::vector<Bomb> bombs() {
       {"PNG 300,000,000 x 1 grey with transparency", png(300000000, 1, 8, 0, 0, true)},
       {"PNG 100,000 x 100,000 interlaced", png(100000, 100000, 8, 2, 1)},
       {"ICO holding a PNG 600,000,000 x 1", ico(png(600000000, 1, 8, 6))},
+      // Pixels at or under the cap, but 8 bytes of row pointers a row.
+      {"PNG 1 x 536,870,912 grey, a 4 GiB row table", png(1, 536870912, 8, 0)},
+      {"PNG 1 x 134,217,728 RGBA, a 1 GiB row table", png(1, 134217728, 8, 6)},
+      {"ICO holding a PNG 1 x 134,217,728 RGBA", ico(png(1, 134217728, 8, 6))},
+      {"PNG 1 x 1 with 8 zTXt chunks of 256 MiB each", png_with_text("zTXt"), {}, true},
+      {"PNG 1 x 1 with 8 iTXt chunks of 256 MiB each", png_with_text("iTXt"), {}, true},
       {"JPEG 65,535 x 65,535 baseline", jpeg("quad.jpg", 65535, 65535)},
       {"JPEG 65,500 x 3,000 progressive", jpeg("progressive.jpg", 65500, 3000)},
       {"JPEG 60,000 x 60,000 CMYK", jpeg("cmyk.jpg", 60000, 60000)},
+      // 360 MB of pixels, and twice that of libjpeg's coefficients for its three full-size
+      // components.
+      {"JPEG 40,000 x 3,000 progressive coefficients", jpeg("progressive.jpg", 40000, 3000)},
+      {"JPEG 256 x 256 progressive, 20,000 scans",
+       with_scans(jpeg("progressive.jpg", 256, 256), 20000)},
       {"GIF 65,535 x 65,535 screen", gif(65535, 65535, 1, 1)},
       {"GIF frame 65,535 x 65,535 on a 1 x 1 screen", gif(1, 1, 65535, 65535)},
       {"GIF zero screen, frame placed at 65,535", gif(0, 0, 65535, 65535, 65535)},
       {"WebP 2^24 x 2^24 canvas", webp(1 << 24, 1 << 24, 0)},
       {"WebP 2^24 x 9 animated canvas", webp(1 << 24, 9, 0x02)},
       {"WebP 16,384 x 16,384 with alpha", webp(16384, 16384, 0x10)},
+      // The animation decoder's two canvases beside the image.
+      {"WebP 8,192 x 8,192 animated canvas", webp(8192, 8192, 0x02)},
       {"TIFF 4,294,967,295 x 1 RGB", tiff(0xffffffff, 1, 8, 3, 2)},
       {"TIFF 100,000 x 100,000 grey", tiff(100000, 100000, 8, 1, 1)},
       {"TIFF 100,000 x 999,999 grey", tiff(100000, 999999, 8, 1, 1)},
@@ -348,6 +447,8 @@ std::vector<Bomb> bombs() {
       {"TIFF 200,000,000 x 1 16-bit RGBA", tiff(200000000, 1, 16, 4, 2)},
       {"TIFF 1,000,000,000 x 1 deflate", tiff(1000000000, 1, 8, 1, 1, 8)},
       {"TIFF 2^31 x 2^31, whose byte count wraps", tiff(1u << 31, 1u << 31, 8, 3, 2)},
+      // libtiff's buffer for one whole strip beside the raster.
+      {"TIFF 16,384 x 8,192 RGBA in one deflate strip", tiff(16384, 8192, 8, 4, 2, 8)},
       // The library's own side limit (the cap's worth of one float RGBA row) passes these.
       {"OpenEXR 30,000,000 x 2", exr(29999999, 1)},
       {"OpenEXR 2 x 30,000,000", exr(1, 29999999)},
@@ -378,34 +479,9 @@ std::vector<Bomb> bombs() {
       {"farbfeld 4,294,967,295 x 1", farbfeld(0xffffffff, 1)},
       {"farbfeld 2^31 x 2^31, whose byte count wraps", farbfeld(1u << 31, 1u << 31)},
       {"QOI 4,294,967,295 x 4,294,967,295", qoi(0xffffffff, 0xffffffff)},
+      // The reference decoder's own copy of the pixels: 2,164,803 runs of 62 cover the picture.
+      {"QOI 16,384 x 8,192 RGBA, decoded twice over", qoi(16384, 8192, 2164803)},
   };
-}
-
-// The peak resident memory the process reached during `work`, above what it held before: the
-// kernel's high-water mark is reset first (Linux's clear_refs), so earlier work does not count.
-std::int64_t resident_kib(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field)));
-  }
-  return -1;
-}
-
-struct Cost {
-  double milliseconds;
-  double peak_mib;
-};
-
-Cost measure(const std::function<void()>& work) {
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const std::int64_t before = resident_kib("VmRSS:");
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  const std::int64_t peak = resident_kib("VmHWM:");
-  return {std::chrono::duration<double, std::milli>(elapsed).count(),
-          static_cast<double>(peak - before) / 1024.0};
 }
 
 TEST(DecodeBombs, EveryDeclaredSizeOverTheCapIsRefusedAtOnce) {
@@ -421,7 +497,8 @@ TEST(DecodeBombs, EveryDeclaredSizeOverTheCapIsRefusedAtOnce) {
           std::min(cost.milliseconds,
                    measure([&] { image = decode_image(bomb.file, bomb.hint); }).milliseconds);
     }
-    EXPECT_FALSE(image) << bomb.what << " decoded";
+    EXPECT_EQ(static_cast<bool>(image), bomb.decodes)
+        << bomb.what << ": " << (image ? "decoded" : image.error());
     EXPECT_LT(cost.milliseconds, 50.0) << bomb.what;
     EXPECT_LT(cost.peak_mib, 64.0) << bomb.what;
     std::printf("%-52s %7.2f ms %7.2f MiB  %s\n", bomb.what, cost.milliseconds, cost.peak_mib,
@@ -437,6 +514,20 @@ TEST(DecodeBombs, OpenExrBlocksOfLinesTakeAtMostHalfTheCap) {
     Result<Image> image = decode_image(exr(width - 1, 0, 9, {}, {"Y"}), std::nullopt);
     const bool was_refused = !image && image.error().rfind(refused, 0) == 0;
     EXPECT_EQ(was_refused, width > 524288) << width << ": " << (image ? "decoded" : image.error());
+  }
+}
+
+// A progressive JPEG may have up to 300 scans; each is a pass over the whole image, so the 301st is
+// refused before it is read.
+TEST(DecodeBombs, JpegScansBeyondThreeHundredAreRefused) {
+  for (const int scans : {299, 300, 301}) {
+    Result<Image> image = decode_image(with_scans(read_fixture("progressive.jpg"), scans), {});
+    if (scans <= 300) {
+      EXPECT_TRUE(image) << scans << ": " << image.error();
+    } else {
+      ASSERT_FALSE(image) << scans;
+      EXPECT_EQ(image.error(), "the JPEG has more than 300 scans");
+    }
   }
 }
 

@@ -70,5 +70,20 @@ TEST(Image, AllocationCapHoldsToTheByte) {
   EXPECT_FALSE(allocate_image(16385, 8192, PixelLayout::Rgba8));
 }
 
+TEST(Image, RowTableCountsWithThePixels) {
+  // 8 grey pixels and 8 bytes of row table a row: 2^25 rows are exactly the cap.
+  static_assert((8ull + 8) * (1u << 25) == kMaxAllocationBytes);
+  EXPECT_TRUE(check_image_size(8, 1u << 25, PixelLayout::Luma8, 8));
+  EXPECT_TRUE(check_image_size(8, (1u << 25) - 1, PixelLayout::Luma8, 8));
+  const Result<void> over = check_image_size(8, (1u << 25) + 1, PixelLayout::Luma8, 8);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(),
+            "image of 8x33554433 pixels needs 536870928 bytes with the decoder's own buffers, more "
+            "than the limit of 536870912");
+  EXPECT_FALSE(check_image_size(9, 1u << 25, PixelLayout::Luma8, 8));
+  // The table alone may wrap 64 bits.
+  EXPECT_FALSE(check_image_size(1, 0xffffffff, PixelLayout::Luma8, std::uint64_t{1} << 40));
+}
+
 }  // namespace
 }  // namespace zorva::imaging
