@@ -59,8 +59,9 @@ test('names of every kind show as text, and every file ends with its outcome', a
   assert.deepEqual(rows.map((r) => r.name), listed.map((p) => shown(p.split('/').at(-1))));
   assert.equal(shown(NAMES.rtl), '‹U+202E›gpj.‹U+200F›صورة شخصية.jpg');
   const statuses = Object.fromEntries(rows.map((r) => [r.file.split('/').at(-1), r.status]));
-  for (const key of ['markup', 'quotes', 'rtl', 'long']) assert.match(statuses[NAMES[key]], /^ok /, NAMES[key]);
-  assert.equal(statuses[NAMES.longest], 'err write failed: File name too long (os error 36)');
+  // The longest name the file system takes still gives an output: its stem is cut so that the
+  // output's name, suffix and extension included, fits in 255 bytes.
+  for (const key of ['markup', 'quotes', 'rtl', 'long', 'longest']) assert.match(statuses[NAMES[key]], /^ok /, NAMES[key]);
   for (const name of [NAMES.tooLong, 'album.jpg', 'missing.jpg', 'damaged.jpg', 'letter.png']) {
     assert.match(statuses[name], /^err \S/, name);
     assert.doesNotMatch(statuses[name], /\u0001|queued/, name);
