@@ -150,12 +150,8 @@ Result<Decoded> decode_tiff(Bytes bytes) {
   const std::uint64_t block =
       TIFFIsTiled(tiff.get()) ? TIFFTileSize64(tiff.get()) : TIFFStripSize64(tiff.get());
   const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? reader.samplesperpixel : 1;
-  if (Result<void> fits =
-          check_image_size(reader.width, reader.height, PixelLayout::Rgba8, 0, block * planes);
-      !fits) {
-    return fail(fits.error());
-  }
-  Result<Image> image = allocate_image(reader.width, reader.height, PixelLayout::Rgba8);
+  Result<Image> image =
+      allocate_image(reader.width, reader.height, PixelLayout::Rgba8, 0, block * planes);
   if (!image) return fail(image.error());
   // Rows as stored; the Orientation tag is applied afterwards like any EXIF orientation.
   std::uint16_t orientation = ORIENTATION_TOPLEFT;
