@@ -333,12 +333,9 @@ Result<Json> parse_json(std::string_view text, RepeatedKeys repeated) {
   // The JSON library takes a NUL byte for the end of the text and would accept whatever follows
   // it; JSON has no place for one, not even raw inside a string.
   if (text.find('\0') != std::string_view::npos) return fail("invalid JSON: NUL byte in the text");
+  // The parser reports every fault to the builder rather than throwing.
   Builder builder(repeated);
-  try {
-    if (!Json::sax_parse(text.begin(), text.end(), &builder)) return fail(builder.error());
-  } catch (const Json::exception& error) {
-    return fail(error.what());
-  }
+  if (!Json::sax_parse(text.begin(), text.end(), &builder)) return fail(builder.error());
   return builder.take();
 }
 
