@@ -133,11 +133,17 @@ class GrammarPass {
     return i < tokens_.size() && tokens_[i].kind == kind;
   }
 
-  bool negated_before(std::size_t i) const {
+  // Whether one of the three tokens before i passes the test.
+  template <typename Test>
+  bool within_three_before(std::size_t i, Test test) const {
     for (std::size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) {
-      if (is(k, WordKind::Negation)) return true;
+      if (test(k)) return true;
     }
     return false;
+  }
+
+  bool negated_before(std::size_t i) const {
+    return within_three_before(i, [this](std::size_t k) { return is(k, WordKind::Negation); });
   }
 
   // The bound of the Less or More word at i: "less than" is a maximum and "more than" a minimum,
@@ -183,10 +189,7 @@ class GrammarPass {
 
   // "a screen resolution of 1280x1024": a screen word up to three tokens before the pair at i.
   bool names_a_screen(std::size_t i) const {
-    for (std::size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) {
-      if (is_unknown(k, kScreenWord)) return true;
-    }
-    return false;
+    return within_three_before(i, [this](std::size_t k) { return is_unknown(k, kScreenWord); });
   }
 
   void set_pending(Bound bound, std::size_t at) {

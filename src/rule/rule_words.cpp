@@ -344,7 +344,8 @@ std::vector<RuleToken> tokenize_rule_text(std::string_view raw) {
         continue;
       }
       const std::string_view word = std::string_view(text).substr(start, pos - start);
-      const bool known = classify_word(word).kind != WordKind::Unknown;
+      const WordClass word_class = classify_word(word);
+      const bool known = word_class.kind != WordKind::Unknown;
       const std::size_t first_token = tokens.size();
       // Any contraction in "n't" negates as "not" does: "can't", "doesn't", "won't".
       constexpr std::string_view kNot = "n't";
@@ -358,7 +359,7 @@ std::vector<RuleToken> tokenize_rule_text(std::string_view raw) {
         emit(WordKind::RangeTo, 0, 0);
         emit_word(word.substr(kWaw.size()));
       } else {
-        emit_word(word);
+        emit(word_class.kind, word_class.sub, 0);
       }
       // Phrases are at most three words long.
       if (recent.size() == 2) recent.erase(recent.begin());

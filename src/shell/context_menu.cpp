@@ -32,4 +32,13 @@ bool keep_editing_entries(WebKitContextMenu* menu, bool editable, bool selection
   return webkit_context_menu_get_n_items(menu) == 0;
 }
 
+std::vector<WebKitContextMenuAction> menu_actions(WebKitContextMenu* menu) {
+  std::vector<WebKitContextMenuAction> actions;
+  for (GList* at = webkit_context_menu_get_items(menu); at != nullptr; at = at->next) {
+    actions.push_back(
+        webkit_context_menu_item_get_stock_action(static_cast<WebKitContextMenuItem*>(at->data)));
+  }
+  return actions;
+}
+
 }  // namespace zorva::shell

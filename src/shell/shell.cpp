@@ -316,14 +316,7 @@ class Shell final : public EventSink, public FolderPicker, public UriOpener, pub
     const bool editable = webkit_hit_test_result_context_is_editable(hit);
     const bool selection = webkit_hit_test_result_context_is_selection(hit);
     const bool none_left = keep_editing_entries(menu, editable, selection);
-    if (self->builder_.context_menu_shown) {
-      std::vector<WebKitContextMenuAction> shown;
-      for (GList* at = webkit_context_menu_get_items(menu); at != nullptr; at = at->next) {
-        shown.push_back(webkit_context_menu_item_get_stock_action(
-            static_cast<WebKitContextMenuItem*>(at->data)));
-      }
-      self->builder_.context_menu_shown(shown);
-    }
+    if (self->builder_.context_menu_shown) self->builder_.context_menu_shown(menu_actions(menu));
     return none_left;
   }
 

@@ -103,6 +103,8 @@ struct ShellBuilder {
 // all where text can be edited, copy alone over selected text elsewhere, nothing else (no Back,
 // Forward, Stop or Reload). True when no entry is left, so that no menu is shown.
 bool keep_editing_entries(WebKitContextMenu* menu, bool editable, bool selection);
+// The stock actions of the menu's entries, in order.
+std::vector<WebKitContextMenuAction> menu_actions(WebKitContextMenu* menu);
 
 // Registers the native dialogs together with the script that routes window.alert and
 // window.confirm (which becomes asynchronous) to the message box.

@@ -38,15 +38,6 @@ WebKitContextMenu* menu_like_webkits() {
   return menu;
 }
 
-std::vector<WebKitContextMenuAction> actions(WebKitContextMenu* menu) {
-  std::vector<WebKitContextMenuAction> left;
-  for (GList* at = webkit_context_menu_get_items(menu); at != nullptr; at = at->next) {
-    left.push_back(
-        webkit_context_menu_item_get_stock_action(static_cast<WebKitContextMenuItem*>(at->data)));
-  }
-  return left;
-}
-
 TEST(KeepEditingEntries, OnlyEditingWhereThereIsTextToEdit) {
   const struct {
     const char* where;
@@ -69,7 +60,7 @@ TEST(KeepEditingEntries, OnlyEditingWhereThereIsTextToEdit) {
   for (const auto& c : cases) {
     WebKitContextMenu* menu = menu_like_webkits();
     EXPECT_EQ(keep_editing_entries(menu, c.editable, c.selection), c.left.empty()) << c.where;
-    EXPECT_EQ(actions(menu), c.left) << c.where;
+    EXPECT_EQ(menu_actions(menu), c.left) << c.where;
     g_object_unref(menu);
   }
 }
