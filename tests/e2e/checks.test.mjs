@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { oneWindowAtATime, PHOTOS } from './harness.mjs';
+import { formsFolder, oneWindowAtATime, PHOTOS } from './harness.mjs';
 import { screenshotNow } from './road-window.mjs';
 import { readCsv } from './csv.mjs';
 
@@ -17,11 +17,7 @@ const windows = oneWindowAtATime({ languages: ['en-US'] });
 let window;
 before(async () => {
   work = mkdtempSync(join(tmpdir(), 'zorva-checks-'));
-  const folder = join(work, 'forms');
-  mkdirSync(folder);
-  copyFileSync(join(FIXTURES, 'grey.jpg'), join(folder, 'a.jpg'));
-  copyFileSync(join(PHOTOS, 'landscape_2mp_1632x1224.jpg'), join(folder, 'b-web.jpg'));
-  copyFileSync(join(FIXTURES, 'damaged.jpg'), join(folder, 'c-damaged.jpg'));
+  const folder = formsFolder(work);
   copyFileSync(join(FIXTURES, 'interlaced.png'), join(folder, 'd.png'));
   writeFileSync(join(folder, 'notes.txt'), 'not an image');
   mkdirSync(join(work, 'empty'));

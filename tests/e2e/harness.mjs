@@ -1,7 +1,7 @@
 // Drives the test window (zorva_e2e) through WebKitWebDriver: one driver and one window per
 // call of openWindow, each with a temporary home of its own and an optional dialog script.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -12,6 +12,18 @@ export const product = JSON.parse(readFileSync(new URL('../../product.json', imp
 
 // The real photographs committed with the tests (tests/fixtures/photos; SOURCES.md there names them).
 export const PHOTOS = fileURLToPath(new URL('../fixtures/photos', import.meta.url));
+const FIXTURES = fileURLToPath(new URL('../fixtures/images', import.meta.url));
+
+// A folder of forms under `work` for the folder check: a small picture, a real photograph and a
+// damaged file. Returns the folder; a test adds its own files to it.
+export function formsFolder(work) {
+  const folder = join(work, 'forms');
+  mkdirSync(folder);
+  copyFileSync(join(FIXTURES, 'grey.jpg'), join(folder, 'a.jpg'));
+  copyFileSync(join(PHOTOS, 'landscape_2mp_1632x1224.jpg'), join(folder, 'b-web.jpg'));
+  copyFileSync(join(FIXTURES, 'damaged.jpg'), join(folder, 'c-damaged.jpg'));
+  return folder;
+}
 
 const BINARY = process.env.ZORVA_E2E_BINARY;
 if (!BINARY) throw new Error('ZORVA_E2E_BINARY names the test window');

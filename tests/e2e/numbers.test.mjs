@@ -4,10 +4,10 @@
 // any locale. Screenshots of the four languages on each system are left for a person to look at.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
-import { openWindow, PHOTOS } from './harness.mjs';
+import { formsFolder, openWindow } from './harness.mjs';
 import { screenshotNow } from './road-window.mjs';
 import { readCsv } from './csv.mjs';
 
@@ -42,11 +42,7 @@ const seen = (text) => text.replace(INVISIBLE, '');
 let work;
 before(() => {
   work = mkdtempSync(join(tmpdir(), 'zorva-numbers-'));
-  const folder = join(work, 'forms');
-  mkdirSync(folder);
-  copyFileSync(join(FIXTURES, 'grey.jpg'), join(folder, 'a.jpg'));
-  copyFileSync(join(PHOTOS, 'landscape_2mp_1632x1224.jpg'), join(folder, 'b-web.jpg'));
-  copyFileSync(join(FIXTURES, 'damaged.jpg'), join(folder, 'c-damaged.jpg'));
+  const folder = formsFolder(work);
   // A direction control in a name would draw it reversed: "x‮gpj.exe" shows as "xexe.jpg".
   copyFileSync(join(FIXTURES, 'grey.jpg'), join(folder, 'd\u202egpj.exe.jpg'));
 });

@@ -5,11 +5,8 @@ export { LANGUAGES, type Choice, type Language } from './languages';
 export {
   decodeMessage,
   formatCount,
-  formatNumber,
   formatPixels,
   formatTenths,
-  numberStyle,
-  type NumberStyle,
   isolate,
   joinIsolated,
   listText,

@@ -159,10 +159,6 @@ export function formatCount(value: number): string {
   return systemNumbers.count(value);
 }
 
-export function formatNumber(value: number): string {
-  return systemNumbers.number(value);
-}
-
 export function formatTenths(value: number): string {
   return systemNumbers.tenths(value);
 }
