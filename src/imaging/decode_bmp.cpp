@@ -97,29 +97,35 @@ struct Colour {
 };
 
 // Writes an RLE-compressed bitmap's colours straight into `image` (opaque where written); pixels
-// the data skips stay black, transparent in an icon.
+// the data skips stay black, transparent in an icon. The work follows the image's own rows, not
+// what the data claims: pixels a run or literal puts past the end of its row are dropped without
+// a look at each, and the data ends where the last row does.
 Result<void> expand_rle(ByteReader& in, const DibHeader& h, const std::vector<Colour>& palette,
                         Image& image) {
   const std::size_t width = image.width, height = image.height;
   const int channels = channel_count(image.layout);
   const bool four = h.compression == kRle4;
   std::size_t x = 0, y = 0;  // in stored row order
-  auto put = [&](unsigned index) {
-    if (x < width && y < height) {
-      const std::size_t out_y = h.top_down ? y : height - 1 - y;
-      std::uint8_t* out = image.data.data() + (out_y * width + x) * channels;
+  // `count` pixels from x on, the i-th of palette index index_of(i).
+  auto put = [&](std::size_t count, auto index_of) {
+    const std::size_t shown = x < width ? std::min(count, width - x) : 0;
+    const std::size_t out_y = h.top_down ? y : height - 1 - y;
+    for (std::size_t i = 0; i < shown; ++i) {
+      std::uint8_t* out = image.data.data() + (out_y * width + x + i) * channels;
+      const unsigned index = index_of(i);
       const Colour c = index < palette.size() ? palette[index] : Colour{0, 0, 0};
       out[0] = c.r, out[1] = c.g, out[2] = c.b;
       if (channels == 4) out[3] = 255;
     }
-    ++x;
+    x += count;
   };
-  for (;;) {
+  while (y < height) {
     const std::uint8_t count = in.u8();
     const std::uint8_t value = in.u8();
     if (!in.ok()) return fail("the BMP RLE data is truncated");
     if (count > 0) {  // a run of one index, or two alternating ones for RLE4
-      for (int i = 0; i < count; ++i) put(four ? ((i % 2 == 0) ? value >> 4 : value & 15) : value);
+      put(count,
+          [&](std::size_t i) { return four ? (i % 2 == 0 ? value >> 4 : value & 15) : value; });
     } else if (value == 0) {  // end of line
       x = 0;
       ++y;
@@ -132,13 +138,13 @@ Result<void> expand_rle(ByteReader& in, const DibHeader& h, const std::vector<Co
       const std::size_t stored = four ? (value + 1u) / 2 : value;
       Bytes literal = in.take(stored);
       if (!in.ok()) return fail("the BMP RLE data is truncated");
-      for (int i = 0; i < value; ++i) {
-        put(four ? ((i % 2 == 0) ? literal[i / 2] >> 4 : literal[i / 2] & 15) : literal[i]);
-      }
+      put(value, [&](std::size_t i) {
+        return four ? (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 15) : literal[i];
+      });
       if (stored % 2 == 1) in.skip(1);
     }
-    if (y > height) return fail("the BMP RLE data runs past the image");
   }
+  return {};
 }
 
 }  // namespace

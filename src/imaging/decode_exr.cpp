@@ -115,6 +115,11 @@ std::uint64_t product(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
   return abc;
 }
 
+// The library decompresses every channel of a block of lines to read the few it is asked for, so
+// each channel costs the work of a whole image. Pictures carry a handful (renders with all their
+// passes a few dozen); thousands are there only to keep the decoder busy.
+constexpr std::uint64_t kMaxChannels = 64;
+
 // Walks the header before the library reads it, which allocates what each attribute and the data
 // window declare (a preview image, line offsets, line buffers) before it reads the data: no
 // attribute may claim more bytes than the file holds or another size than the library reads for
@@ -126,7 +131,7 @@ Result<void> check_header(Bytes bytes) {
   const bool multipart = (in.le32() & 0x1000) != 0;
   std::int64_t width = 0, height = 0;
   bool alpha = false, chroma = false, window_seen = false;
-  std::uint64_t pixel_bytes = 0, tile_width = 0, tile_height = 0;
+  std::uint64_t pixel_bytes = 0, tile_width = 0, tile_height = 0, channels = 0;
   std::optional<std::uint8_t> compression;
   for (int part = 0; part == 0 || multipart; ++part) {
     std::string name = next_name(in);
@@ -149,6 +154,10 @@ Result<void> check_header(Bytes bytes) {
         // Each channel: its name, then its sample type (half is 2 bytes, the others 4), linearity
         // and sampling (16 bytes in all).
         for (std::string channel; !(channel = next_name(value)).empty(); value.skip(12)) {
+          if (++channels > kMaxChannels) {
+            return fail("the OpenEXR file has more than " + std::to_string(kMaxChannels) +
+                        " channels");
+          }
           alpha = alpha || channel == "A";
           chroma = chroma || channel == "RY" || channel == "BY";
           pixel_bytes += value.le32() == 1 ? 2 : 4;

@@ -2,7 +2,9 @@
 // transparent colour of its graphic control block.
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "imaging/decoders.h"
@@ -74,6 +76,22 @@ Result<Image> read_frame(GifFileType* gif, int transparent) {
   } else {
     for (int y = 0; y < desc.Height; ++y) order.push_back(y);
   }
+  // The frame is clipped to the screen before it is decoded: reading stops after the last row that
+  // shows. Each row read is decoded at the frame's full width, so a frame far wider than its screen
+  // may ask for no more pixels than the largest picture the cap allows.
+  const auto shown = [&](int row) { return std::int64_t{desc.Top} + row < screen_h; };
+  const auto last = std::find_if(order.rbegin(), order.rend(), shown);
+  const std::uint64_t rows_read = static_cast<std::uint64_t>(order.rend() - last);
+  const std::uint64_t decoded = rows_read * static_cast<std::uint64_t>(desc.Width);
+  constexpr std::uint64_t kMaxPixels = kMaxAllocationBytes / 4;
+  if (decoded > kMaxPixels) {
+    return fail("the GIF frame of " + std::to_string(desc.Width) + "x" +
+                std::to_string(desc.Height) + " pixels needs " + std::to_string(decoded) +
+                " decoded to fill its screen of " + std::to_string(screen_w) + "x" +
+                std::to_string(screen_h) + ", more than the limit of " +
+                std::to_string(kMaxPixels));
+  }
+  order.resize(rows_read);
   for (int row : order) {
     if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return fail(gif_error(gif->Error));
     const std::int64_t y = std::int64_t{desc.Top} + row;

@@ -15,15 +15,11 @@ namespace zorva::imaging::detail {
 
 namespace {
 
-// Far more scans than any real file has (encoders write about ten). Each scan is a pass over the
-// whole image's coefficients, so a file that repeats a small scan thousands of times would cost
-// minutes of work for a few hundred KB.
-constexpr int kMaxScans = 300;
-
 // Everything the read keeps lives here, outside the function that libjpeg may longjmp out of.
 struct JpegInput {
   jpeg_error_mgr manager;
   jpeg_progress_mgr progress;
+  std::uint64_t counted_scans = 0;
   std::jmp_buf jump;
   std::string error;
   Decoded decoded;
@@ -52,10 +48,13 @@ void on_message(j_common_ptr cinfo, int level) {
 }
 
 // libjpeg reports its progress at every scan it starts reading, before it reads the scan's data.
+// The scans were counted before decoding; one the count missed stops the decode rather than go
+// unbounded.
 void on_progress(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
-  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
-    input_of(cinfo).error = "the JPEG has more than " + std::to_string(kMaxScans) + " scans";
+  const auto scan = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+  if (scan > 0 && static_cast<std::uint64_t>(scan) > input_of(cinfo).counted_scans) {
+    input_of(cinfo).error = "the JPEG has more scans than its markers showed";
     std::longjmp(input_of(cinfo).jump, 1);
   }
 }
@@ -154,7 +153,10 @@ bool read_jpeg(jpeg_decompress_struct& cinfo, Bytes bytes, JpegInput& input, Row
 }  // namespace
 
 Result<Decoded> decode_jpeg(Bytes bytes, RowFeed* feed) {
+  const JpegScanWork work = jpeg_scan_work(bytes);
+  if (Result<void> bounded = check_jpeg_passes(work); !bounded) return fail(bounded.error());
   JpegInput input;
+  input.counted_scans = work.scans;
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   cinfo.client_data = &input;

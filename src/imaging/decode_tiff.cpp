@@ -114,6 +114,23 @@ Result<void> check_declared_size(Bytes bytes) {
                           PixelLayout::Rgba8);
 }
 
+// Strips or tiles coded as JPEG share the bound of a JPEG file's scans, counted over the whole
+// image: libtiff decodes each one's scans by itself and limits only their number per strip.
+Result<void> check_jpeg_scans(TIFF* tiff, Bytes bytes) {
+  std::uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  if (compression != COMPRESSION_JPEG) return {};
+  JpegScanWork whole;
+  for (std::uint32_t i = 0, count = TIFFNumberOfStrips(tiff); i < count; ++i) {
+    const std::uint64_t offset = TIFFGetStrileOffset(tiff, i);
+    if (offset >= bytes.size()) continue;
+    const std::uint64_t size =
+        std::min<std::uint64_t>(TIFFGetStrileByteCount(tiff, i), bytes.size() - offset);
+    whole.add(jpeg_scan_work(bytes.subspan(offset, size)));
+  }
+  return check_jpeg_passes(whole);
+}
+
 }  // namespace
 
 Result<Decoded> decode_tiff(Bytes bytes) {
@@ -135,6 +152,9 @@ Result<Decoded> decode_tiff(Bytes bytes) {
     return fail(input.error.empty() ? fallback : input.error);
   };
   if (!tiff) return failure("not a readable TIFF file");
+  if (Result<void> bounded = check_jpeg_scans(tiff.get(), bytes); !bounded) {
+    return fail(bounded.error());
+  }
 
   char message[1024] = "";
   TIFFRGBAImage reader;

@@ -42,6 +42,26 @@ Result<Decoded> decode_farbfeld(Bytes bytes);
 // counts the colour image and its 1-bit transparency mask, which is applied as alpha.
 Result<Image> decode_dib(Bytes dib, Bytes file, bool in_icon);
 
+// The work a JPEG stream's scans ask for, counted from its markers before it is decoded: the
+// blocks of one pass over every component, and the blocks all its scans cover (a scan of one
+// component covers that component's blocks, an interleaved scan whole MCUs).
+struct JpegScanWork {
+  std::uint64_t pass_blocks = 0;
+  std::uint64_t scan_blocks = 0;
+  std::uint64_t scans = 0;
+
+  // Counts the work of another stream with this one (a TIFF's strips); sums saturate.
+  void add(const JpegScanWork& other);
+};
+JpegScanWork jpeg_scan_work(Bytes stream);
+
+// Each scan is decoded block by block, so a few hundred bytes of repeated scans can keep the
+// decoder busy for minutes. Real files make a handful of passes over the image (libjpeg's
+// progressive script about six), never this many.
+inline constexpr std::uint64_t kMaxJpegPasses = 20;
+// Fails when the scans cover more than kMaxJpegPasses times the blocks of one pass.
+Result<void> check_jpeg_passes(const JpegScanWork& work);
+
 // The start of each row of `image`, top to bottom, for the libraries that decode into row pointers.
 // The table takes kRowPointerBytes a row, which counts against the cap with the pixels: a picture
 // one pixel wide has a table eight times its pixels' size.

@@ -4,10 +4,14 @@
 // or offset tables). Each must be refused at once, without taking the memory it claims. Beside
 // them, small files that ask for work without end (compressed text chunks, thousands of scans):
 // each is answered at once as well.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>  // jpeglib.h needs size_t and FILE declared first
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -15,6 +19,7 @@
 
 #include "../support/peak_memory.h"
 #include "imaging/decode.h"
+#include "imaging/decoders.h"
 #include "read_fixture.h"
 
 namespace zorva::imaging {
@@ -128,7 +133,8 @@ Bytes png_with_text(std::string_view type) {
 Bytes jpeg(const std::string& fixture, std::uint16_t width, std::uint16_t height) {
   Bytes out = read_fixture(fixture);
   for (std::size_t i = 2; i + 9 < out.size(); ++i) {
-    if (out[i] == 0xff && (out[i + 1] == 0xc0 || out[i + 1] == 0xc1 || out[i + 1] == 0xc2)) {
+    const std::uint8_t code = out[i + 1];
+    if (out[i] == 0xff && (code == 0xc0 || code == 0xc1 || code == 0xc2 || code == 0xca)) {
       out[i + 5] = static_cast<std::uint8_t>(height >> 8), out[i + 6] = height & 0xff;
       out[i + 7] = static_cast<std::uint8_t>(width >> 8), out[i + 8] = width & 0xff;
       return out;
@@ -166,9 +172,12 @@ Bytes with_scans(Bytes jpeg, int scans) {
   return out;
 }
 
-// A GIF whose logical screen and first frame have the sizes given.
+// A GIF whose logical screen and first frame have the sizes given; its two colours are black and
+// white. `lzw` is the frame's data at a code size of 2: by default a clear code, one black pixel
+// and the end code.
 Bytes gif(std::uint16_t screen_w, std::uint16_t screen_h, std::uint16_t frame_w,
-          std::uint16_t frame_h, std::uint16_t left = 0) {
+          std::uint16_t frame_h, std::uint16_t left = 0, const Bytes& lzw = {0x44, 0x01},
+          bool interlaced = false) {
   Bytes out;
   append(out, "GIF89a");
   put_le(out, screen_w, 2);
@@ -179,7 +188,42 @@ Bytes gif(std::uint16_t screen_w, std::uint16_t screen_h, std::uint16_t frame_w,
   put_le(out, 0, 2);
   put_le(out, frame_w, 2);
   put_le(out, frame_h, 2);
-  out.insert(out.end(), {0, 2, 2, 0x44, 0x01, 0, ';'});
+  out.insert(out.end(), {static_cast<std::uint8_t>(interlaced ? 0x40 : 0), 2});
+  for (std::size_t at = 0; at < lzw.size(); at += 255) {
+    const std::size_t size = std::min<std::size_t>(255, lzw.size() - at);
+    out.push_back(static_cast<std::uint8_t>(size));
+    out.insert(out.end(), lzw.begin() + static_cast<std::ptrdiff_t>(at),
+               lzw.begin() + static_cast<std::ptrdiff_t>(at + size));
+  }
+  out.insert(out.end(), {0, ';'});
+  return out;
+}
+
+// LZW data at a code size of 2 for `pixels` black pixels, as an encoder writes it that never
+// clears its table: codes for ever longer runs, then the longest again and again (about 4,000
+// pixels for 12 bits).
+Bytes lzw_black(std::uint64_t pixels) {
+  Bytes out;
+  std::uint64_t bits = 0;
+  int held = 0, size = 3;
+  const auto put = [&](std::uint32_t code) {
+    bits |= std::uint64_t{code} << held;
+    for (held += size; held >= 8; held -= 8, bits >>= 8)
+      out.push_back(static_cast<std::uint8_t>(bits));
+  };
+  put(4);  // clear
+  // Code 0 is one pixel; code 6 on are the runs the table gains, code c holding c - 4 pixels.
+  std::uint32_t code = 0, read = 6, widen_after = 8;
+  for (std::uint64_t left = pixels; left > 0;) {
+    if (code != 0 && code - 4 > left) code = 0;
+    put(code);
+    left -= code == 0 ? 1 : code - 4;
+    // The decoder widens its codes once it has read past the width's last value.
+    if (++read > widen_after && size < 12) widen_after <<= 1, ++size;
+    code = code == 0 ? 6 : std::min<std::uint32_t>(code + 1, 4000);
+  }
+  put(5);  // end
+  if (held > 0) out.push_back(static_cast<std::uint8_t>(bits));
   return out;
 }
 
@@ -230,6 +274,41 @@ Bytes tiff(std::uint64_t width, std::uint64_t height, std::uint16_t bits, std::u
   }
   put_le(out, 0, offset);
   out.resize(out.size() + 64, 0);
+  return out;
+}
+
+// A little-endian 8-bit greyscale TIFF of `strips` JPEG-coded strips of width x rows pixels, every
+// one of them the same stream, stored once.
+Bytes jpeg_strips_tiff(std::uint32_t width, std::uint32_t rows, std::uint32_t strips,
+                       const Bytes& stream) {
+  struct Tag {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  };
+  const std::uint32_t arrays = 8 + 2 + 9 * 12 + 4;  // after the header and the directory
+  const std::uint32_t data = arrays + 8 * strips;
+  const std::vector<Tag> tags = {{256, 4, 1, width},
+                                 {257, 4, 1, rows * strips},
+                                 {258, 3, 1, 8},
+                                 {259, 3, 1, 7},
+                                 {262, 3, 1, 1},
+                                 {273, 4, strips, arrays},
+                                 {277, 3, 1, 1},
+                                 {278, 4, 1, rows},
+                                 {279, 4, strips, arrays + 4 * strips}};
+  Bytes out{'I', 'I', 42, 0};
+  put_le(out, 8, 4);
+  put_le(out, tags.size(), 2);
+  for (const Tag& t : tags) {
+    put_le(out, t.tag, 2);
+    put_le(out, t.type, 2);
+    put_le(out, t.count, 4);
+    put_le(out, t.value, 4);
+  }
+  put_le(out, 0, 4);
+  for (std::uint32_t i = 0; i < strips; ++i) put_le(out, data, 4);
+  for (std::uint32_t i = 0; i < strips; ++i) put_le(out, stream.size(), 4);
+  out.insert(out.end(), stream.begin(), stream.end());
   return out;
 }
 
@@ -335,6 +414,28 @@ Bytes bmp(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint
   return out;
 }
 
+// A bottom-up RLE8 or RLE4 bitmap (`bits` 8 or 4) of the data given, whose colour i is grey i.
+Bytes rle_bmp(std::int32_t width, std::int32_t height, std::uint16_t bits, const Bytes& data) {
+  const std::uint32_t colours = 1u << bits;
+  Bytes out{'B', 'M'};
+  put_le(out, 14 + 40 + 4 * colours + data.size(), 4);
+  put_le(out, 0, 4);
+  put_le(out, 14 + 40 + 4 * colours, 4);
+  put_le(out, 40, 4);
+  put_le(out, static_cast<std::uint32_t>(width), 4);
+  put_le(out, static_cast<std::uint32_t>(height), 4);
+  put_le(out, 1, 2);
+  put_le(out, bits, 2);
+  put_le(out, bits == 8 ? 1 : 2, 4);
+  put_le(out, data.size(), 4);
+  put_le(out, 0, 8);
+  put_le(out, colours, 4);
+  put_le(out, 0, 4);
+  for (std::uint32_t i = 0; i < colours; ++i) put_le(out, i * 0x010101u, 4);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
 // An icon directory of one entry holding `image`.
 Bytes ico(const Bytes& image) {
   Bytes out{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0};
@@ -396,6 +497,45 @@ Bytes qoi(std::uint32_t width, std::uint32_t height, std::size_t runs = 64) {
   out.insert(out.end(), {4, 0});
   out.insert(out.end(), runs, 0xfd);  // runs of 62 pixels
   out.insert(out.end(), {0, 0, 0, 0, 0, 0, 0, 1});
+  return out;
+}
+
+// The picture (8-bit RGB) as libjpeg writes it at quality 90: in colour (4:2:0) or grey, with
+// Huffman or arithmetic coding, and with libjpeg's progressive script or sequentially with one scan
+// per component.
+Bytes encode_jpeg_with(const Image& rgb, bool grey, bool arithmetic, bool progressive) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = rgb.width;
+  cinfo.image_height = rgb.height;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  if (grey) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+  cinfo.arith_code = arithmetic ? TRUE : FALSE;
+  std::vector<jpeg_scan_info> scans;
+  if (progressive) {
+    jpeg_simple_progression(&cinfo);
+  } else {
+    for (int c = 0; c < cinfo.num_components; ++c) scans.push_back({1, {c, 0, 0, 0}, 0, 63, 0, 0});
+    cinfo.scan_info = scans.data();
+    cinfo.num_scans = static_cast<int>(scans.size());
+  }
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    auto row = const_cast<JSAMPROW>(rgb.data.data() + cinfo.next_scanline * rgb.row_bytes());
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
   return out;
 }
 
@@ -517,18 +657,184 @@ TEST(DecodeBombs, OpenExrBlocksOfLinesTakeAtMostHalfTheCap) {
   }
 }
 
-// A progressive JPEG may have up to 300 scans; each is a pass over the whole image, so the 301st is
-// refused before it is read.
-TEST(DecodeBombs, JpegScansBeyondThreeHundredAreRefused) {
-  for (const int scans : {299, 300, 301}) {
-    Result<Image> image = decode_image(with_scans(read_fixture("progressive.jpg"), scans), {});
-    if (scans <= 300) {
+// Each scan of the greyscale fixture is one pass over its image: up to kMaxJpegPasses decode, one
+// more is refused before any is decoded, at any size.
+TEST(DecodeWork, JpegScansBeyondTheirPassesAreRefused) {
+  constexpr int kMax = static_cast<int>(detail::kMaxJpegPasses);
+  for (const int scans : {kMax - 1, kMax, kMax + 1}) {
+    Result<Image> image = decode_image(with_scans(read_fixture("arithmetic.jpg"), scans), {});
+    if (scans <= kMax) {
       EXPECT_TRUE(image) << scans << ": " << image.error();
     } else {
       ASSERT_FALSE(image) << scans;
-      EXPECT_EQ(image.error(), "the JPEG has more than 300 scans");
+      EXPECT_EQ(image.error(), "the JPEG's scans make " + std::to_string(scans) +
+                                   " passes over the image, more than the limit of " +
+                                   std::to_string(kMax));
     }
   }
+  // 300 arithmetic-coded scans of 13,300 x 13,300 pixels in 10 KB: half a minute of decoding.
+  Result<Image> image =
+      decode_image(with_scans(jpeg("arithmetic.jpg", 13300, 13300), 300), std::nullopt);
+  ASSERT_FALSE(image);
+  EXPECT_THAT(image.error(), testing::StartsWith("the JPEG's scans make 300 passes"));
+}
+
+// The photos, written as real encoders write them, decode and stay far below the bound: libjpeg's
+// progressive script (cjpeg -progressive, jpegtran) in colour and in grey, with Huffman and with
+// arithmetic coding, and a sequential file with one scan per component.
+TEST(DecodeWork, RealJpegScriptsStayFarBelowTheBound) {
+  enum class Script { Progressive, OneScanPerComponent };
+  for (const char* photo : {"landscape_2mp_1632x1224.jpg"}) {
+    Result<Image> pixels =
+        decode_image(read_fixture(photo, "photos"), std::nullopt, Orientation::Ignore);
+    ASSERT_TRUE(pixels) << pixels.error();
+    for (const bool grey : {false, true}) {
+      for (const bool arithmetic : {false, true}) {
+        for (const Script script : {Script::Progressive, Script::OneScanPerComponent}) {
+          const Bytes file =
+              encode_jpeg_with(*pixels, grey, arithmetic, script == Script::Progressive);
+          const detail::JpegScanWork work = detail::jpeg_scan_work(file);
+          const double passes =
+              static_cast<double>(work.scan_blocks) / static_cast<double>(work.pass_blocks);
+          SCOPED_TRACE(std::string(photo) + (grey ? " grey" : " colour") +
+                       (arithmetic ? " arithmetic" : " Huffman") +
+                       (script == Script::Progressive ? " progressive" : " per component"));
+          EXPECT_TRUE(decode_image(file, std::nullopt));
+          EXPECT_LE(passes, static_cast<double>(detail::kMaxJpegPasses) / 3);
+        }
+      }
+    }
+  }
+}
+
+// A TIFF's JPEG strips share one bound over the whole image, though each strip is far under
+// libtiff's own limit of 100 scans.
+TEST(DecodeWork, TiffJpegStripsShareTheScanBound) {
+  constexpr int kMax = static_cast<int>(detail::kMaxJpegPasses);
+  for (const int scans : {kMax, kMax + 1}) {
+    Result<Image> image =
+        decode_image(jpeg_strips_tiff(16, 12, 4, with_scans(read_fixture("arithmetic.jpg"), scans)),
+                     std::nullopt);
+    if (scans <= kMax) {
+      ASSERT_TRUE(image) << image.error();
+      EXPECT_EQ(image->height, 48u);
+    } else {
+      ASSERT_FALSE(image);
+      EXPECT_THAT(image.error(), testing::StartsWith("the JPEG's scans make " +
+                                                     std::to_string(scans) + " passes"));
+    }
+  }
+  // 125 strips of 8,000 x 64 pixels, all the same 99-scan JPEG of a few KB: seconds of decoding.
+  Result<Image> image = decode_image(
+      jpeg_strips_tiff(8000, 64, 125, with_scans(jpeg("arithmetic.jpg", 8000, 64), 99)),
+      std::nullopt);
+  ASSERT_FALSE(image);
+  EXPECT_THAT(image.error(), testing::StartsWith("the JPEG's scans make 99 passes"));
+}
+
+// A GIF frame is clipped to its screen before it is decoded: the rows below the screen are never
+// read, so a 1 x 1 screen shows its pixel whatever the data after the first row holds.
+TEST(DecodeWork, GifFramesAreReadOnlyDownToTheirScreen) {
+  struct Case {
+    const char* what;
+    Bytes file;
+  };
+  const std::vector<Case> cases = {
+      // 1.6 MB of codes that never clear the table, for 65,535 x 65,535 pixels.
+      {"the whole frame coded", gif(1, 1, 65535, 65535, 0, lzw_black(65535ull * 65535))},
+      {"only the first row coded", gif(1, 1, 65535, 65535, 0, lzw_black(65535))},
+      {"interlaced, only the first row coded", gif(1, 1, 65535, 65535, 0, lzw_black(65535), true)},
+  };
+  for (const Case& c : cases) {
+    Result<Image> image = decode_image(c.file, std::nullopt);
+    ASSERT_TRUE(image) << c.what << ": " << image.error();
+    EXPECT_EQ(image->width, 1u);
+    EXPECT_EQ(image->height, 1u);
+    EXPECT_EQ(image->data, (Bytes{0, 0, 0, 255})) << c.what;
+  }
+}
+
+// What the shown rows take to decode at the frame's full width may not pass the pixels of the
+// largest picture the cap allows (2^27 of four bytes): a frame of 32,768 columns may have 4,096
+// rows on its screen, not 4,097. Row 1 of an interlaced frame comes after half of the frame.
+TEST(DecodeWork, GifFramesFarWiderThanTheirScreenAreRefused) {
+  const std::string refused = "the GIF frame of ";
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"4,095 rows of 32,768", gif(1, 4097, 32768, 4095), false},
+      {"4,096 rows of 32,768", gif(1, 4097, 32768, 4096), false},
+      {"4,097 rows of 32,768", gif(1, 4097, 32768, 4097), true},
+      {"4,097 rows of 32,768, 4,096 of them shown", gif(1, 4096, 32768, 4097), false},
+      {"interlaced 65,535 x 65,535 on a screen of 1 x 2", gif(1, 2, 65535, 65535, 0, {}, true),
+       true},
+  };
+  for (const Case& c : cases) {
+    Result<Image> image = decode_image(c.file, std::nullopt);
+    ASSERT_FALSE(image) << c.what;  // the few codes given run out before any frame is whole
+    EXPECT_EQ(image.error().rfind(refused, 0) == 0, c.refused) << c.what << ": " << image.error();
+  }
+  Result<Image> image = decode_image(gif(1, 65535, 65535, 65535), std::nullopt);
+  ASSERT_FALSE(image);
+  EXPECT_EQ(image.error(),
+            "the GIF frame of 65535x65535 pixels needs 4294836225 decoded to fill its screen of "
+            "1x65535, more than the limit of 134217728");
+}
+
+// Each channel of an OpenEXR file costs a whole image's decompression; 64 are read, 65 refused
+// from the header alone, as are the 8,192 channels of a 1,024 x 128 file.
+TEST(DecodeWork, OpenExrChannelsBeyondSixtyFourAreRefused) {
+  const std::string refused = "the OpenEXR file has more than 64 channels";
+  for (const int count : {64, 65, 8192}) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("c" + std::to_string(10000 + i));
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    Result<Image> image = decode_image(exr(1023, 127, 3, {}, views), std::nullopt);
+    const bool was_refused = !image && image.error() == refused;
+    EXPECT_EQ(was_refused, count > 64) << count << ": " << (image ? "decoded" : image.error());
+  }
+}
+
+// An RLE bitmap's data is followed only as far as the image's own rows: what a run or a literal
+// puts past the end of its row is dropped (it never wraps to the next row), and the data ends with
+// the last row, whatever follows it. Rows are stored bottom up; colour i is (i, i, i).
+TEST(DecodeWork, BmpRleStopsAtTheEndOfItsRows) {
+  struct Case {
+    const char* what;
+    std::uint16_t bits;
+    Bytes data;
+    Bytes grey;  // the 3 x 2 picture, top row first
+  };
+  const std::vector<Case> cases = {
+      {"runs past the row's end", 8, {5, 1, 0, 0, 200, 2, 0, 0}, {2, 2, 2, 1, 1, 1}},
+      {"a literal past the row's end", 8, {0, 4, 1, 2, 3, 4, 0, 0, 2, 5, 0, 1}, {5, 5, 0, 1, 2, 3}},
+      {"RLE4 runs alternate up to the row's end", 4, {5, 0x12, 0, 0, 0, 1}, {0, 0, 0, 1, 2, 1}},
+      {"a move past the bottom ends the data", 8, {1, 7, 0, 2, 0, 9}, {0, 0, 0, 7, 0, 0}},
+      {"what follows the last row is not read",
+       8,
+       {3, 1, 0, 0, 3, 2, 0, 0, 250},
+       {2, 2, 2, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    Result<Image> image = decode_image(rle_bmp(3, 2, c.bits, c.data), std::nullopt);
+    ASSERT_TRUE(image) << c.what << ": " << image.error();
+    Bytes grey;
+    for (std::size_t i = 0; i < image->data.size(); i += 3) grey.push_back(image->data[i]);
+    EXPECT_EQ(grey, c.grey) << c.what;
+  }
+  // 48 MB of runs of 255 past each row of a 1 x 1,000 bitmap: once seconds of looping over
+  // pixels that are not there.
+  Bytes row;
+  for (int i = 0; i < 24000; ++i) row.insert(row.end(), {255, 9});
+  row.insert(row.end(), {0, 0});
+  Bytes data;
+  for (int y = 0; y < 1000; ++y) data.insert(data.end(), row.begin(), row.end());
+  Result<Image> image = decode_image(rle_bmp(1, 1000, 8, data), std::nullopt);
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ(image->data, Bytes(3000, 9));
 }
 
 // The measure sees a buffer that is taken and let go inside it, so a peak under the limit above

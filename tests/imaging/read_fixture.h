@@ -1,4 +1,4 @@
-// The bytes of a committed test image.
+// The bytes of a committed test image (tests/fixtures/images, or the folder named).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +11,9 @@
 
 namespace zorva::imaging {
 
-inline std::vector<std::uint8_t> read_fixture(const std::string& name) {
-  std::ifstream file(std::string(ZORVA_FIXTURES) + "/images/" + name, std::ios::binary);
+inline std::vector<std::uint8_t> read_fixture(const std::string& name,
+                                              const std::string& folder = "images") {
+  std::ifstream file(std::string(ZORVA_FIXTURES) + "/" + folder + "/" + name, std::ios::binary);
   EXPECT_TRUE(file) << name;
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
