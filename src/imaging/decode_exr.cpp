@@ -181,6 +181,14 @@ Result<void> check_header(Bytes bytes) {
       !fits) {
     return fits;
   }
+  // Every channel is decompressed in full, read or not: all of them together may hold no more
+  // samples than the cap, or a small file of many channels would take seconds to go through.
+  const std::uint64_t samples =
+      product(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), pixel_bytes);
+  if (samples > kMaxAllocationBytes) {
+    return fail("the OpenEXR file's channels hold " + std::to_string(samples) +
+                " bytes of samples, more than the limit of " + std::to_string(kMaxAllocationBytes));
+  }
   // The library's largest buffers: a block of lines of every channel (in a tiled file a tile and
   // a row of tiles), and for a luminance-chroma file 33 rows of RGBA halves for its filter. The
   // compressors keep an output buffer of about a block's size beside the block, so a block may take

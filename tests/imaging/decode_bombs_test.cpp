@@ -798,6 +798,20 @@ TEST(DecodeWork, OpenExrChannelsBeyondSixtyFourAreRefused) {
   }
 }
 
+// All channels together may hold the cap's worth of samples: 64 half channels are 128 bytes a
+// pixel, so 2,048 x 2,048 pixels fill it, though the picture made of them is far smaller.
+TEST(DecodeWork, OpenExrChannelsHoldAtMostTheCap) {
+  const std::string refused = "the OpenEXR file's channels hold ";
+  std::vector<std::string> names;
+  for (int i = 0; i < 64; ++i) names.push_back("c" + std::to_string(10000 + i));
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  for (const std::int32_t height : {2047, 2048, 2049}) {
+    Result<Image> image = decode_image(exr(2047, height - 1, 0, {}, views), std::nullopt);
+    const bool was_refused = !image && image.error().rfind(refused, 0) == 0;
+    EXPECT_EQ(was_refused, height > 2048) << height << ": " << (image ? "decoded" : image.error());
+  }
+}
+
 // An RLE bitmap's data is followed only as far as the image's own rows: what a run or a literal
 // puts past the end of its row is dropped (it never wraps to the next row), and the data ends with
 // the last row, whatever follows it. Rows are stored bottom up; colour i is (i, i, i).
