@@ -3,7 +3,10 @@
 // row, a canvas, a table of row pointers, a library's own line buffers, strip, copy of the image
 // or offset tables). Each must be refused at once, without taking the memory it claims. Beside
 // them, small files that ask for work without end (compressed text chunks, thousands of scans):
-// each is answered at once as well.
+// each is answered at once as well. Last, the work bounds (DecodeWork): files whose picture fits
+// the cap but whose data asks for far more work than a picture needs (scans repeated over the
+// image, a frame wider than its screen, thousands of channels, runs past each row) are refused by
+// their bound, or read only as far as the picture goes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
