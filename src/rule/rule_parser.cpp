@@ -91,12 +91,14 @@ bool ends_clause(const RuleToken& token) {
 }
 
 // ";", "!", "?", a line break before a list item, or a full stop that does not abbreviate the
-// bound word before it ("max. 50 KB").
+// word before it ("max. 50 KB", "approx. 20 KB").
 bool ends_sentence(const std::vector<RuleToken>& tokens, std::size_t i) {
   if (is_unknown(tokens[i], kSentenceEnd)) return true;
-  const bool abbreviates = i > 0 && (tokens[i - 1].kind == WordKind::UpperBound ||
-                                     tokens[i - 1].kind == WordKind::LowerBound);
-  return is_unknown(tokens[i], kFullStop) && !abbreviates;
+  if (!is_unknown(tokens[i], kFullStop)) return false;
+  if (i == 0) return true;
+  const RuleToken& before = tokens[i - 1];
+  return before.kind != WordKind::UpperBound && before.kind != WordKind::LowerBound &&
+         !is_unknown(before, kAbbreviation);
 }
 
 // "rejected", "refusés", or an acceptance with a negation just before it: "not accepted", "will
@@ -473,7 +475,8 @@ class GrammarPass {
   std::size_t number_step(std::size_t i) {
     const double n = tokens_[i].value;
 
-    // A resolution or a pair takes a pending bound: "minimum 300 dpi scan, 50 KB" sets no floor.
+    // A resolution, a pair, or a number in pixels or a length takes a pending bound: "minimum
+    // 300 dpi scan, 50 KB" and "at least 600 pixels wide and no larger than 5 MB" set no floor.
     if (is(i + 1, WordKind::Dpi)) {  // "300 dpi"
       dpi = round_half_away(n);
       pending_ = Bound::None;
@@ -483,6 +486,10 @@ class GrammarPass {
       const std::size_t next = take_pair(i, *pair);
       pending_ = Bound::None;
       return next;
+    }
+    if (is(i + 1, WordKind::Pixels) || is(i + 1, WordKind::LengthUnit)) {
+      pending_ = Bound::None;
+      return i + 1;
     }
 
     // Sizes.

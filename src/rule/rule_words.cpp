@@ -158,6 +158,11 @@ constexpr WordEntry kWords[] = {
     {"total", Unknown, kTotal}, {"totale", Unknown, kTotal}, {"combined", Unknown, kTotal},
     {"إجمالي", Unknown, kTotal}, {"الإجمالي", Unknown, kTotal}, {"مجموع", Unknown, kTotal},
     {"المجموع", Unknown, kTotal},
+    // Known, but setting nothing: abbreviations whose full stop ends no sentence.
+    {"approx", Unknown, kAbbreviation}, {"aprox", Unknown, kAbbreviation},
+    {"env", Unknown, kAbbreviation}, {"e.g", Unknown, kAbbreviation},
+    {"i.e", Unknown, kAbbreviation}, {"p.ex", Unknown, kAbbreviation},
+    {"p.ej", Unknown, kAbbreviation},
 };
 
 // Phrases that mean other than their words one by one: "au moins" is "at least", though "au"

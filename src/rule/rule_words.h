@@ -37,13 +37,14 @@ enum LengthUnitCode : std::uint8_t { kCm, kMm, kIn };
 // Words and marks that set no limit but end a conditional clause (a comma, a colon, "then"), a
 // sentence (";", "!", "?", and a line break that starts a list item), or close a bracket, which
 // ends a clause too and may stand between a pair and its unit ("(35×45) mm"). A full stop ends a
-// sentence unless it abbreviates the bound word before it ("max."). An opening bracket, "*", and
-// the words for height and width make up the marker that says a pair is written height first
-// ("(H x W)"); a screen word says that the pair after it is a screen's resolution, not the image's
-// size. The rest tell what a sentence says of the sizes in it: a refusal ("rejected") or a negated
-// acceptance ("not accepted") names the files the form turns away; a requirement ("must") and
-// "otherwise" say that what stands before them is the limit itself; a total word ("in total")
-// names the size of all the files together.
+// sentence unless it abbreviates the word before it: a bound word ("max.") or one of the few
+// abbreviations written before a size ("approx.", "e.g."). An opening bracket, "*", and the words
+// for height and width make up the marker that says a pair is written height first ("(H x W)"); a
+// screen word says that the pair after it is a screen's resolution, not the image's size. The rest
+// tell what a sentence says of the sizes in it: a refusal ("rejected") or a negated acceptance
+// ("not accepted") names the files the form turns away; a requirement ("must") and "otherwise" say
+// that what stands before them is the limit itself; a total word ("in total") names the size of
+// all the files together.
 enum UnknownCode : std::uint8_t {
   kOtherWord,
   kClauseEnd,
@@ -60,6 +61,7 @@ enum UnknownCode : std::uint8_t {
   kRequirement,
   kOtherwise,
   kTotal,
+  kAbbreviation,
 };
 
 struct RuleToken {

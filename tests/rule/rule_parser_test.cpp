@@ -154,6 +154,8 @@ TEST(RuleParser, ABoundReachesItsSizeWithinItsSentence) {
       {"min 5 then 20 KB", {.minKb = 20}},
       {"Min. size of the scanned photo 20 KB, max. 50 KB", {.minKb = 20, .maxKb = 50}},
       {"Mín. del archivo escaneado 20 KB", {.minKb = 20}},
+      {"Minimum size approx. 20 KB", {.minKb = 20}},
+      {"Taille minimale env. 20 Ko", {.minKb = 20}},
       // A sentence end does.
       {"Minimum resolution is required. File size 50 KB", {.maxKb = 50}},
       {"Minimum resolution required; file size 50 KB", {.maxKb = 50}},
@@ -169,6 +171,9 @@ TEST(RuleParser, ABoundReachesItsSizeWithinItsSentence) {
       {"Minimum dpi 300 for the scan, 50 KB", {.maxKb = 50, .dpi = 300}},
       {"Minimum 200 x 230 pixels for the photo, 50 KB", {.maxKb = 50, .width = 200, .height = 230}},
       {"max 100 x 200 px 30 KB", {.maxKb = 30, .width = 100, .height = 200}},
+      {"The photo must be at least 600 pixels wide and no larger than 5 MB", {.maxKb = 5000}},
+      {"La photo doit mesurer au moins 3 cm de large et peser 100 Ko",
+       {.maxKb = 100, .notes = {note("rule.lengthNotPixels")}}},
       {"minimum for the photo, max 50 KB", {.maxKb = 50}},
   });
 }
@@ -604,6 +609,8 @@ TEST(RuleParser, ATotalGivesWayToAPerFileCeiling) {
       {"5 Mo maximum par fichier, 10 Mo au total", {.maxKb = 5000}},
       {"Taille totale maximale 10 Mo, 2 Mo par fichier", {.maxKb = 2000}},
       {"Máximo 5 MB por archivo y 10 MB en total", {.maxKb = 5000}},
+      {"Máximo 2 MB por archivo y máximo 10 MB en total", {.maxKb = 2000}},
+      {"2 Mo maximum par fichier et 10 Mo maximum au total", {.maxKb = 2000}},
       {"الحد الأقصى ٥ ميغابايت لكل ملف، والحجم الإجمالي لا يزيد عن ١٠ ميغابايت", {.maxKb = 5000}},
       {"مجموع الملفات ١٠ ميغابايت والحد الأقصى للملف ٢ ميغابايت", {.maxKb = 2000}},
       // Alone, a total is the ceiling; a floor beside it is kept.

@@ -252,6 +252,7 @@ TEST(RuleWords, SentenceEndsAndPhrases) {
       {"z\n-5\n2.5\n3 kb\n4.x", "a------j-"},
       {"z\n\n- b", "ai-a"},
       {"x.", "-j"},
+      {"e.g. approx.", "pjpj"},
       {"not accepted; rejected", "-lik"},
       {"لن تقبل غير مقبولة لا تقبل", "kk-l"},
       {"au total, all files", "obo"},
