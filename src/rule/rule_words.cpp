@@ -105,12 +105,12 @@ constexpr WordEntry kWords[] = {
     {"only", Only, 0}, {"seulement", Only, 0}, {"uniquement", Only, 0}, {"solo", Only, 0},
     {"sólo", Only, 0}, {"solamente", Only, 0}, {"únicamente", Only, 0}, {"فقط", Only, 0},
     {"or", Or, 0}, {"o", Or, 0}, {"ó", Or, 0}, {"ou", Or, 0}, {"أو", Or, 0}, {"او", Or, 0},
-    // Known, but setting nothing: the ends of a clause, and closing brackets.
-    {",", Unknown, kClauseEnd}, {".", Unknown, kClauseEnd}, {";", Unknown, kClauseEnd},
-    {":", Unknown, kClauseEnd}, {"：", Unknown, kClauseEnd},
-    {"!", Unknown, kClauseEnd}, {"?", Unknown, kClauseEnd}, {"،", Unknown, kClauseEnd},
-    {"؛", Unknown, kClauseEnd}, {"؟", Unknown, kClauseEnd}, {"then", Unknown, kClauseEnd},
-    {"alors", Unknown, kClauseEnd}, {"entonces", Unknown, kClauseEnd},
+    // Known, but setting nothing: the ends of a clause or a sentence, and closing brackets.
+    {",", Unknown, kClauseEnd}, {":", Unknown, kClauseEnd}, {"：", Unknown, kClauseEnd},
+    {"،", Unknown, kClauseEnd}, {"then", Unknown, kClauseEnd}, {"alors", Unknown, kClauseEnd},
+    {"entonces", Unknown, kClauseEnd},
+    {".", Unknown, kFullStop}, {";", Unknown, kSentenceEnd}, {"!", Unknown, kSentenceEnd},
+    {"?", Unknown, kSentenceEnd}, {"؛", Unknown, kSentenceEnd}, {"؟", Unknown, kSentenceEnd},
     {")", Unknown, kCloseBracket}, {"]", Unknown, kCloseBracket},
     {"）", Unknown, kCloseBracket},
     // Known, but setting nothing: what a height-first marker ("(H x W)") is made of, and screens.
@@ -123,6 +123,46 @@ constexpr WordEntry kWords[] = {
     {"screen", Unknown, kScreenWord}, {"écran", Unknown, kScreenWord},
     {"pantalla", Unknown, kScreenWord}, {"شاشة", Unknown, kScreenWord},
     {"الشاشة", Unknown, kScreenWord},
+    // Known, but setting nothing: refusals, acceptances (refusals when negated), requirements,
+    // "otherwise", and totals.
+    {"rejected", Unknown, kRefusal}, {"refused", Unknown, kRefusal},
+    {"prohibited", Unknown, kRefusal}, {"refusé", Unknown, kRefusal},
+    {"refusée", Unknown, kRefusal}, {"refusés", Unknown, kRefusal},
+    {"refusées", Unknown, kRefusal}, {"rejeté", Unknown, kRefusal},
+    {"rejetée", Unknown, kRefusal}, {"rejetés", Unknown, kRefusal},
+    {"rejetées", Unknown, kRefusal}, {"interdit", Unknown, kRefusal},
+    {"interdite", Unknown, kRefusal}, {"interdits", Unknown, kRefusal},
+    {"interdites", Unknown, kRefusal}, {"rechazado", Unknown, kRefusal},
+    {"rechazada", Unknown, kRefusal}, {"rechazados", Unknown, kRefusal},
+    {"rechazadas", Unknown, kRefusal}, {"مرفوض", Unknown, kRefusal},
+    {"مرفوضة", Unknown, kRefusal}, {"يرفض", Unknown, kRefusal}, {"ترفض", Unknown, kRefusal},
+    {"accepted", Unknown, kAcceptance}, {"allowed", Unknown, kAcceptance},
+    {"permitted", Unknown, kAcceptance}, {"acceptable", Unknown, kAcceptance},
+    {"upload", Unknown, kAcceptance}, {"accepté", Unknown, kAcceptance},
+    {"acceptée", Unknown, kAcceptance}, {"acceptés", Unknown, kAcceptance},
+    {"acceptées", Unknown, kAcceptance}, {"aceptan", Unknown, kAcceptance},
+    {"admiten", Unknown, kAcceptance}, {"aceptarán", Unknown, kAcceptance},
+    {"admitirán", Unknown, kAcceptance}, {"aceptados", Unknown, kAcceptance},
+    {"aceptadas", Unknown, kAcceptance}, {"permitido", Unknown, kAcceptance},
+    {"permitida", Unknown, kAcceptance}, {"permitidos", Unknown, kAcceptance},
+    {"permitidas", Unknown, kAcceptance}, {"تقبل", Unknown, kAcceptance},
+    {"يقبل", Unknown, kAcceptance}, {"مقبول", Unknown, kAcceptance},
+    {"مقبولة", Unknown, kAcceptance},
+    {"must", Unknown, kRequirement}, {"should", Unknown, kRequirement},
+    {"shall", Unknown, kRequirement}, {"doit", Unknown, kRequirement},
+    {"doivent", Unknown, kRequirement}, {"debe", Unknown, kRequirement},
+    {"deben", Unknown, kRequirement}, {"يجب", Unknown, kRequirement},
+    {"otherwise", Unknown, kOtherwise}, {"else", Unknown, kOtherwise},
+    {"sinon", Unknown, kOtherwise}, {"contrario", Unknown, kOtherwise},
+    {"وإلا", Unknown, kOtherwise}, {"والا", Unknown, kOtherwise},
+    {"total", Unknown, kTotal}, {"totale", Unknown, kTotal}, {"combined", Unknown, kTotal},
+    {"إجمالي", Unknown, kTotal}, {"الإجمالي", Unknown, kTotal}, {"مجموع", Unknown, kTotal},
+    {"المجموع", Unknown, kTotal},
+    // Known, but setting nothing: abbreviations whose full stop ends no sentence.
+    {"approx", Unknown, kAbbreviation}, {"aprox", Unknown, kAbbreviation},
+    {"env", Unknown, kAbbreviation}, {"e.g", Unknown, kAbbreviation},
+    {"i.e", Unknown, kAbbreviation}, {"p.ex", Unknown, kAbbreviation},
+    {"p.ej", Unknown, kAbbreviation},
 };
 
 // Phrases that mean other than their words one by one: "au moins" is "at least", though "au"
@@ -130,11 +170,16 @@ constexpr WordEntry kWords[] = {
 struct Phrase {
   std::string_view words;
   WordKind kind;
+  std::uint8_t sub = 0;
 };
 constexpr Phrase kPhrases[] = {
     {"up to", UpperBound}, {"au plus", UpperBound}, {"d'au plus", UpperBound},
     {"au moins", LowerBound}, {"d'au moins", LowerBound}, {"al menos", LowerBound},
     {"por lo menos", LowerBound},
+    {"نقطة لكل بوصة", Dpi},
+    {"لن تقبل", Unknown, kRefusal}, {"لن يقبل", Unknown, kRefusal},
+    {"غير مقبول", Unknown, kRefusal}, {"غير مقبولة", Unknown, kRefusal},
+    {"au total", Unknown, kTotal}, {"all files", Unknown, kTotal},
 };
 // clang-format on
 
@@ -208,6 +253,38 @@ std::string fold_contraction_apostrophes(std::string_view text) {
   return out;
 }
 
+// Whether a list item starts at `pos`, past any white space on its line: a bullet ("-", "*", "•")
+// or a number with "." or ")" ("2.", "3)"), followed by white space.
+bool starts_list_item(std::string_view text, std::size_t pos) {
+  char32_t c = char_at(text, pos);
+  while (c != '\n' && unicode::is_white_space(c)) {
+    unicode::decode_next(text, pos);
+    c = char_at(text, pos);
+  }
+  if (c == '-' || c == '*' || c == U'\u2022') {
+    unicode::decode_next(text, pos);
+  } else if (is_ascii_digit(c)) {
+    while (pos < text.size() && is_ascii_digit(text[pos])) ++pos;
+    if (pos == text.size() || (text[pos] != '.' && text[pos] != ')')) return false;
+    ++pos;
+  } else {
+    return false;
+  }
+  return unicode::is_white_space(char_at(text, pos));
+}
+
+// A line break alone does not end a sentence (text pasted from a PDF breaks its lines anywhere),
+// but one that starts a list item does: a ";" is written before it.
+std::string end_sentences_before_items(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    if (text[pos] == '\n' && starts_list_item(text, pos + 1)) out += ';';
+    out += text[pos];
+  }
+  return out;
+}
+
 // The value of a run of digits with "," or "." between them. One separator with other than
 // three digits after it is a decimal point ("3,5"); three digits after it, or several
 // separators, mark thousands ("1,200", "1.234,5" -> 12345).
@@ -269,7 +346,8 @@ std::string normalize_digits(std::string_view text) {
 }
 
 std::string normalize_rule_text(std::string_view text) {
-  std::string out = fold_contraction_apostrophes(normalize_digits(unicode::to_lower(text)));
+  std::string out = end_sentences_before_items(
+      fold_contraction_apostrophes(normalize_digits(unicode::to_lower(text))));
   out = replace_all(out, "ك.ب", " kb ");
   out = replace_all(out, "م.ب", " mb ");
   out = replace_all(out, "k.b.", " kb ");
@@ -298,7 +376,7 @@ std::vector<RuleToken> tokenize_rule_text(std::string_view raw) {
       for (const Phrase& phrase : kPhrases) {
         if (phrase.words != words) continue;
         tokens.resize(start.token);
-        emit(phrase.kind, 0, 0);
+        emit(phrase.kind, phrase.sub, 0);
         return true;
       }
     }

@@ -34,11 +34,17 @@ enum class WordKind : std::uint8_t {
 // Sub-codes of SizeUnit, LengthUnit and Unknown tokens.
 enum SizeUnitCode : std::uint8_t { kKb, kMb, kBytes };
 enum LengthUnitCode : std::uint8_t { kCm, kMm, kIn };
-// Words and marks that set no limit but end a conditional clause (a comma, a colon, a sentence
-// end, "then"), or close a bracket, which ends a clause too and may stand between a pair and its
-// unit ("(35×45) mm"). An opening bracket, "*", and the words for height and width make up the
-// marker that says a pair is written height first ("(H x W)"); a screen word says that the pair
-// after it is a screen's resolution, not the image's size.
+// Words and marks that set no limit but end a conditional clause (a comma, a colon, "then"), a
+// sentence (";", "!", "?", and a line break that starts a list item), or close a bracket, which
+// ends a clause too and may stand between a pair and its unit ("(35×45) mm"). A full stop ends a
+// sentence unless it abbreviates the word before it: a bound word ("max.") or one of the few
+// abbreviations written before a size ("approx.", "e.g."). An opening bracket, "*", and the words
+// for height and width make up the marker that says a pair is written height first ("(H x W)"); a
+// screen word says that the pair after it is a screen's resolution, not the image's size. The rest
+// tell what a sentence says of the sizes in it: a refusal ("rejected") or a negated acceptance
+// ("not accepted") names the files the form turns away; a requirement ("must") and "otherwise" say
+// that what stands before them is the limit itself; a total word ("in total") names the size of
+// all the files together.
 enum UnknownCode : std::uint8_t {
   kOtherWord,
   kClauseEnd,
@@ -48,6 +54,14 @@ enum UnknownCode : std::uint8_t {
   kHeightWord,
   kWidthWord,
   kScreenWord,
+  kSentenceEnd,
+  kFullStop,
+  kRefusal,
+  kAcceptance,
+  kRequirement,
+  kOtherwise,
+  kTotal,
+  kAbbreviation,
 };
 
 struct RuleToken {
@@ -69,8 +83,9 @@ WordClass classify_word(std::string_view word);
 std::string normalize_digits(std::string_view text);
 
 // Lower-cases the text, folds digits, reads a typographic apostrophe between two letters as the
-// ASCII one ("mustn’t"), and rewrites the few spellings that the tokenizer would otherwise split
-// wrongly ("ك.ب", "م.ب", "k.b.").
+// ASCII one ("mustn’t"), ends the sentence before a line break that starts a list item ("- ",
+// "* ", "• ", "2. ", "3) "), and rewrites the few spellings that the tokenizer would otherwise
+// split wrongly ("ك.ب", "م.ب", "k.b.").
 std::string normalize_rule_text(std::string_view text);
 
 // The tokens of a rule text, in text order. Never fails; a blank text gives no tokens. A word in

@@ -127,6 +127,22 @@ TEST(NoticeParser, AConditionEndsWithItsLine) {
   EXPECT_EQ(slots[1].rule, Rule{.minKb = 10});
 }
 
+// Refusals, bracketed bounds, totals and resolutions read in a notice's lines as in a pasted rule.
+TEST(NoticeParser, RefusalsBracketsTotalsAndResolutions) {
+  const std::vector<NoticeSlot> slots = slots_of(
+      "Photo: JPG, files over 50 KB will be rejected\n"
+      "Signature: 10KB(Min) - 20KB(Max)\n"
+      "Certificats : PDF, 2 Mo par fichier, 10 Mo au total\n"
+      "Escaneo: 300 x 300 ppp, menos de 10 KB no se aceptan\n");
+  const std::vector<NoticeSlot> expected = {
+      {"Photo", Rule{.maxKb = 50, .format = OutFormat::Jpeg}, "photo"},
+      {"Signature", Rule{.minKb = 10, .maxKb = 20}, "signature"},
+      {"Certificats", Rule{.maxKb = 2000, .format = OutFormat::Pdf}, "certificats"},
+      {"Escaneo", Rule{.minKb = 10, .dpi = 300}, "escaneo"},
+  };
+  EXPECT_EQ(slots, expected);
+}
+
 TEST(NoticeParser, Failures) {
   struct Case {
     const char* notice;

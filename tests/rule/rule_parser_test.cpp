@@ -19,20 +19,30 @@ std::string note(std::string_view key, const std::vector<MessageArg>& args = {})
   return localized_message(key, args);
 }
 
+// A text and what it must read as: a Rule, or a failure with its message.
+struct Reading {
+  std::string text;
+  Result<Rule> want;
+};
+
+std::string outcome(const Result<Rule>& result) {
+  return result ? to_json(*result).dump() : "failure " + result.error();
+}
+
+void expect_readings(const std::vector<Reading>& cases) {
+  for (const Reading& c : cases) {
+    const Result<Rule> got = parse_rule_text(c.text);
+    EXPECT_EQ(outcome(got), outcome(c.want)) << c.text;
+  }
+}
+
 struct Parsed {
   const char* text;
   Rule rule;
 };
 
 void expect_rules(const std::vector<Parsed>& cases) {
-  for (const Parsed& c : cases) {
-    const Result<Rule> got = parse_rule_text(c.text);
-    if (!got) {
-      ADD_FAILURE() << c.text << " failed with " << got.error();
-      continue;
-    }
-    EXPECT_EQ(*got, c.rule) << c.text;
-  }
+  for (const Parsed& c : cases) expect_readings({{c.text, c.rule}});
 }
 
 struct Failed {
@@ -41,14 +51,7 @@ struct Failed {
 };
 
 void expect_failures(const std::vector<Failed>& cases) {
-  for (const Failed& c : cases) {
-    const Result<Rule> got = parse_rule_text(c.text);
-    if (got) {
-      ADD_FAILURE() << c.text << " gave " << to_json(*got).dump();
-      continue;
-    }
-    EXPECT_EQ(got.error(), c.message) << c.text;
-  }
+  for (const Failed& c : cases) expect_readings({{c.text, fail(c.message)}});
 }
 
 TEST(RuleParser, WorkedExamples) {
@@ -132,15 +135,46 @@ TEST(RuleParser, TypographicApostrophes) {
   });
 }
 
-TEST(RuleParser, ABoundReachesSixPositions) {
+// A bound word waits for its size until its sentence ends (". ; ! ?" or a line break before a list
+// item), another bound word replaces it, or a pixel pair or a resolution takes it.
+TEST(RuleParser, ABoundReachesItsSizeWithinItsSentence) {
   expect_rules({
       {"minimum a b c d e 20 KB", {.minKb = 20}},
-      {"minimum a b c d e f 20 KB", {.maxKb = 20}},
+      {"minimum a b c d e f 20 KB", {.minKb = 20}},
       {"maximum size allowed for the uploaded file is 50 KB", {.maxKb = 50}},
-      // The bound does not expire while a pixel pair or a dpi is read in between.
-      {"max 100 x 200 px 30 KB", {.maxKb = 30, .width = 100, .height = 200}},
-      // A bare number keeps the pending bound for the size after it.
+      {"The minimum size of the photograph you upload to the portal is 20 KB", {.minKb = 20}},
+      {"La taille minimale de la photo que vous déposez sur le portail est de 20 Ko",
+       {.minKb = 20}},
+      {"El tamaño mínimo de la fotografía que se puede subir al portal es 20 KB", {.minKb = 20}},
+      {"الحد الأدنى لحجم الصورة التي يتم رفعها على البوابة هو ٢٠ كيلوبايت", {.minKb = 20}},
+      // A line break alone, a comma, a colon or a bare number does not end the wait; an
+      // abbreviated bound word keeps its full stop.
+      {"The photo must be at least\n20 KB", {.minKb = 20}},
+      {"Minimum size, for the scanned photo: 20 KB", {.minKb = 20}},
       {"min 5 then 20 KB", {.minKb = 20}},
+      {"Min. size of the scanned photo 20 KB, max. 50 KB", {.minKb = 20, .maxKb = 50}},
+      {"Mín. del archivo escaneado 20 KB", {.minKb = 20}},
+      {"Minimum size approx. 20 KB", {.minKb = 20}},
+      {"Taille minimale env. 20 Ko", {.minKb = 20}},
+      // A sentence end does.
+      {"Minimum resolution is required. File size 50 KB", {.maxKb = 50}},
+      {"Minimum resolution required; file size 50 KB", {.maxKb = 50}},
+      {"Résolution minimale exigée ! Taille 50 Ko", {.maxKb = 50}},
+      {"¿Resolución mínima? Tamaño 50 KB", {.maxKb = 50}},
+      {"الحد الأدنى للدقة مطلوب؛ الحجم ٥٠ ك.ب", {.maxKb = 50}},
+      {"Minimum resolution required\n- File size 50 KB", {.maxKb = 50}},
+      {"Minimum resolution required\n2. File size 50 KB", {.maxKb = 50}},
+      {"Minimum resolution required\n  \u2022 File size 50 KB", {.maxKb = 50}},
+      // A resolution or a pair takes the bound; another bound word replaces it.
+      {"Minimum 300 dpi scan of the photo, file size 50 KB", {.maxKb = 50, .dpi = 300}},
+      {"Résolution minimale 300 ppp pour la photo, taille 50 Ko", {.maxKb = 50, .dpi = 300}},
+      {"Minimum dpi 300 for the scan, 50 KB", {.maxKb = 50, .dpi = 300}},
+      {"Minimum 200 x 230 pixels for the photo, 50 KB", {.maxKb = 50, .width = 200, .height = 230}},
+      {"max 100 x 200 px 30 KB", {.maxKb = 30, .width = 100, .height = 200}},
+      {"The photo must be at least 600 pixels wide and no larger than 5 MB", {.maxKb = 5000}},
+      {"La photo doit mesurer au moins 3 cm de large et peser 100 Ko",
+       {.maxKb = 100, .notes = {note("rule.lengthNotPixels")}}},
+      {"minimum for the photo, max 50 KB", {.maxKb = 50}},
   });
 }
 
@@ -458,6 +492,181 @@ TEST(RuleParser, PairsThatAreNotTheImageSize) {
         .length = RuleLength{35, 45, "mm"}}},
   });
   expect_failures({{"e.g. 600x400 or 1200x800 pixels", note("rule.nothing")}});
+}
+
+// Forms often state a limit by what they refuse: a More or Less word in a clause with a refusal
+// ("rejected", "not accepted", "no se aceptan", "لا تقبل") names the files turned away, so it reads
+// the other way round.
+TEST(RuleParser, ARefusalTurnsItsComparisonRound) {
+  expect_rules({
+      {"Files over 80 KB will be rejected", {.maxKb = 80}},
+      {"Photos of more than 80 KB are not accepted", {.maxKb = 80}},
+      {"Files below 10 KB will be rejected", {.minKb = 10}},
+      {"Scans smaller than 10 KB won't be accepted", {.minKb = 10}},
+      {"Do not upload files of more than 2 MB", {.maxKb = 2000}},
+      {"Photos above 100 KB are not allowed", {.maxKb = 100}},
+      {"Uploads under 5 KB are prohibited", {.minKb = 5}},
+      {"Up to 80 KB (files under 15 KB are not accepted)", {.minKb = 15, .maxKb = 80}},
+      {"Files of 50 KB or more will be rejected", {.maxKb = 50}},
+      {"Files of more than 80 KB or less than 10 KB will be rejected", {.minKb = 10, .maxKb = 80}},
+      {"Les fichiers de plus de 2 Mo seront refusés", {.maxKb = 2000}},
+      {"Les photos de moins de 10 Ko sont rejetées", {.minKb = 10}},
+      {"Fichiers de plus de 500 Ko interdits", {.maxKb = 500}},
+      {"No se aceptan archivos de más de 2 MB", {.maxKb = 2000}},
+      {"Archivos de menos de 10 KB serán rechazados", {.minKb = 10}},
+      {"No se admiten fotografías de más de 100 KB", {.maxKb = 100}},
+      {"No se aceptarán imágenes de menos de 10 KB", {.minKb = 10}},
+      {"Archivos de más de 2 MB no permitidos", {.maxKb = 2000}},
+      {"لا تقبل الملفات التي يزيد حجمها عن 2 ميغابايت", {.maxKb = 2000}},
+      {"الملفات التي يقل حجمها عن ١٠ ك.ب مرفوضة", {.minKb = 10}},
+      {"لن تقبل الصور التي يزيد حجمها عن ١٠٠ ك.ب", {.maxKb = 100}},
+      {"ترفض الملفات التي يزيد حجمها عن ٥٠٠ ك.ب", {.maxKb = 500}},
+  });
+  // An exceeding size is over the ceiling with or without a refusal; "larger" is no comparison
+  // word, so its lone size stays the ceiling.
+  expect_rules({
+      {"Photos exceeding 200 KB will be rejected", {.maxKb = 200}},
+      {"Files that exceed 2 MB are not accepted", {.maxKb = 2000}},
+      {"Les fichiers qui dépassent 2 Mo seront refusés", {.maxKb = 2000}},
+      {"Files larger than 80 KB will not be accepted", {.maxKb = 80}},
+  });
+  // The limit itself, followed by what happens to a file that misses it, reads as before: a
+  // requirement word before the comparison, "otherwise" between, another clause, a negation or a
+  // condition.
+  expect_rules({
+      {"The photo must be less than 50 KB or it will be rejected", {.maxKb = 50}},
+      {"Keep it under 50 KB, otherwise it will be rejected", {.maxKb = 50}},
+      {"Size less than 50 KB otherwise the form is rejected", {.maxKb = 50}},
+      {"The photo is less than 50 KB or it will be rejected", {.maxKb = 50}},
+      {"Files that are more than 10 KB or else they are not accepted", {.minKb = 10}},
+      {"La photo doit faire moins de 50 Ko sinon elle sera refusée", {.maxKb = 50}},
+      {"La foto debe pesar menos de 50 KB o será rechazada", {.maxKb = 50}},
+      {"يجب أن يكون الحجم أقل من ٥٠ ك.ب وإلا سيتم رفض الطلب", {.maxKb = 50}},
+      {"Less than 50 KB; scanned copies are not accepted", {.maxKb = 50}},
+      {"Stained scans are not allowed, size less than 50 KB", {.maxKb = 50}},
+      {"File size cannot be more than 50 KB, it will not be accepted", {.maxKb = 50}},
+      {"If the file is more than 50 KB it will be rejected", {.maxKb = 50}},
+      {"Only files under 50 KB are accepted", {.maxKb = 50}},
+  });
+}
+
+// A negation after a comparison's size is a refusal of that size, as a refusal word is.
+TEST(RuleParser, ANegationAfterItsComparisonIsARefusal) {
+  expect_rules({
+      {"less than 10 KB is not accepted", {.minKb = 10}},
+      {"Photos under 10 KB aren't accepted. Max 50 KB", {.minKb = 10, .maxKb = 50}},
+      {"over 100 KB will not be permitted", {.maxKb = 100}},
+      {"moins de 15 Ko ne sont pas acceptés", {.minKb = 15}},
+      {"Les images de plus de 1 Mo ne sont pas acceptées", {.maxKb = 1000}},
+      {"menos de 10 KB no serán aceptados", {.minKb = 10}},
+      {"Más de 200 KB no se aceptan", {.maxKb = 200}},
+      {"أقل من ١٠ ك.ب غير مقبول", {.minKb = 10}},
+      {"الملفات التي حجمها أقل من ١٠ ك.ب لا تقبل", {.minKb = 10}},
+  });
+}
+
+// A bound word alone in brackets right after a size applies to that size.
+TEST(RuleParser, ABracketedBoundAfterASize) {
+  expect_rules({
+      {"Size: 20KB(Min) - 100KB(Max)", {.minKb = 20, .maxKb = 100}},
+      {"Photo 20 KB (min.) to 50 KB (max.)", {.minKb = 20, .maxKb = 50}},
+      {"Signature: 10 KB (minimum)", {.minKb = 10}},
+      {"10 KB (at least)", {.minKb = 10}},
+      {"Taille : 20 Ko (min) - 100 Ko (max)", {.minKb = 20, .maxKb = 100}},
+      {"Tamaño: 20 KB (mín.) - 100 KB (máx.)", {.minKb = 20, .maxKb = 100}},
+      {"الحجم ٢٠ ك.ب (الحد الأدنى) - ١٠٠ ك.ب (الحد الأقصى)", {.minKb = 20, .maxKb = 100}},
+      // It wins over a pending bound, as "50 KB max" does.
+      {"Maximum: 10 KB (min)", {.minKb = 10}},
+      // A bracket that says more is not a bound of the size before it.
+      {"20 KB (max 50 KB)", {.maxKb = 50}},
+      {"Photo 20 KB (minimum size of the scan)", {.maxKb = 20}},
+  });
+}
+
+// A pair followed by a dpi word is a resolution, not a pixel size: the dpi when both numbers agree.
+TEST(RuleParser, APairWithADpiWordIsAResolution) {
+  expect_rules({
+      {"Resolution not more than 300 X 300 DPI", {.dpi = 300}},
+      {"300 x 300 ppi, max 50 KB", {.maxKb = 50, .dpi = 300}},
+      {"Résolution 200 x 200 ppp", {.dpi = 200}},
+      {"Resolución de 300 x 300 ppp", {.dpi = 300}},
+      {"دقة ٣٠٠ × ٣٠٠ نقطة لكل بوصة", {.dpi = 300}},
+      {"٣٠٠ نقطة لكل بوصة", {.dpi = 300}},
+      {"Scan at 300 x 600 dpi, 200 x 230 pixels", {.width = 200, .height = 230}},
+  });
+  expect_failures({{"300 x 600 dpi", note("rule.nothing")}});
+}
+
+// A total size is the ceiling only when no other is read: a per-file limit wins over it.
+TEST(RuleParser, ATotalGivesWayToAPerFileCeiling) {
+  expect_rules({
+      {"Maximum 5 MB per file, with a maximum total of 10 MB per application", {.maxKb = 5000}},
+      {"Max 10 MB in total and 2 MB per file", {.maxKb = 2000}},
+      {"2 MB per file, 10 MB in total", {.maxKb = 2000}},
+      {"Each file max 2 MB, total 10 MB", {.maxKb = 2000}},
+      {"The combined size may not exceed 10 MB. Each file up to 2 MB", {.maxKb = 2000}},
+      {"All files together up to 8 MB, each under 1 MB", {.maxKb = 1000}},
+      {"5 Mo maximum par fichier, 10 Mo au total", {.maxKb = 5000}},
+      {"Taille totale maximale 10 Mo, 2 Mo par fichier", {.maxKb = 2000}},
+      {"Máximo 5 MB por archivo y 10 MB en total", {.maxKb = 5000}},
+      {"Máximo 2 MB por archivo y máximo 10 MB en total", {.maxKb = 2000}},
+      {"2 Mo maximum par fichier et 10 Mo maximum au total", {.maxKb = 2000}},
+      {"الحد الأقصى ٥ ميغابايت لكل ملف، والحجم الإجمالي لا يزيد عن ١٠ ميغابايت", {.maxKb = 5000}},
+      {"مجموع الملفات ١٠ ميغابايت والحد الأقصى للملف ٢ ميغابايت", {.maxKb = 2000}},
+      // Alone, a total is the ceiling; a floor beside it is kept.
+      {"The total size must not exceed 10 MB", {.maxKb = 10000}},
+      {"10 MB in total", {.maxKb = 10000}},
+      {"Taille totale 10 Mo", {.maxKb = 10000}},
+      {"الحجم الإجمالي ١٠ ميغابايت", {.maxKb = 10000}},
+      {"At least 10 KB each, 10 MB in total", {.minKb = 10, .maxKb = 10000}},
+  });
+}
+
+// A condition names what happens to a file outside the limits: a range or a pixel pair in it sets
+// nothing, and a single comparison in it reads the other way round.
+TEST(RuleParser, ARangeOrAPairInAConditionSetsNothing) {
+  expect_rules({
+      {"If the file is larger than 2-3 MB, please compress it first. Maximum 5 MB.",
+       {.maxKb = 5000}},
+      {"If your scan is 600 x 800 pixels or bigger, reduce it; max 100 KB", {.maxKb = 100}},
+      {"Si le fichier fait entre 5 et 6 Mo, compressez-le. Maximum 4 Mo", {.maxKb = 4000}},
+      {"Si la photo dépasse 1000 x 1000 pixels, elle sera réduite. 50 Ko maximum", {.maxKb = 50}},
+      {"Si el archivo pesa entre 2 y 3 MB, comprímalo; máximo 5 MB", {.maxKb = 5000}},
+      {"Si la imagen supera 1000 x 1000 píxeles, se reducirá. Máximo 50 KB", {.maxKb = 50}},
+      {"إذا كان الملف بين ٢ و ٣ ميغابايت، قم بضغطه. الحد الأقصى ٥ ميغابايت", {.maxKb = 5000}},
+      {"إذا كانت الصورة أكبر من ١٠٠٠ × ١٠٠٠ بكسل، سيتم تصغيرها. الحد الأقصى ٥٠ ك.ب", {.maxKb = 50}},
+      {"If the file is more than 50 KB, reduce it", {.maxKb = 50}},
+      // Outside the condition the same range and pair read as before.
+      {"If needed, compress it: 2-3 MB, 1000 x 1000 pixels",
+       {.minKb = 2048, .maxKb = 3000, .width = 1000, .height = 1000}},
+  });
+  expect_failures({
+      {"If your scan is bigger than 1000 x 1000 pixels it will be resized", note("rule.nothing")},
+      {"Si la imagen pesa entre 2 y 3 MB, redúzcala", note("rule.nothing")},
+  });
+}
+
+// Form texts as real forms write them, each read as the form means it.
+TEST(RuleParser, RealFormTexts) {
+  expect_readings({
+      {"Files over 80 KB will be rejected", Rule{.maxKb = 80}},
+      {"Photos of more than 80 KB are not accepted", Rule{.maxKb = 80}},
+      {"Files below 10 KB will be rejected", Rule{.minKb = 10}},
+      {"Les fichiers de plus de 2 Mo seront refusés", Rule{.maxKb = 2000}},
+      {"No se aceptan archivos de más de 2 MB", Rule{.maxKb = 2000}},
+      {"لا تقبل الملفات التي يزيد حجمها عن 2 ميغابايت", Rule{.maxKb = 2000}},
+      {"Up to 80 KB (files under 15 KB are not accepted)", Rule{.minKb = 15, .maxKb = 80}},
+      {"The minimum size of the photograph you upload to the portal is 20 KB", Rule{.minKb = 20}},
+      {"El tamaño mínimo de la fotografía que se puede subir al portal es 20 KB",
+       Rule{.minKb = 20}},
+      {"Size: 20KB(Min) - 100KB(Max)", Rule{.minKb = 20, .maxKb = 100}},
+      {"Resolution not more than 300 X 300 DPI", Rule{.dpi = 300}},
+      {"Maximum 5 MB per file, with a maximum total of 10 MB per application", Rule{.maxKb = 5000}},
+      {"If the file is larger than 2-3 MB, please compress it first. Maximum 5 MB.",
+       Rule{.maxKb = 5000}},
+      {"If your scan is bigger than 1000 x 1000 pixels it will be resized",
+       fail(note("rule.nothing"))},
+  });
 }
 
 // The written length has the digits the text gave, as the note does.

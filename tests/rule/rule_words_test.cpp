@@ -89,7 +89,9 @@ TEST(RuleWords, ClassifyWord) {
       {"ó", WordKind::Or, 0},
       {"أو", WordKind::Or, 0},
       {",", WordKind::Unknown, kClauseEnd},
-      {"؟", WordKind::Unknown, kClauseEnd},
+      {"؟", WordKind::Unknown, kSentenceEnd},
+      {";", WordKind::Unknown, kSentenceEnd},
+      {".", WordKind::Unknown, kFullStop},
       {"then", WordKind::Unknown, kClauseEnd},
       {"）", WordKind::Unknown, kCloseBracket},
       {"(", WordKind::Unknown, kOpenBracket},
@@ -100,6 +102,20 @@ TEST(RuleWords, ClassifyWord) {
       {"w", WordKind::Unknown, kWidthWord},
       {"écran", WordKind::Unknown, kScreenWord},
       {"شاشة", WordKind::Unknown, kScreenWord},
+      {"rejected", WordKind::Unknown, kRefusal},
+      {"refusées", WordKind::Unknown, kRefusal},
+      {"rechazadas", WordKind::Unknown, kRefusal},
+      {"مرفوضة", WordKind::Unknown, kRefusal},
+      {"accepted", WordKind::Unknown, kAcceptance},
+      {"acceptés", WordKind::Unknown, kAcceptance},
+      {"admiten", WordKind::Unknown, kAcceptance},
+      {"تقبل", WordKind::Unknown, kAcceptance},
+      {"must", WordKind::Unknown, kRequirement},
+      {"يجب", WordKind::Unknown, kRequirement},
+      {"otherwise", WordKind::Unknown, kOtherwise},
+      {"وإلا", WordKind::Unknown, kOtherwise},
+      {"combined", WordKind::Unknown, kTotal},
+      {"الإجمالي", WordKind::Unknown, kTotal},  // 16 bytes
       {"cannot", WordKind::Negation, 0},
       {"mayor", WordKind::More, 0},
       {"يقل", WordKind::Less, 0},
@@ -202,19 +218,49 @@ TEST(RuleWords, Tokens) {
 
 // Words that set no limit still tell where a clause ends (a comma, a colon, a sentence end,
 // "then"), and which marks and words make up a height-first marker or name a screen.
+// The sub-code of each Unknown token as a letter from "a" (kOtherWord), "-" for other tokens.
+std::string unknown_codes(const std::vector<RuleToken>& tokens) {
+  std::string codes;
+  for (const RuleToken& token : tokens) {
+    codes += token.kind == WordKind::Unknown ? static_cast<char>('a' + token.sub) : '-';
+  }
+  return codes;
+}
+
 TEST(RuleWords, ClauseEndsAndBrackets) {
   const auto tokens =
       tokenize_rule_text("if 50 kb, then\r\nmax (35×45) mm:\u2028x [H*W] screen size");
-  std::string subs;
-  for (const RuleToken& token : tokens) {
-    subs += token.kind == WordKind::Unknown ? static_cast<char>('0' + token.sub) : '-';
-  }
   EXPECT_EQ(describe(tokens),
             "Condition 50 SizeUnit/0 Unknown Unknown UpperBound Unknown 35 By 45 Unknown "
             "LengthUnit/1 Unknown By Unknown Unknown Unknown Unknown Unknown Unknown Unknown");
-  EXPECT_EQ(subs, "---11-3---2-1-3546270");
+  EXPECT_EQ(unknown_codes(tokens), "---bb-d---c-b-dfegcha");
   // Line breaks are white space: they add no token.
   EXPECT_EQ(tokenize_rule_text("max\n\n50 kb").size(), 3u);
+}
+
+// A line break before a list item ends the sentence as a ";" does; other line breaks add nothing.
+// A few phrases are words that set nothing: refusals and totals.
+TEST(RuleWords, SentenceEndsAndPhrases) {
+  struct Case {
+    const char* text;
+    const char* codes;
+  };
+  const Case cases[] = {
+      {"max.\n- 50 kb", "-ji---"},
+      {"z\n* b\n  \u2022 c\r\n2. d\n١٠) e", "aieaiaai-jai-ca"},
+      // Not list items: a dash or a number without white space after it, a decimal number.
+      {"z\n-5\n2.5\n3 kb\n4.x", "a------j-"},
+      {"z\n\n- b", "ai-a"},
+      {"x.", "-j"},
+      {"e.g. approx.", "pjpj"},
+      {"not accepted; rejected", "-lik"},
+      {"لن تقبل غير مقبولة لا تقبل", "kk-l"},
+      {"au total, all files", "obo"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(unknown_codes(tokenize_rule_text(c.text)), c.codes) << c.text;
+  }
+  EXPECT_EQ(describe(tokenize_rule_text("300 نقطة لكل بوصة")), "300 Dpi");
 }
 
 TEST(RuleWords, NumbersBeyondADouble) {
