@@ -114,7 +114,7 @@ ns_pid=$(($(cat /proc/sys/kernel/pid_max) - 100))
 while kill -0 "$ns_pid" 2>/dev/null; do ns_pid=$((ns_pid - 1)); done
 echo '{"id":"ns","cmd":"compress_batch","args":{"args":{"files":["'"$fixtures"'/quad.png"],"outDir":"'"$shared"'","options":{"fit":"within","format":"bmp"}}}}' >"$work/ns-call"
 # The shell sets the namespace's next process id, so that the bridge it starts gets ns_pid.
-unshare --pid --fork --mount-proc env LD_PRELOAD="$shim" NO_TMPFILE_SLOW_FSYNC=3 \
+unshare --pid --fork --mount-proc env LD_PRELOAD="$shim" NO_TMPFILE_SLOW_FSYNC=5 \
   sh -c 'echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid; "$2" <"$3" >"$4"' sh \
   "$ns_pid" "$bridge" "$work/ns-call" "$work/ns-lines" &
 namespaced=$!
@@ -124,9 +124,12 @@ for _ in $(seq 300); do
 done
 pending=$(compgen -G "$shared/quad-zorva.bmp.tmp-$ns_pid-*") || fail "the namespaced writer made no temporary file"
 kill -0 "$ns_pid" 2>/dev/null && fail "process $ns_pid is running here too"
-echo '{"id":"batch","cmd":"compress_batch","args":{"args":{"files":["'"$fixtures"'/quad.png"],"outDir":"'"$shared"'","options":{"fit":"within","format":"bmp"}}}}' | run
+# A batch sweeps the folder before its first file, even one that is missing, which makes the
+# sweep come quickly, while the other writer still waits on its flush.
+echo '{"id":"batch","cmd":"compress_batch","args":{"args":{"files":["'"$fixtures"'/missing.png"],"outDir":"'"$shared"'","options":{"fit":"within","format":"bmp"}}}}' |
+  LD_PRELOAD=$shim "$bridge" >/dev/null
 [ -e "$pending" ] || fail "a batch removed the file a writer in another pid namespace was writing"
 wait "$namespaced" || fail "the namespaced bridge failed"
 ! grep -qE '"(error|bridge)":"' "$work/ns-lines" || fail "the namespaced writer failed: $(cat "$work/ns-lines")"
-[ -s "$shared/quad-zorva-2.bmp" ] || fail "the namespaced writer's output is missing: $(ls "$shared")"
+[ -s "$shared/quad-zorva.bmp" ] || fail "the namespaced writer's output is missing: $(ls "$shared")"
 echo "ok: a writer in another pid namespace"
