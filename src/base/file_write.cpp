@@ -1,5 +1,6 @@
 #include "base/file_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>  // renameat2
@@ -36,18 +37,14 @@ void sync_folder(const std::filesystem::path& file) {
   }
 }
 
-// Follows the symbolic links at the end of `path` to the name they lead to, which need not exist
-// (a link to nothing leads to the file that writing through it would create). ELOOP past as many
-// links as the system itself follows.
-std::error_code follow_links(std::filesystem::path& path) {
-  constexpr int kMostLinks = 40;
-  for (int followed = 0; followed <= kMostLinks; ++followed) {
-    std::error_code not_a_link;
-    std::filesystem::path link = std::filesystem::read_symlink(path, not_a_link);
-    if (not_a_link) return {};
-    path = link.is_absolute() ? std::move(link) : path.parent_path() / link;
-  }
-  return std::error_code(ELOOP, std::system_category());
+// Takes an open-file-description lock on the whole file at `fd`: a write lock for its writer,
+// a read lock for a sweep, which it gets only once no writer holds the file. A file system
+// without locks gives neither, so a sweep then removes nothing.
+bool lock_whole_file(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;  // l_start and l_len 0: the whole file, however long it grows
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 }  // namespace
@@ -80,8 +77,9 @@ std::error_code write_all(int fd, std::string_view bytes) {
 }
 
 PendingFile::~PendingFile() {
-  if (fd_ >= 0) ::close(fd_);
+  // Unlinked before closing, so that the lock covers the file as long as it has a name.
   if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::error_code PendingFile::create(const std::filesystem::path& near) {
@@ -90,7 +88,10 @@ std::error_code PendingFile::create(const std::filesystem::path& near) {
   // An unnamed file can be given its name only through /proc, without which it stays unnamed.
   if (::access("/proc/self/fd", X_OK) == 0) {
     fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return {};
+    if (fd_ >= 0) {
+      lock_whole_file(fd_, F_WRLCK);
+      return {};
+    }
     // Only "this file system has no unnamed files" falls back to a named one.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return last_error();
   }
@@ -102,6 +103,7 @@ std::error_code PendingFile::create(const std::filesystem::path& near) {
     temp_.clear();
     return last_error();
   }
+  lock_whole_file(fd_, F_WRLCK);
   return {};
 }
 
@@ -204,6 +206,30 @@ std::optional<TemporaryName> read_temporary_name(std::string_view name) {
 // A process that exists but belongs to another user still counts as running.
 bool is_running(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
+bool same_file(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Removes the entry `name` of the folder open at `folder` when it is a regular file of this user
+// that its writer no longer holds. Nothing here follows a link or opens anything but that file.
+void remove_if_let_go(int folder, const char* name) {
+  struct stat named {};
+  if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+      named.st_uid != ::geteuid()) {
+    return;
+  }
+  const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened {};
+  struct stat still {};
+  // The name must still lead to the file that was checked and then locked.
+  if (::fstat(fd, &opened) == 0 && same_file(opened, named) && lock_whole_file(fd, F_RDLCK) &&
+      ::fstatat(folder, name, &still, AT_SYMLINK_NOFOLLOW) == 0 && same_file(still, opened)) {
+    ::unlinkat(folder, name, 0);
+  }
+  ::close(fd);
+}
+
 }  // namespace
 
 bool is_temporary_name(std::string_view name, std::string_view final_name) {
@@ -213,34 +239,75 @@ bool is_temporary_name(std::string_view name, std::string_view final_name) {
 
 void remove_abandoned_temporaries(const std::filesystem::path& folder,
                                   const std::function<bool(std::string_view)>& meant_for) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    const std::optional<TemporaryName> temporary = read_temporary_name(name);
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  int looked_at = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (++looked_at > kSweepEntries) break;
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+    const std::optional<TemporaryName> temporary = read_temporary_name(entry->d_name);
+    // The cheap tests first: most entries of a crowded folder end here.
     if (!temporary || !meant_for(temporary->final_name) || is_running(temporary->writer)) continue;
-    // Only a file of our own making: never a folder or a link that merely carries such a name.
-    std::error_code kind_error;
-    if (!it->is_regular_file(kind_error) || it->is_symlink(kind_error)) continue;
-    ::unlink(it->path().c_str());
+    remove_if_let_go(::dirfd(listing), entry->d_name);
   }
+  ::closedir(listing);
 }
+
+namespace {
+
+// The permission bits a replacing file takes over: those of the user's own regular file at
+// `path` (a file kept private stays private), nothing otherwise.
+std::optional<std::filesystem::perms> own_file_mode(const std::filesystem::path& path) {
+  struct stat old {};
+  if (::lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_uid != ::geteuid()) {
+    return std::nullopt;
+  }
+  return static_cast<std::filesystem::perms>(old.st_mode) & std::filesystem::perms::all;
+}
+
+// The name the symbolic link at `path` leads to, as the system follows it for an open (so that
+// its protections for links in shared folders apply), read back from the open file; `path`
+// itself when it is no link. A link to nothing gets the file it names created, empty.
+std::error_code follow_link(std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
+  int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return last_error();
+  std::error_code error;
+  std::filesystem::path followed =
+      std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+  ::close(fd);
+  if (!error) path = std::move(followed);
+  return error;
+}
+
+std::error_code write_and_replace(const std::filesystem::path& target, std::string_view bytes,
+                                  std::optional<std::filesystem::perms> mode) {
+  if (!mode) mode = own_file_mode(target);
+  PendingFile file;
+  std::error_code error = file.create(target);
+  if (!error && mode) error = file.set_permissions(*mode);
+  if (!error) error = file.write(bytes);
+  if (!error) error = file.publish_replacing(target);
+  return error;
+}
+
+}  // namespace
 
 std::error_code replace_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                         std::optional<std::filesystem::perms> mode) {
   if (const std::error_code error = path_error(target)) return error;
+  return write_and_replace(target, bytes, mode);
+}
+
+std::error_code replace_linked_file_atomically(const std::filesystem::path& target,
+                                               std::string_view bytes,
+                                               std::optional<std::filesystem::perms> mode) {
+  if (const std::error_code error = path_error(target)) return error;
   std::filesystem::path file_path = target;
-  if (const std::error_code error = follow_links(file_path)) return error;
-  // A file kept private (0600, say) stays private.
-  if (struct stat old{}; !mode && ::stat(file_path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    mode = static_cast<std::filesystem::perms>(old.st_mode) & std::filesystem::perms::all;
-  }
-  PendingFile file;
-  std::error_code error = file.create(file_path);
-  if (!error && mode) error = file.set_permissions(*mode);
-  if (!error) error = file.write(bytes);
-  if (!error) error = file.publish_replacing(file_path);
-  return error;
+  if (const std::error_code error = follow_link(file_path)) return error;
+  return write_and_replace(file_path, bytes, mode);
 }
 
 }  // namespace zorva

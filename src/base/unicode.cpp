@@ -144,6 +144,12 @@ std::string_view trim(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::string_view first_characters(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t taken = 0; taken < count && end < text.size(); ++taken) decode_next(text, end);
+  return text.substr(0, end);
+}
+
 }  // namespace zorva::unicode
 
 namespace zorva {

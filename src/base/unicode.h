@@ -28,6 +28,9 @@ bool is_numeric(char32_t c);      // general category Nd, Nl or No
 // `text` without White_Space characters at either end.
 std::string_view trim(std::string_view text);
 
+// The first `count` code points of `text` (all of it when it has fewer), never part of one.
+std::string_view first_characters(std::string_view text, std::size_t count);
+
 }  // namespace zorva::unicode
 
 namespace zorva {

@@ -22,12 +22,18 @@ bool has_file_name(const fs::path& path) {
   return !name.empty() && name != "." && name != "..";
 }
 
-// The source's file name without its last extension; "image" when there is none to use.
+// The source's file name without its last extension, its controls shown as "-" as in a typed
+// name; "image" when there is none to use.
 std::string source_stem(const fs::path& source) {
   if (!has_file_name(source)) return "image";
-  std::string stem = source.stem().string();
+  const std::string stem = source.stem().string();
   if (!unicode::is_valid_utf8(stem)) return "image";
-  return stem;
+  std::string shown;
+  for (std::size_t pos = 0; pos < stem.size();) {
+    const char32_t c = unicode::decode_next(stem, pos);
+    unicode::append_utf8(shown, is_name_control(c) ? U'-' : c);
+  }
+  return shown;
 }
 
 // The first `limit` bytes of UTF-8 `text` or fewer, cut where a character begins.
@@ -163,11 +169,14 @@ std::optional<std::string> sanitize_output_name(std::string_view text) {
   return clean;
 }
 
-char32_t map_name_char(char32_t c) {
-  if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return U'-';
+bool is_name_control(char32_t c) {
+  if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return true;
   // The bidirectional controls would make a file manager show the name in another order.
-  if (c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
-    return U'-';
+  return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+char32_t map_name_char(char32_t c) {
+  if (is_name_control(c)) return U'-';
   switch (c) {
     case U'"':
     case U'*':

@@ -83,9 +83,13 @@ OutputNames choose_output_names(std::string_view path, const std::optional<std::
 // space and dots trimmed from both ends, cut to 100 characters; none when nothing is left.
 std::optional<std::string> sanitize_output_name(std::string_view text);
 
-// "-" for control characters and for " * / : < > ? \ |, which file names cannot hold on every
-// system, and for the bidirectional controls (U+200E, U+200F, U+202A-U+202E, U+2066-U+2069),
-// which reorder how a name is shown; any other character unchanged.
+// Whether `c` is a control character (C0, DEL, C1) or a bidirectional control (U+200E, U+200F,
+// U+202A-U+202E, U+2066-U+2069), which hide or reorder how a name is shown; neither a typed name
+// nor one made from a source's name keeps them.
+bool is_name_control(char32_t c);
+
+// "-" for the name controls and for " * / : < > ? \ |, which file names cannot hold on every
+// system; any other character unchanged.
 char32_t map_name_char(char32_t c);
 
 }  // namespace zorva

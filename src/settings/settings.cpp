@@ -62,10 +62,11 @@ std::vector<fs::path> settings_temporaries(const fs::path& folder) {
   return found;
 }
 
-// The new content replaces the file whole or not at all.
+// The new content replaces the file whole or not at all; a file kept as a link into a folder of
+// the user's own stays one.
 Result<void> replace_file(const fs::path& target, std::string_view bytes,
                           std::optional<fs::perms> mode = std::nullopt) {
-  if (const std::error_code error = replace_file_atomically(target, bytes, mode)) {
+  if (const std::error_code error = replace_linked_file_atomically(target, bytes, mode)) {
     return fail(system_error_text(error).text);
   }
   return {};

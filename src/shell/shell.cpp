@@ -10,6 +10,7 @@
 #include <set>
 #include <unistd.h>
 
+#include "base/unicode.h"
 #include "destination/destination.h"
 #include "json/json.h"
 #include "platform/platform.h"
@@ -73,6 +74,9 @@ std::string system_languages_script(const std::vector<std::string>& window_langu
 // read and parsed on a worker while the window goes on; its call runs when that is done.
 constexpr std::size_t kLargestBody = std::size_t{64} << 20;
 constexpr std::size_t kBodyReadHere = std::size_t{256} << 10;
+
+// The most characters (code points) of one text that the window announces.
+constexpr std::size_t kLongestAnnouncement = 1000;
 
 // A call's body, read so far, and how the reading ended.
 struct Body {
@@ -548,7 +552,9 @@ Answer Shell::run_service(const std::string& name, const Json& args,
     if (!text || text->empty()) {
       return Answer::rejection("invalid args for " + name + ": expected text");
     }
-    announce(*text);
+    // A screen reader reads out a status line, not a book: a longer text is cut, so that no page
+    // can flood the accessibility bus.
+    announce(std::string(unicode::first_characters(*text, kLongestAnnouncement)));
     return Answer::json("null");
   }
   if (name == "opener|reveal_item_in_dir") {

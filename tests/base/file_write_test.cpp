@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,35 +58,88 @@ TEST(ReplaceFileAtomically, ReplacesTheWholeFileAndLeavesNoOtherName) {
   EXPECT_EQ(names_in(temp.root()), std::set<std::string>{"settings.json"});
 }
 
-// Every file replaced whole (settings, a saved record) keeps its mode, and a link to it stays a
-// link, however many links lead there; a link to nothing creates the file it names.
-TEST(ReplaceFileAtomically, KeepsTheModeAndWritesThroughLinks) {
+// A user other than the one running the tests, for files planted by "someone else".
+constexpr uid_t kOtherUser = 54321;
+
+// The permission bits of the file at `path` itself, not of what a link there leads to.
+fs::perms mode_of(const std::string& path) { return fs::symlink_status(path).permissions(); }
+
+// A replaced file of the user's own keeps its mode: a private one stays private.
+TEST(ReplaceFileAtomically, KeepsTheModeOfTheUsersOwnFile) {
+  TempFolder temp;
+  temp.write("private.csv", "old");
+  fs::permissions(temp.path("private.csv"), fs::perms(0600));
+  ASSERT_FALSE(replace_file_atomically(temp.path("private.csv"), "new"));
+  EXPECT_EQ(mode_of(temp.path("private.csv")), fs::perms(0600));
+  ASSERT_FALSE(replace_file_atomically(temp.path("private.csv"), "given", fs::perms(0640)));
+  EXPECT_EQ(mode_of(temp.path("private.csv")), fs::perms(0640));
+}
+
+// Another user's file does not lend its mode to the user's new file, which gets 0666 less the
+// umask: a 0777 file replaced would otherwise stay open to its old owner.
+TEST(ReplaceFileAtomically, AnotherUsersFileLendsItsModeToNone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to make";
+  TempFolder temp;
+  temp.write("mode.csv", "theirs");
+  fs::permissions(temp.path("mode.csv"), fs::perms(0777));
+  ASSERT_EQ(::chown(temp.path("mode.csv").c_str(), kOtherUser, kOtherUser), 0);
+  const mode_t umask_before = ::umask(022);
+  const std::error_code error = replace_file_atomically(temp.path("mode.csv"), "mine");
+  ::umask(umask_before);
+  ASSERT_FALSE(error);
+  struct stat replaced {};
+  ASSERT_EQ(::lstat(temp.path("mode.csv").c_str(), &replaced), 0);
+  EXPECT_EQ(replaced.st_mode & 07777, 0644u);
+  EXPECT_EQ(replaced.st_uid, ::geteuid());
+  EXPECT_EQ(TempFolder::read(temp.path("mode.csv")), "mine");
+}
+
+// The program's own files (settings.json) may be kept as links into a folder of the user's: the
+// file a link leads to is replaced, in its own folder, keeping its mode, however many links lead
+// there; a link to nothing creates the file it names.
+TEST(ReplaceLinkedFileAtomically, WritesThroughLinks) {
   TempFolder temp;
   fs::create_directories(temp.root() / "real");
-  temp.write("real/record.csv", "old");
-  fs::permissions(temp.path("real/record.csv"), fs::perms(0600));
-  fs::create_symlink("real/record.csv", temp.path("second"));
+  temp.write("real/settings.json", "old");
+  fs::permissions(temp.path("real/settings.json"), fs::perms(0600));
+  fs::create_symlink("real/settings.json", temp.path("second"));
   fs::create_symlink(temp.path("second"), temp.path("first"));  // absolute
-  fs::create_symlink("real/new.csv", temp.path("dangling"));
+  fs::create_symlink("real/new.json", temp.path("dangling"));
 
-  ASSERT_FALSE(replace_file_atomically(temp.path("first"), "new"));
-  EXPECT_EQ(TempFolder::read(temp.path("real/record.csv")), "new");
-  EXPECT_EQ(fs::status(temp.path("real/record.csv")).permissions(), fs::perms(0600));
+  ASSERT_FALSE(replace_linked_file_atomically(temp.path("first"), "new"));
+  EXPECT_EQ(TempFolder::read(temp.path("real/settings.json")), "new");
+  EXPECT_EQ(mode_of(temp.path("real/settings.json")), fs::perms(0600));
   EXPECT_TRUE(fs::is_symlink(temp.path("first")));
   EXPECT_TRUE(fs::is_symlink(temp.path("second")));
 
-  ASSERT_FALSE(replace_file_atomically(temp.path("dangling"), "made"));
+  ASSERT_FALSE(replace_linked_file_atomically(temp.path("dangling"), "made"));
   EXPECT_TRUE(fs::is_symlink(temp.path("dangling")));
-  EXPECT_EQ(TempFolder::read(temp.path("real/new.csv")), "made");
-  EXPECT_EQ(names_in(temp.root() / "real"), (std::set<std::string>{"new.csv", "record.csv"}));
-
-  ASSERT_FALSE(replace_file_atomically(temp.path("real/record.csv"), "given", fs::perms(0640)));
-  EXPECT_EQ(fs::status(temp.path("real/record.csv")).permissions(), fs::perms(0640));
+  EXPECT_EQ(TempFolder::read(temp.path("real/new.json")), "made");
+  EXPECT_EQ(names_in(temp.root() / "real"), (std::set<std::string>{"new.json", "settings.json"}));
 
   fs::create_symlink("loop", temp.path("loop"));
-  EXPECT_EQ(replace_file_atomically(temp.path("loop"), "x"),
+  EXPECT_EQ(replace_linked_file_atomically(temp.path("loop"), "x"),
             std::error_code(ELOOP, std::system_category()));
   EXPECT_TRUE(fs::is_symlink(temp.path("loop")));
+}
+
+// The link is followed by the system, so its protection holds: in a sticky folder that everyone
+// may write, a link of another user is not followed (fs.protected_symlinks).
+TEST(ReplaceLinkedFileAtomically, TheSystemsProtectionOfSharedFoldersHolds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+  if (TempFolder::read("/proc/sys/fs/protected_symlinks") != "1\n")
+    GTEST_SKIP() << "the system does not protect links in shared folders here";
+  TempFolder temp;
+  fs::create_directories(temp.root() / "shared");
+  fs::permissions(temp.root() / "shared", fs::perms(01777));
+  temp.write("own.json", "the user's own");
+  fs::create_symlink(temp.path("own.json"), temp.path("shared/settings.json"));
+  ASSERT_EQ(::lchown(temp.path("shared/settings.json").c_str(), kOtherUser, kOtherUser), 0);
+
+  EXPECT_EQ(replace_linked_file_atomically(temp.path("shared/settings.json"), "x"),
+            std::error_code(EACCES, std::system_category()));
+  EXPECT_EQ(TempFolder::read(temp.path("own.json")), "the user's own");
+  EXPECT_TRUE(fs::is_symlink(temp.path("shared/settings.json")));
 }
 
 TEST(IsTemporaryName, OnlyTheNamesPendingFilesGive) {
@@ -152,6 +207,61 @@ TEST(RemoveAbandonedTemporaries, OnlyOursWhoseWriterHasEnded) {
   EXPECT_EQ(names_in(temp.root()), expected);
   // A folder that does not exist is no error.
   remove_abandoned_temporaries(temp.path("missing"), output);
+}
+
+// A writer whose process id means nothing here (another pid namespace, another computer sharing
+// the folder) still holds the lock on its file: the file stays until it lets go.
+TEST(RemoveAbandonedTemporaries, AFileItsWriterStillHoldsStays) {
+  TempFolder temp;
+  const std::string name = "a.jpg.tmp-" + std::to_string(ended_process()) + "-0";
+  temp.write(name, "being written");
+  const auto output = [](std::string_view final_name) { return final_name.ends_with(".jpg"); };
+  const int writer = ::open(temp.path(name).c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &lock), 0);
+
+  remove_abandoned_temporaries(temp.root(), output);
+  EXPECT_TRUE(fs::exists(temp.path(name)));
+  ::close(writer);
+  remove_abandoned_temporaries(temp.root(), output);
+  EXPECT_FALSE(fs::exists(temp.path(name)));
+}
+
+// In a folder a group shares without the sticky bit, another user's file that carries a name
+// like ours, of a writer long gone, is theirs to remove, not ours.
+TEST(RemoveAbandonedTemporaries, AnotherUsersFileStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to make";
+  TempFolder temp;
+  fs::permissions(temp.root(), fs::perms(0775));
+  const std::string dead = std::to_string(ended_process());
+  temp.write("Holiday.jpg.tmp-" + dead + "-0", "theirs");
+  ASSERT_EQ(::chown(temp.path("Holiday.jpg.tmp-" + dead + "-0").c_str(), kOtherUser, kOtherUser),
+            0);
+  temp.write("Mine.jpg.tmp-" + dead + "-1", "ours");
+
+  remove_abandoned_temporaries(temp.root(), [](std::string_view) { return true; });
+  EXPECT_EQ(names_in(temp.root()), std::set<std::string>{"Holiday.jpg.tmp-" + dead + "-0"});
+}
+
+// A crowded folder costs a bounded look: one sweep reads at most kSweepEntries entries ("." and
+// ".." among them), and a later sweep takes on what is left.
+TEST(RemoveAbandonedTemporaries, LooksAtABoundedNumberOfEntries) {
+  TempFolder temp;
+  const std::string dead = std::to_string(ended_process());
+  const int beyond = 100;
+  for (int n = 0; n < kSweepEntries + beyond; ++n)
+    temp.write("a.jpg.tmp-" + dead + "-" + std::to_string(n), "");
+  const auto any = [](std::string_view) { return true; };
+
+  remove_abandoned_temporaries(temp.root(), any);
+  const std::size_t left = names_in(temp.root()).size();
+  EXPECT_GE(left, static_cast<std::size_t>(beyond));
+  EXPECT_LE(left, static_cast<std::size_t>(beyond + 2));
+  remove_abandoned_temporaries(temp.root(), any);
+  EXPECT_TRUE(names_in(temp.root()).empty());
 }
 
 }  // namespace

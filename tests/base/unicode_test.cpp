@@ -59,6 +59,15 @@ TEST(Unicode, TrimRemovesWhiteSpaceOnly) {
   EXPECT_EQ(trim("x\xE2\x80\x8B"), "x\xE2\x80\x8B");
 }
 
+TEST(Unicode, FirstCharactersCountsCodePoints) {
+  const std::string text = "ab\xC3\xA9\xF0\x9F\x98\x80";  // a, b, é, an emoji
+  const struct {
+    std::size_t count;
+    std::string_view expected;
+  } cases[] = {{0, ""}, {2, "ab"}, {3, "ab\xC3\xA9"}, {4, text}, {5, text}};
+  for (const auto& c : cases) EXPECT_EQ(first_characters(text, c.count), c.expected) << c.count;
+}
+
 TEST(Unicode, PathTextReplacesBytesThatAreNotUtf8) {
   EXPECT_EQ(path_text("/tmp/caf\xC3\xA9"), "/tmp/caf\xC3\xA9");
   EXPECT_EQ(path_text("/tmp/a\xFF"

@@ -81,3 +81,55 @@ echo "$save" | run
 for file in "${kept[@]}"; do [ "$(cat "$file")" = kept ] || fail "the next save removed $file"; done
 grep -q 'file,verdict' "$out/record.csv" || fail "the next save wrote no record"
 echo "ok: record"
+
+# What follows plays another user and a writer in another pid namespace, which needs root.
+if [ "$(id -u)" != 0 ]; then
+  echo "skipped: another user's files and another pid namespace need root"
+  exit 0
+fi
+
+# A folder a group shares, without the sticky bit: another user's files that carry the names our
+# writers give, of a writer whose process id names nothing here (past the highest id), are not ours
+# to remove, by a batch or by a record save.
+group="$work/group"
+mkdir -p "$group"
+chmod 0775 "$group"
+gone=$(($(cat /proc/sys/kernel/pid_max) + 1))
+theirs=("$group/Holiday-zorva.jpg.tmp-$gone-0" "$group/report.csv.tmp-$gone-0")
+for file in "${theirs[@]}"; do
+  echo theirs >"$file"
+  chown 54321:54321 "$file"
+done
+echo '{"id":"batch","cmd":"compress_batch","args":{"args":{"files":["'"$fixtures"'/quad.png"],"outDir":"'"$group"'","options":{"fit":"within","format":"jpeg"}}}}' | run
+echo '{"id":"record","cmd":"save_record","args":{"path":"'"$group"'/report.csv","cells":[["file"]]}}' | run
+for file in "${theirs[@]}"; do [ "$(cat "$file")" = theirs ] || fail "another user's $file was removed"; done
+echo "ok: another user's files"
+
+# A writer in another pid namespace (a sandbox, a container) whose process id names no process
+# here: it holds its temporary file, so a batch into the same folder leaves it, and its own output
+# is written in the end.
+shared="$work/shared"
+mkdir -p "$shared"
+ns_pid=$(($(cat /proc/sys/kernel/pid_max) - 100))
+while kill -0 "$ns_pid" 2>/dev/null; do ns_pid=$((ns_pid - 1)); done
+echo '{"id":"ns","cmd":"compress_batch","args":{"args":{"files":["'"$fixtures"'/quad.png"],"outDir":"'"$shared"'","options":{"fit":"within","format":"bmp"}}}}' >"$work/ns-call"
+# The shell sets the namespace's next process id, so that the bridge it starts gets ns_pid.
+unshare --pid --fork --mount-proc env LD_PRELOAD="$shim" NO_TMPFILE_SLOW_FSYNC=5 \
+  sh -c 'echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid; "$2" <"$3" >"$4"' sh \
+  "$ns_pid" "$bridge" "$work/ns-call" "$work/ns-lines" &
+namespaced=$!
+for _ in $(seq 300); do
+  compgen -G "$shared/quad-zorva.bmp.tmp-$ns_pid-*" >/dev/null && break
+  sleep 0.1
+done
+pending=$(compgen -G "$shared/quad-zorva.bmp.tmp-$ns_pid-*") || fail "the namespaced writer made no temporary file"
+kill -0 "$ns_pid" 2>/dev/null && fail "process $ns_pid is running here too"
+# A batch sweeps the folder before its first file, even one that is missing, which makes the
+# sweep come quickly, while the other writer still waits on its flush.
+echo '{"id":"batch","cmd":"compress_batch","args":{"args":{"files":["'"$fixtures"'/missing.png"],"outDir":"'"$shared"'","options":{"fit":"within","format":"bmp"}}}}' |
+  LD_PRELOAD=$shim "$bridge" >/dev/null
+[ -e "$pending" ] || fail "a batch removed the file a writer in another pid namespace was writing"
+wait "$namespaced" || fail "the namespaced bridge failed"
+! grep -qE '"(error|bridge)":"' "$work/ns-lines" || fail "the namespaced writer failed: $(cat "$work/ns-lines")"
+[ -s "$shared/quad-zorva.bmp" ] || fail "the namespaced writer's output is missing: $(ls "$shared")"
+echo "ok: a writer in another pid namespace"

@@ -95,6 +95,31 @@ test('the banner, the rule note, the end of a batch and a check are announced wi
   }
 });
 
+// A text handed to the window is announced up to its 1,000th character, cut between characters;
+// one that is no string is refused and announces nothing.
+test('an announcement is at most 1,000 characters long', { timeout: 60_000 }, async () => {
+  const w = await openReadyWindow({ home: makeHome(), languages: ['en-US'] });
+  try {
+    const pid = Number(readFileSync(`${w.scriptPath}.pid`, 'utf8'));
+    for (const [text, heard] of [
+      ['x'.repeat(999) + '\u{1F600}', 'x'.repeat(999) + '\u{1F600}'],
+      ['y'.repeat(999) + '\u{1F600}z', 'y'.repeat(999) + '\u{1F600}'],
+      ['\u00e9'.repeat(100_000), '\u00e9'.repeat(1000)],
+    ]) {
+      const answer = await w.call('a11y|announce', { text });
+      assert.deepEqual(answer, { ok: true, value: null });
+      await hear(pid, heard);
+    }
+    const before = announcements.filter((a) => a.pid === pid).length;
+    const refused = await w.call('a11y|announce', { text: ['a list'] });
+    assert.deepEqual([refused.ok, refused.status], [false, 400]);
+    await sleep(500);
+    assert.equal(announcements.filter((a) => a.pid === pid).length, before);
+  } finally {
+    await w.close();
+  }
+});
+
 // The window's objects on the bus, by DOM id (menu items by their name).
 function tree(pid) {
   const lines = execFileSync('/usr/bin/python3', ['atspi-tree.py', String(pid)], { encoding: 'utf8' }).trim().split('\n');

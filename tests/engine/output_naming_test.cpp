@@ -47,6 +47,16 @@ TEST(DefaultOutputPath, FolderStemAndExtension) {
       {"/pics/bad\xff\xfe.jpg", std::nullopt, OutFormat::Jpeg, "/pics/image-zorva.jpg"},
       {"/pics/caf\xc3\xa9 \xef\xbf\xbd.jpg", std::nullopt, OutFormat::Jpeg,
        "/pics/caf\xc3\xa9 \xef\xbf\xbd-zorva.jpg"},
+      // Controls in the stem become "-" as in a typed name: a right-to-left override would show
+      // "ab<U+202E>gpj.exe" as "abexe.jpg", and a line feed or ESC would break a listing. The
+      // folder's own name is left as it is, and the characters a typed name loses besides stay.
+      {"/pics/ab\xe2\x80\xaegpj.exe.jpg", std::nullopt, OutFormat::Jpeg,
+       "/pics/ab-gpj.exe-zorva.jpg"},
+      {"/pics/two\nlines\x1b[31m.jpg", std::nullopt, OutFormat::Jpeg,
+       "/pics/two-lines-[31m-zorva.jpg"},
+      {"/pics/\xe2\x80\x8f\xe2\x81\xa6\xc2\x85\x7f.jpg", std::nullopt, OutFormat::Jpeg,
+       "/pics/-----zorva.jpg"},
+      {"/p\nics/a?b:c.jpg", std::nullopt, OutFormat::Jpeg, "/p\nics/a?b:c-zorva.jpg"},
   };
   for (const DefaultCase& c : cases) {
     EXPECT_EQ(default_output_path(c.source, c.outDir, c.format), c.expected) << c.source;

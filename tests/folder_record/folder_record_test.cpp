@@ -93,6 +93,38 @@ TEST(SaveRecordFile, WritesAndReplaces) {
   EXPECT_FALSE(fs::exists(temp.path("record.csv.csv")));
 }
 
+// A link that another user planted at the record's path in a folder both can write (a link to a
+// file of the user's, to one not there yet, a relative one, a chain) is replaced by the record
+// itself: nothing is written where it leads.
+TEST(SaveRecordFile, ReplacesALinkAtItsPathNeverWhatItLeadsTo) {
+  TempFolder temp;
+  fs::create_directories(temp.root() / "home");
+  fs::create_directories(temp.root() / "shared");
+  temp.write("home/.bashrc", "the user's own");
+  const struct {
+    const char* what;
+    const char* link;  // the link at shared/<name>, or a chain through shared/step
+    std::string leads_to;
+  } cases[] = {
+      {"existing file", "record.csv", temp.path("home/.bashrc")},
+      {"missing file", "missing.csv", temp.path("home/.bash_login")},
+      {"relative", "relative.csv", "../home/.bashrc"},
+      {"chain", "chain.csv", "step"},
+  };
+  fs::create_symlink(temp.path("home/.bashrc"), temp.path("shared/step"));
+  const RecordCells cells = {{"File"}, {"$(touch PWNED).jpg"}};
+  for (const auto& c : cases) {
+    const fs::path path = temp.root() / "shared" / c.link;
+    fs::create_symlink(c.leads_to, path);
+    ASSERT_TRUE(save_record_file(path.string(), cells)) << c.what;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << c.what;
+    EXPECT_EQ(TempFolder::read(path), write_record_csv(cells)) << c.what;
+  }
+  EXPECT_EQ(TempFolder::read(temp.path("home/.bashrc")), "the user's own");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp.path("home/.bash_login"))));
+  EXPECT_TRUE(fs::is_symlink(temp.path("shared/step")));
+}
+
 TEST(SaveRecordFile, FailuresAreLocalizedWithTheSystemText) {
   TempFolder temp;
   temp.write("file", "x");

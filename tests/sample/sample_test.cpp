@@ -132,6 +132,15 @@ TEST(StageSample, ReplacesWhatIsThere) {
   fs::remove_all(folder);
   ASSERT_TRUE(stage_sample_file(folder));
   EXPECT_EQ(TempFolder::read(file), sample_text());
+
+  // A link in the file's place is replaced by the file; what it led to is left as it was.
+  temp.write("elsewhere", "not the sample");
+  fs::remove(file);
+  fs::create_symlink(temp.root() / "elsewhere", file);
+  ASSERT_TRUE(stage_sample_file(folder));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+  EXPECT_EQ(TempFolder::read(file), sample_text());
+  EXPECT_EQ(TempFolder::read(temp.root() / "elsewhere"), "not the sample");
 }
 
 TEST(StageSample, Failures) {
