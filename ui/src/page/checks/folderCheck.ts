@@ -6,7 +6,7 @@ import { decodeMessage, formatCount, isolate, onLanguageChange, translate } from
 import { passFocus, speak } from '../../shared/assistive';
 import { el, make, nameSpan, span } from '../../shared/dom';
 import { FrameAppender } from '../../shared/frames';
-import { addFiles } from '../list/files';
+import { addFiles, nothingAddedKey } from '../list/files';
 import { pageTarget, refuseInvertedRange } from '../target/form';
 import { fileName, shownPath } from '../../shared/imageFiles';
 import type { FolderReport, FolderRow } from '../../core/records';
@@ -129,8 +129,9 @@ function showRecordNote(className: string, text: string): void {
 export function fitFailures(): void {
   const report = folderCheck.get()?.report;
   if (!report) return;
-  const added = addFiles(failuresOf(report).map((row) => row.file));
-  showRecordNote('hint', translate('folder.fitAdded', { n: formatCount(added) }));
+  const paths = failuresOf(report).map((row) => row.file);
+  const added = addFiles(paths);
+  showRecordNote('hint', translate(added ? 'folder.fitAdded' : nothingAddedKey(paths), { n: formatCount(added) }));
   // The list comes into view below: the focus goes along, to its heading.
   if (added) passFocus(el.folderFit, el.resultsCount);
 }

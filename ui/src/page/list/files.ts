@@ -28,6 +28,11 @@ const rows = () => [...body().querySelectorAll<HTMLTableRowElement>(':scope > tr
 const cell = (row: HTMLTableRowElement, index: number) => row.children[index] as HTMLTableCellElement;
 
 // Gives how many were added: files that are not images the list takes, or are listed already, are not.
+// Why adding these paths left the list as it was: they are all in it already, or none is an image.
+export function nothingAddedKey(paths: readonly string[]): string {
+  return paths.some(isAcceptedImage) ? 'add.allDuplicates' : 'add.noneImages';
+}
+
 export function addFiles(paths: string[]): number {
   const files = [...listed.get()];
   const before = files.length;
@@ -41,7 +46,7 @@ export function addFiles(paths: string[]): number {
   }
   listed.set(files);
   if (files.length === before) {
-    setBanner(() => translate(accepted.length ? 'add.allDuplicates' : 'add.noneImages'));
+    setBanner(() => translate(nothingAddedKey(paths)));
   } else {
     setBanner(null);
     el.resultsSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
@@ -86,7 +91,7 @@ function drawCounts(): void {
 }
 
 function doneText(): string {
-  return translate('results.done', { done: formatCount(results.size), total: formatCount(listed.get().length) });
+  return pluralText('results.done', results.size, { total: formatCount(listed.get().length) });
 }
 
 export function showDropIdle(): void {
@@ -172,7 +177,7 @@ function endRun(): void {
   drawControls();
   el.resultsHint.textContent = doneText();
   const failed = [...results.values()].filter((outcome) => typeof outcome === 'string').length;
-  announce(failed ? `${doneText()} ${translate('a11y.failed', { n: formatCount(failed) })}` : doneText());
+  announce(failed ? translate('a11y.failed', { done: doneText(), n: formatCount(failed) }) : doneText());
 }
 
 export function onProgress(item: CompressItem): void {

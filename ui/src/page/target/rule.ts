@@ -12,6 +12,8 @@ import { dpi, outFormat, targetEdited } from './form';
 import { hidePresetNote } from './presets';
 import { boxText } from './target';
 
+const MANY_SIZES = '\u0001rule.manySizes\u0001';
+
 export async function applyRule(): Promise<void> {
   const text = el.rule.value.trim();
   if (!text) {
@@ -53,7 +55,10 @@ function fillFromRule(rule: Rule): void {
   dpi.set({ inForce: rule.dpi, pendingLength: rule.width === null && rule.length ? rule.length : null });
   targetEdited();
   const notes = rule.notes;
-  setNote(el.ruleNote, () => joinIsolated([translate('rule.applied'), ...notes.map(decodeMessage)], ' '));
+  // A text with several sizes set no size: its note says so, and the lead that the target was set
+  // from the rule would contradict it.
+  const lead = notes.some((note) => note.startsWith(MANY_SIZES)) ? [] : [translate('rule.applied')];
+  setNote(el.ruleNote, () => joinIsolated([...lead, ...notes.map(decodeMessage)], ' '));
   saveSettings();
 }
 
