@@ -64,8 +64,8 @@ test('an English error inside an Arabic message is drawn whole, in its own order
   // whose first or last character is neither Arabic nor Latin.
   const M = (key, error) => `\u0001${key}\u0001${JSON.stringify({ error })}`;
   const cases = [
-    [M('engine.statFailed', 'Input/output error (os error 5)'), ['Input/output', '(os error', '5)', 'فشل']],
-    [M('engine.decodeFailed', '"a.jpg" is not an image.'), ['"a.jpg"', 'is not', 'image.', 'فشل']],
+    [M('engine.statFailed', 'Input/output error (os error 5)'), ['Input/output', '(os error', '5)', 'تعذّرت']],
+    [M('engine.decodeFailed', '"a.jpg" is not an image.'), ['"a.jpg"', 'is not', 'image.', 'تعذّرت']],
     [M('record.saveFailed', '-1 bytes written'), ['-1', 'bytes', 'written', 'تعذّر']],
   ];
   const files = cases.map((_, i) => `/zorva-bidi/gone/missing-${i}.jpg`);

@@ -144,8 +144,7 @@ export function numberStyle(locale?: string): NumberStyle {
     let formatter = formats.get(id);
     if (!formatter) {
       // Grouping as the locale has it (Spanish leaves 1000 whole, groups 10.000), always, or none.
-      const grouped: Intl.NumberFormatOptions =
-        grouping === 'locale' ? {} : { useGrouping: (grouping === 'always' ? 'always' : false) as unknown as boolean };
+      const grouped: Intl.NumberFormatOptions = grouping === 'locale' ? {} : { useGrouping: grouping === 'always' ? 'always' : false };
       formatter = new Intl.NumberFormat(resolved, { minimumFractionDigits: digits, maximumFractionDigits: digits, ...grouped });
       formats.set(id, formatter);
     }
