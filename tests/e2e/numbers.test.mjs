@@ -72,8 +72,10 @@ async function checkFile(w, file) {
 
 async function checkFolder(w, folder) {
   w.setDialogScript({ open: [folder] });
+  const settled = "return window.__e2eCalls.filter((c) => c.name === 'check_folder' && c.settled).length;";
+  const before = await w.exec(settled);
   await w.click('#check-folder');
-  await w.waitFor("return window.__e2eCalls.some((c) => c.name === 'check_folder' && c.settled)", { timeout: 60_000 });
+  await w.waitFor(`${settled.slice(0, -1)} > ${before};`, { timeout: 60_000 });
   return w.exec(`const cells = (row) => [...row.children].map((cell) => cell.textContent);
     return {
       head: cells(document.getElementById('folder-head')),
