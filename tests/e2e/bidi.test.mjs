@@ -94,8 +94,9 @@ test('file names keep their own direction in every table, and a direction contro
     await assertDrawnLeftToRight(window, `#folder-rows tr:nth-child(${names.indexOf(name) + 1}) td:first-child`, pieces);
   }
   assert.deepEqual([...names].sort(), NAMES.map(([name]) => name).sort());
-  // Pixels read width first, as everywhere else (the fixture is 16 × 12).
-  await assertDrawnLeftToRight(window, '#folder-rows tr:nth-child(1) td:nth-child(5)', ['١٦', '×', '١٢']);
+  // Pixels read width first, as everywhere else: in Arabic-Indic digits from the right (the fixture
+  // is 16 × 12).
+  await assertDrawnLeftToRight(window, '#folder-rows tr:nth-child(1) td:nth-child(5)', ['١٢', '×', '١٦']);
 
   const paths = ['-12.5.jpg', '=formula.jpg', RLO_NAME].map((name) => join(work, 'folder', name));
   await window.drop(paths);
@@ -121,18 +122,19 @@ test('sizes read width first, a slot\'s joined rule keeps each part whole, and a
     rule.value = arguments[0]; const direction = getComputedStyle(rule).direction; rule.value = kept; return direction;`, text);
   assert.deepEqual([await direction('3.5 x 4.5 cm'), await direction('حتى 50 KB'), await direction('')], ['ltr', 'rtl', 'rtl']);
 
-  // Right to left, part by part: "حتى ٥٠ KB" · "٣٣١×٢٥٨ بكسل" · "JPEG", each part in its own order,
-  // the numbers in the Arabic page's digits.
+  // Right to left, part by part: "حتى ٥٠ KB" · "٣٣١×٢٥٨ بكسل" · "JPEG", each part in its own order.
+  // The Arabic page writes Arabic-Indic digits, which read right to left: a size reads width first
+  // from the right, and its unit after it.
   const rule = '.slot[data-slot="0"] .slot-rule';
-  await assertDrawnLeftToRight(window, rule, ['JPEG', '٣٣١', '٢٥٨', 'KB', '٥٠', 'حتى']);
-  await assertDrawnLeftToRight(window, '.slot[data-slot="1"] .slot-rule', ['سم', '٣٫٥', '٤٫٥']);
-  // The note that asks for a DPI: the Arabic sentence right to left, its size left to right.
-  await assertDrawnLeftToRight(window, '.slot[data-slot="1"] > .note', ['٣٫٥', '×', '٤٫٥', 'يذكر']);
+  await assertDrawnLeftToRight(window, rule, ['JPEG', '٢٥٨', '٣٣١', 'KB', '٥٠', 'حتى']);
+  await assertDrawnLeftToRight(window, '.slot[data-slot="1"] .slot-rule', ['سم', '٤٫٥', '٣٫٥']);
+  // The note that asks for a DPI: the Arabic sentence and its size right to left.
+  await assertDrawnLeftToRight(window, '.slot[data-slot="1"] > .note', ['٤٫٥', '×', '٣٫٥', 'يذكر']);
 
-  // The crop dialog's title: "ضع الإطار ٣٣١ × ٢٥٨ على photo.jpg", the size width first.
+  // The crop dialog's title: "ضع الإطار ٣٣١ × ٢٥٨ على photo.jpg", the size width first, from the right.
   await window.exec("for (const [id, value] of [['width', '331'], ['height', '258'], ['fit', 'exact']]) document.getElementById(id).value = value;");
   await window.drop([join(work, 'photo.jpg')]);
   await window.click('#results .crop-btn');
   await window.waitFor("return document.getElementById('crop-dialog').open");
-  await assertDrawnLeftToRight(window, '#crop-title', ['photo.jpg', '٣٣١', '٢٥٨', 'ضع']);
+  await assertDrawnLeftToRight(window, '#crop-title', ['photo.jpg', '٢٥٨', '٣٣١', 'ضع']);
 });

@@ -340,10 +340,23 @@ describe('isolation in a right-to-left page', () => {
     for (const pair of pairs) expect(pair).toMatch(/^\u2066\u2068[0-9.]+\u2069[\s\u00a0]?[×x][\s\u00a0]?\u2068[0-9.]+\u2069\u2069$/);
   });
 
+  test('with Arabic-Indic digits a size is not forced left to right: it reads width first from the right, as in the tables', () => {
+    state.choice = 'ar';
+    setLanguage('ar');
+    try {
+      const shown = translate('crop.title', { w: 331, h: 258, name: 'a.jpg' });
+      expect(shown.replace(/[\u00a0\u202f]/g, ' ')).toBe(`ضع الإطار ${FSI}٣٣١${PDI} × ${FSI}٢٥٨${PDI} على ${FSI}a.jpg${PDI}`);
+    } finally {
+      state.choice = 'system';
+    }
+  });
+
   test('a plain error is isolated in Arabic and left as it is elsewhere; joined parts are isolated each', () => {
     setLanguage('ar');
     expect(decodeMessage('write failed: disk full (os error 28)')).toBe(`${FSI}write failed: disk full (os error 28)${PDI}`);
-    expect(joinIsolated(['حتى 50 KB', 'JPEG'], ' · ')).toBe(`${FSI}حتى 50 KB${PDI} · ${FSI}JPEG${PDI}`);
+    // Each joined part in the direction of its first letter, inside its arguments' isolates too.
+    expect(joinIsolated(['حتى 50 KB', 'JPEG', `${FSI}3.5${PDI} × ${FSI}4.5${PDI} ${FSI}سم${PDI}`, '50 %'], ' · '))
+      .toBe(`\u2067حتى 50 KB${PDI} · \u2066JPEG${PDI} · \u2067${FSI}3.5${PDI} × ${FSI}4.5${PDI} ${FSI}سم${PDI}${PDI} · ${FSI}50 %${PDI}`);
     setLanguage('en');
     expect(decodeMessage('write failed: disk full (os error 28)')).toBe('write failed: disk full (os error 28)');
     expect(joinIsolated(['up to 50 KB', 'JPEG'], ' · ')).toBe('up to 50 KB · JPEG');

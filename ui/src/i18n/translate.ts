@@ -19,6 +19,7 @@ const PLACEHOLDER = /\{([A-Za-z]+)\}/g;
 // Bidirectional isolates: first strong letter decides, left to right, and their end.
 const FSI = '\u2068';
 const LRI = '\u2066';
+const RLI = '\u2067';
 const PDI = '\u2069';
 
 // "{w} × {h}", "{w}×{h}", "{fromw}x{fromh}": a width and a height.
@@ -54,9 +55,20 @@ export function withoutIsolates<T>(build: () => T): T {
 }
 
 // Texts joined by the page itself (the parts of a rule, a verdict and its clause): each part keeps
-// its own order.
+// its own order, the direction of its first letter, looked for inside the isolates of its filled
+// arguments too ("٣٫٥ × ٤٫٥ سم" is right to left, "JPEG" left to right).
 export function joinIsolated(parts: readonly string[], separator: string): string {
-  return parts.map(isolate).join(separator);
+  return parts.map(isolatePart).join(separator);
+}
+
+const FIRST_LETTER = /\p{L}/u;
+const RIGHT_TO_LEFT_LETTER = /[\p{Script=Arabic}\p{Script=Hebrew}]/u;
+
+function isolatePart(part: string): string {
+  if (!isolating()) return part;
+  const letter = FIRST_LETTER.exec(part)?.[0];
+  if (!letter) return isolate(part);
+  return (RIGHT_TO_LEFT_LETTER.test(letter) ? RLI : LRI) + part + PDI;
 }
 
 // Names listed the way the page's language lists them ("a.jpg, b.jpg and c.jpg"), each in its own
@@ -81,7 +93,10 @@ function fill(text: string, args?: Args, sides: readonly string[] = []): string 
   const style = numbers();
   const paired = new Set<string>(sides);
   for (const [pair] of text.matchAll(SIZE_PAIR)) for (const [, name] of pair.matchAll(PLACEHOLDER)) paired.add(name!);
-  const template = style.digits(isolating() ? text.replace(SIZE_PAIR, leftToRight) : text);
+  // Latin digits in a right-to-left page read width first only from left to right; Arabic-Indic
+  // digits are laid out right to left whatever their isolate, so a size reads width first from the
+  // right, as in the page's tables.
+  const template = style.digits(isolating() && style.latinDigits ? text.replace(SIZE_PAIR, leftToRight) : text);
   return template.replace(PLACEHOLDER, (whole, name: string) => {
     if (!Object.hasOwn(values, name)) return whole;
     const value = values[name];
@@ -133,6 +148,8 @@ export interface NumberStyle {
   ungrouped(value: number): string;
   // A text's own ASCII digits in the locale's digits ("300" in an example, a date).
   digits(text: string): string;
+  // Whether the locale writes the digits 0 to 9.
+  latinDigits: boolean;
 }
 
 export function numberStyle(locale?: string): NumberStyle {
@@ -158,6 +175,7 @@ export function numberStyle(locale?: string): NumberStyle {
     tenths: (value) => format(value, 1, 'always'),
     ungrouped: (value) => format(value, fractionDigits(value), 'none'),
     digits: (text) => (latin ? text : text.replace(/[0-9]/g, (digit) => digitOf[Number(digit)]!)),
+    latinDigits: latin,
   };
 }
 
