@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { state } from '../../i18n/languages';
 import { pinDefaultLocale } from '../../testing/locale';
-import { failuresOf, reasonClauses, recordCells, rowCells, totalCells } from './checksRecord';
+import { failuresOf, fitAddedText, reasonClauses, recordCells, rowCells, totalCells } from './checksRecord';
+import { TABLES } from '../../i18n/languages';
 import type { CheckReport, FolderReport, FolderRow } from '../../core/records';
 
 // A core message: its key and its arguments, framed as the core frames them.
@@ -126,5 +127,27 @@ describe('the record in any language, on any system', () => {
     // The texts stay in the page's language, their counts in the system's digits.
     if (language === 'ar') expect(total![7]).toMatch(/[\u0660-\u0669]/);
     expect(first![7]).not.toBe('');
+  });
+});
+
+// After Fit the failures, in every language with its own digits: how many files the list took, or,
+// when it took none, why (they are listed already, or none is an image), never "added: 0".
+describe.each([
+  ['en', '3'], ['fr', '3'], ['es', '3'], ['ar', '٣'],
+] as const)('the note after Fit the failures in %s', (language, three) => {
+  afterEach(() => {
+    state.current = 'en';
+    state.choice = 'system';
+  });
+
+  const table = TABLES[language];
+  test.each([
+    ['three taken', 3, ['/in/a.jpg'], table['folder.fitAdded']!.replace('{n}', three)],
+    ['none, all listed already', 0, ['/in/a.jpg', '/in/b.pdf'], table['add.allDuplicates']],
+    ['none, none an image', 0, ['/in/b.pdf'], table['add.noneImages']],
+  ] as const)('%s', (_, added, paths, expected) => {
+    state.choice = language;
+    state.current = language;
+    expect(fitAddedText(added, paths).replace(/[\u2066-\u2069]/g, '')).toBe(expected);
   });
 });

@@ -4,7 +4,7 @@
 import {
   decodeMessage, formatCount, formatPixels, formatTenths, joinIsolated, leftToRight, recordDecimalMark, translate, withoutIsolates,
 } from '../../i18n';
-import { shownPath } from '../../shared/imageFiles';
+import { nothingAddedKey, shownPath } from '../../shared/imageFiles';
 import type { FolderReport, FolderRow } from '../../core/records';
 
 export const COLUMN_KEYS = [
@@ -65,6 +65,11 @@ export function reasonClauses(row: FolderRow): string[] {
     ...report.clauses.filter((clause) => !clause.pass).map((clause) => decodeMessage(clause.text)),
     ...(report.countVerdict ? [decodeMessage(report.countVerdict)] : []),
   ];
+}
+
+// The note after Fit the failures: how many files the list took, or why it took none.
+export function fitAddedText(added: number, paths: readonly string[]): string {
+  return translate(added ? 'folder.fitAdded' : nothingAddedKey(paths), { n: formatCount(added) });
 }
 
 export function summaryText(report: FolderReport): string {

@@ -2,16 +2,16 @@
 // the failures can go into the file list, and the table can be saved as a sheet or printed.
 
 import { invoke, open, save } from '../../core';
-import { decodeMessage, formatCount, isolate, onLanguageChange, translate } from '../../i18n';
+import { decodeMessage, isolate, onLanguageChange, translate } from '../../i18n';
 import { passFocus, speak } from '../../shared/assistive';
 import { el, make, nameSpan, span } from '../../shared/dom';
 import { FrameAppender } from '../../shared/frames';
-import { addFiles, nothingAddedKey } from '../list/files';
+import { addFiles } from '../list/files';
 import { pageTarget, refuseInvertedRange } from '../target/form';
 import { fileName, shownPath } from '../../shared/imageFiles';
 import type { FolderReport, FolderRow } from '../../core/records';
 import { CheckStore } from './checked';
-import { COLUMN_KEYS, failuresOf, reasonClauses, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
+import { COLUMN_KEYS, failuresOf, fitAddedText, reasonClauses, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
 
 // The last folder checked.
 const folderCheck = new CheckStore<FolderReport>();
@@ -131,7 +131,7 @@ export function fitFailures(): void {
   if (!report) return;
   const paths = failuresOf(report).map((row) => row.file);
   const added = addFiles(paths);
-  showRecordNote('hint', translate(added ? 'folder.fitAdded' : nothingAddedKey(paths), { n: formatCount(added) }));
+  showRecordNote('hint', fitAddedText(added, paths));
   // The list comes into view below: the focus goes along, to its heading.
   if (added) passFocus(el.folderFit, el.resultsCount);
 }

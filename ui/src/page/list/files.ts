@@ -6,7 +6,7 @@ import type { CompressItem, CompressRow } from '../../core/records';
 import { formatCount, formatPixels, decodeMessage, onLanguageChange, pluralText, translate } from '../../i18n';
 import { announce, markBusy, passFocus } from '../../shared/assistive';
 import { el, make, nameSpan } from '../../shared/dom';
-import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage, nameByFile } from '../../shared/imageFiles';
+import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage, nameByFile, nothingAddedKey } from '../../shared/imageFiles';
 import { setBanner } from '../notes';
 import { drawOutcome, failureSpan } from '../outcome';
 import { pageExactDimensions } from '../target/form';
@@ -28,11 +28,6 @@ const rows = () => [...body().querySelectorAll<HTMLTableRowElement>(':scope > tr
 const cell = (row: HTMLTableRowElement, index: number) => row.children[index] as HTMLTableCellElement;
 
 // Gives how many were added: files that are not images the list takes, or are listed already, are not.
-// Why adding these paths left the list as it was: they are all in it already, or none is an image.
-export function nothingAddedKey(paths: readonly string[]): string {
-  return paths.some(isAcceptedImage) ? 'add.allDuplicates' : 'add.noneImages';
-}
-
 export function addFiles(paths: string[]): number {
   const files = [...listed.get()];
   const before = files.length;
