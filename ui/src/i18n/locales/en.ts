@@ -41,7 +41,7 @@ export default {
   'compare.button.title': "See the original beside this file at the file's real pixels, before you upload it.",
   'compare.close': 'Close',
   'compare.failed': 'The comparison could not be drawn: {error}',
-  'compare.hint': 'Left: the original, fitted to {w} × {h} the way Zorva fitted it. Right: the file Zorva wrote. Below: the middle of each at actual size, not enlarged.',
+  'compare.hint': 'Left: the original, brought to {w} × {h} the way Zorva made the file. Right: the file Zorva wrote. Below: the middle of each at real size, not enlarged.',
   'compare.left': 'Original',
   'compare.loading': 'Drawing the comparison…',
   'compare.right': 'Output',
