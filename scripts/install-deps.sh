@@ -22,6 +22,8 @@ packages=(
   poppler-utils
   # window tests: a listener on the accessibility bus, as a screen reader would be
   at-spi2-core python3-gi gir1.2-atspi-2.0
+  # window tests: the saved record read back by a spreadsheet, headless, in the locale it is set to
+  libreoffice-calc-nogui
 )
 
 # The page is built with Node.js 20.19 or later (Vite), which this machine kind provides.

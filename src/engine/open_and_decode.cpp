@@ -20,6 +20,21 @@ std::string with_error(std::string_view key, const std::string& error) {
   return localized_message(key, {{"error", ErrorText{error}}});
 }
 
+// A decoder's own English stays off the page: a damaged or cut file and a kind of picture not read
+// here are worded by the page; a picture over the memory cap keeps the text that names the cap.
+std::string decode_failure(const std::string& error) {
+  switch (imaging::decode_fault(error)) {
+    case imaging::DecodeFault::TooLarge:
+      return with_error("engine.decodeFailed", error);
+    case imaging::DecodeFault::Unsupported:
+      return localized_message("engine.decodeFailed",
+                               {{"error", localized_message("decode.unsupported")}});
+    case imaging::DecodeFault::Damaged:
+      break;
+  }
+  return localized_message("engine.decodeFailed", {{"error", localized_message("decode.damaged")}});
+}
+
 // Closes the descriptor however the read ends.
 struct FileDescriptor {
   int fd;
@@ -99,7 +114,7 @@ Result<imaging::Image> open_and_decode(const std::filesystem::path& path, imagin
   const auto hint = extension ? imaging::format_from_extension(*extension) : std::nullopt;
   Result<imaging::Image> image =
       imaging::decode_image(bytes, hint, imaging::Orientation::Apply, feed);
-  if (!image) return fail(with_error("engine.decodeFailed", image.error()));
+  if (!image) return fail(decode_failure(image.error()));
   return image;
 }
 

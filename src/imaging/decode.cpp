@@ -1,5 +1,8 @@
 #include "imaging/decode.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "imaging/decoders.h"
 
 namespace zorva::imaging {
@@ -48,6 +51,8 @@ Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<Im
                            Orientation orientation, RowFeed* feed) {
   const std::optional<ImageFormat> detected =
       detect_format(bytes.first(std::min(bytes.size(), kDetectBytes)));
+  // An empty file is a picture that was cut short, not one of a kind not read here.
+  if (bytes.empty()) return fail("the file is empty");
   if (!detected && !hint) return fail("the image format could not be determined");
   // Every format but TGA opens with a signature, and the content showed none. Several decoders
   // would still read on past the difference (a GIF88a header, a bare WebP chunk, a cursor), so a
@@ -67,6 +72,21 @@ Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<Im
   }
   if (orientation == Orientation::Ignore) return std::move(decoded->image);
   return detail::apply_orientation(std::move(decoded->image), decoded->orientation);
+}
+
+DecodeFault decode_fault(std::string_view error) {
+  const auto has = [&](std::string_view words) {
+    return std::search(error.begin(), error.end(), words.begin(), words.end(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == b;
+           }) != error.end();
+  };
+  // Every refusal of a format or of a variant of one says "supported" ("AVIF images are not
+  // supported", libjpeg's "Unsupported JPEG process"), as do the two refusals above of a file
+  // whose content names no format read here; every refusal over the cap names "the limit of".
+  if (has("supported") || has("could not be determined") || has("does not start with the"))
+    return DecodeFault::Unsupported;
+  if (has("the limit of")) return DecodeFault::TooLarge;
+  return DecodeFault::Damaged;
 }
 
 std::vector<std::uint8_t*> detail::row_pointers(Image& image) {

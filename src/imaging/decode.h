@@ -64,6 +64,12 @@ enum class Orientation : std::uint8_t { Apply, Ignore };
 Result<Image> decode_image(std::span<const std::uint8_t> bytes, std::optional<ImageFormat> hint,
                            Orientation orientation = Orientation::Apply, RowFeed* feed = nullptr);
 
+// What a failure of decode_image means to the person whose file it is: a kind of picture that is
+// not read here, a picture that needs more memory than the allocation cap allows, or, for every
+// other failure, a file that is damaged or cut short. Read from the failure's text.
+enum class DecodeFault : std::uint8_t { Unsupported, TooLarge, Damaged };
+DecodeFault decode_fault(std::string_view error);
+
 // The steps of decoding a HEIC/HEIF file with libheif, named for where each can fail.
 enum class HeicStep : std::uint8_t {
   Context,       // the decoding context could not be created

@@ -97,7 +97,9 @@ for (const [code, languages] of [['en', ['en-US']], ['ar', ['ar']]]) {
       const heard = await w.waitFor("return window.__heard.filter(Boolean).length && window.__heard.filter(Boolean);");
       const done = await w.exec("return document.getElementById('results-hint').textContent;");
       assert.equal(heard.length, 1, JSON.stringify(heard));
-      assert.ok(heard[0].startsWith(done) && heard[0].length > done.length, JSON.stringify([heard, done]));
+      // Isolates, which a right-to-left page puts around the done count it quotes, are not heard.
+      const spoken = heard[0].replace(/[\u2066-\u2069]/g, '');
+      assert.ok(spoken.startsWith(done.replace(/[\u2066-\u2069]/g, '')) && spoken.length > done.length, JSON.stringify([heard, done]));
       assert.deepEqual(await w.exec(`return ['banner', 'rule-note', 'set-note', 'sets-note', 'check-verdict', 'queued', 'announce']
         .map((id) => document.getElementById(id).getAttribute('role'));`), ['alert', 'status', 'status', 'status', 'status', 'status', 'status']);
       await assertClean(w, 'a finished batch with an error');

@@ -64,8 +64,8 @@ test('an English error inside an Arabic message is drawn whole, in its own order
   // whose first or last character is neither Arabic nor Latin.
   const M = (key, error) => `\u0001${key}\u0001${JSON.stringify({ error })}`;
   const cases = [
-    [M('engine.statFailed', 'Input/output error (os error 5)'), ['Input/output', '(os error', '5)', 'فشل']],
-    [M('engine.decodeFailed', '"a.jpg" is not an image.'), ['"a.jpg"', 'is not', 'image.', 'فشل']],
+    [M('engine.statFailed', 'Input/output error (os error 5)'), ['Input/output', '(os error', '5)', 'تعذّرت']],
+    [M('engine.decodeFailed', '"a.jpg" is not an image.'), ['"a.jpg"', 'is not', 'image.', 'تعذّرت']],
     [M('record.saveFailed', '-1 bytes written'), ['-1', 'bytes', 'written', 'تعذّر']],
   ];
   const files = cases.map((_, i) => `/zorva-bidi/gone/missing-${i}.jpg`);
@@ -94,8 +94,9 @@ test('file names keep their own direction in every table, and a direction contro
     await assertDrawnLeftToRight(window, `#folder-rows tr:nth-child(${names.indexOf(name) + 1}) td:first-child`, pieces);
   }
   assert.deepEqual([...names].sort(), NAMES.map(([name]) => name).sort());
-  // Pixels read width first, as everywhere else (the fixture is 16 × 12).
-  await assertDrawnLeftToRight(window, '#folder-rows tr:nth-child(1) td:nth-child(5)', ['16', '×', '12']);
+  // Pixels read width first, as everywhere else: in Arabic-Indic digits from the right (the fixture
+  // is 16 × 12).
+  await assertDrawnLeftToRight(window, '#folder-rows tr:nth-child(1) td:nth-child(5)', ['١٢', '×', '١٦']);
 
   const paths = ['-12.5.jpg', '=formula.jpg', RLO_NAME].map((name) => join(work, 'folder', name));
   await window.drop(paths);
@@ -121,17 +122,19 @@ test('sizes read width first, a slot\'s joined rule keeps each part whole, and a
     rule.value = arguments[0]; const direction = getComputedStyle(rule).direction; rule.value = kept; return direction;`, text);
   assert.deepEqual([await direction('3.5 x 4.5 cm'), await direction('حتى 50 KB'), await direction('')], ['ltr', 'rtl', 'rtl']);
 
-  // Right to left, part by part: "حتى 50 KB" · "331×258 بكسل" · "JPEG", each part in its own order.
+  // Right to left, part by part: "حتى ٥٠ KB" · "٣٣١×٢٥٨ بكسل" · "JPEG", each part in its own order.
+  // The Arabic page writes Arabic-Indic digits, which read right to left: a size reads width first
+  // from the right, and its unit after it.
   const rule = '.slot[data-slot="0"] .slot-rule';
-  await assertDrawnLeftToRight(window, rule, ['JPEG', '331', '258', 'KB', '50', 'حتى']);
-  await assertDrawnLeftToRight(window, '.slot[data-slot="1"] .slot-rule', ['3.5', '4.5', 'cm']);
-  // The note that asks for a DPI: the Arabic sentence right to left, its size left to right.
-  await assertDrawnLeftToRight(window, '.slot[data-slot="1"] > .note', ['3.5', '×', '4.5', 'يذكر']);
+  await assertDrawnLeftToRight(window, rule, ['JPEG', '٢٥٨', '٣٣١', 'KB', '٥٠', 'حتى']);
+  await assertDrawnLeftToRight(window, '.slot[data-slot="1"] .slot-rule', ['سم', '٤٫٥', '٣٫٥']);
+  // The note that asks for a DPI: the Arabic sentence and its size right to left.
+  await assertDrawnLeftToRight(window, '.slot[data-slot="1"] > .note', ['٤٫٥', '×', '٣٫٥', 'يذكر']);
 
-  // The crop dialog's title: "ضع الإطار 331 × 258 على photo.jpg", the size width first.
+  // The crop dialog's title: "ضع الإطار ٣٣١ × ٢٥٨ على photo.jpg", the size width first, from the right.
   await window.exec("for (const [id, value] of [['width', '331'], ['height', '258'], ['fit', 'exact']]) document.getElementById(id).value = value;");
   await window.drop([join(work, 'photo.jpg')]);
   await window.click('#results .crop-btn');
   await window.waitFor("return document.getElementById('crop-dialog').open");
-  await assertDrawnLeftToRight(window, '#crop-title', ['photo.jpg', '331', '258', 'ضع']);
+  await assertDrawnLeftToRight(window, '#crop-title', ['photo.jpg', '٢٥٨', '٣٣١', 'ضع']);
 });

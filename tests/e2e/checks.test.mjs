@@ -193,7 +193,8 @@ test('Fit the failures counts the files the list took: not a PDF, not a file lis
     [join(mixed, 'big.jpg'), join(mixed, 'form.png')]);
   assert.deepEqual(await window.exec(note), [false, 'Files added to the list: 2. Press Compress to fit them.']);
   await window.click('#folder-fit');
-  assert.deepEqual(await window.exec(note), [false, 'Files added to the list: 0. Press Compress to fit them.']);
+  // Nothing more to add: the note says why, as the banner does, rather than counting none.
+  assert.deepEqual(await window.exec(note), [false, 'Nothing added: those images are already in the list.']);
   assert.equal(await window.text('#banner'), 'Nothing added: those images are already in the list.');
 });
 

@@ -126,7 +126,7 @@ test('a batch of the real core fills each listed row from its progress, and igno
     assert.deepEqual(smallRow.slice(1, 4).map((cell) => cell.text), ['1 KB', '1 KB', '16×12']);
     assert.deepEqual(smallRow[4].parts[0].slice(1, 3), ['err',
       'Below the minimum: 1 KB (limits 500 to 600 KB). This image cannot reach 500 KB at its own size, and Zorva does not enlarge an image to gain bytes.']);
-    assert.deepEqual([goneRow[0].parts[0][2], ...goneRow.slice(1).map((cell) => cell.text)], ['gone.jpg', '', '', '', 'Stat failed: No such file or directory', '']);
+    assert.deepEqual([goneRow[0].parts[0][2], ...goneRow.slice(1).map((cell) => cell.text)], ['gone.jpg', '', '', '', 'Could not read the file: No such file or directory', '']);
     assert.equal(goneRow[4].parts[0][1], 'err');
 
     // Show asks the desktop to reveal the output.

@@ -221,10 +221,10 @@ test('Arabic turns the page right to left at 1.06 em; the listed parts stay left
 test('Arabic counts take the plural forms of the web platform: two, few, then many', async () => {
   const window = await open({ settings: settings({ language: 'ar' }) });
   const cases = [
-    // Each count isolated, as every filled text of a right-to-left page.
+    // Each count isolated, as every filled text of a right-to-left page, in the Arabic page's digits.
     [2, 'صورتان في القائمة'],
-    [3, '\u20683\u2069 صور في القائمة'],
-    [11, '\u206811\u2069 صورة في القائمة'],
+    [3, '\u2068٣\u2069 صور في القائمة'],
+    [11, '\u2068١١\u2069 صورة في القائمة'],
   ];
   let listed = 0;
   for (const [count, text] of cases) {

@@ -44,7 +44,8 @@ async function fillPage(w, press = (id) => w.click(`#${id}`)) {
   await w.drop([join(work, 'list', 'missing.jpg'), join(work, 'list', 'صورة شخصية.jpg')]);
   await w.exec("document.getElementById('maxkb').value = '1'; document.getElementById('width').value = '10'; document.getElementById('height').value = '10';");
   await press('go');
-  await w.waitFor("return /2/.test(document.getElementById('results-hint').textContent) && !document.getElementById('go').disabled", { timeout: 30_000 });
+  // Two done, in the page's digits (Arabic-Indic in Arabic).
+  await w.waitFor("return /[2٢]/.test(document.getElementById('results-hint').textContent) && !document.getElementById('go').disabled", { timeout: 30_000 });
   await press('sets-open');
   await w.waitFor("return document.querySelectorAll('#set-slots .slot').length === 4");
   w.setDialogScript({ open: [join(work, 'forms')] });

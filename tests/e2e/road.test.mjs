@@ -101,6 +101,14 @@ test('a pasted rule fills the target and is saved as Custom', async () => {
   assert.equal(settings(home).presetId, '');
 });
 
+test('a text with two sizes sets the rest of the target, and its note does not say the target was set', async () => {
+  await pasteRule(window, 'JPG, 20 KB or 50 KB');
+  await window.waitFor("return document.getElementById('rule-note').textContent.startsWith('That text gives more than one size')");
+  assert.deepEqual(await values(window, ['minkb', 'maxkb', 'format']), ['', '', 'jpeg']);
+  assert.equal(await window.text('#rule-note'),
+    'That text gives more than one size, so Zorva did not pick one. Type the size limits yourself, and check the other boxes below before you compress.');
+});
+
 test('Enter in the rule box applies it, a rule the core refuses changes nothing, an empty box asks for one', async () => {
   await window.exec("document.getElementById('rule').value = '';");
   await window.click('#rule-apply');

@@ -56,13 +56,13 @@ test('the core\'s messages are shown as text, and the ones the page cannot read 
   const window = await open();
   const cases = [
     // [progress item, the status cell's spans]
-    [{ error: M('engine.openFailed', '{"error":"<b>no</b>"}') }, [['err', 'Open failed: <b>no</b>']]],
-    [{ error: M('engine.openFailed', '{error:') }, [['err', 'Open failed: {error}']]],
-    [{ error: M('engine.openFailed', 'null') }, [['err', 'Open failed: {error}']]],
+    [{ error: M('engine.openFailed', '{"error":"<b>no</b>"}') }, [['err', 'Could not read the file: <b>no</b>']]],
+    [{ error: M('engine.openFailed', '{error:') }, [['err', 'Could not read the file: {error}']]],
+    [{ error: M('engine.openFailed', 'null') }, [['err', 'Could not read the file: {error}']]],
     [{ error: M('engine.noSuchThing', '{}') }, [['err', 'engine.noSuchThing']]],
     [{ error: M('check.bytes', '{"bytes":"1234567"}') }, [['err', 'Exact size: 1,234,567 bytes']]],
     [{ error: M('check.bytes', '{"bytes":"1234567a"}') }, [['err', 'Exact size: 1234567a bytes']]],
-    [{ error: M('batch.stopped', JSON.stringify({ error: M('engine.decodeFailed', '{"error":"bad"}') })) }, [['err', 'The batch stopped: Decode failed: bad']]],
+    [{ error: M('batch.stopped', JSON.stringify({ error: M('engine.decodeFailed', '{"error":"bad"}') })) }, [['err', 'The batch stopped: Could not read the file: bad']]],
     [{ error: 'write failed: disk full' }, [['err', 'write failed: disk full']]],
     [{ error: '' }, [['err', 'Failed']]],
     [{ error: null }, [['err', 'Failed']]],
@@ -72,8 +72,8 @@ test('the core\'s messages are shown as text, and the ones the page cannot read 
       notes: [M('row.converted', '{"h":"1600","w":"1200"}')], sizeCounts: '<i>counts</i>', verdict: null, floorMissed: false,
       warning: M('engine.targetMissed', '{"kb":"3","side":"64"}'),
     } }, [
-      ['warn', 'Check this: Could not reach the target of 3 KB even at minimum quality and a 64px shortest side'],
-      ['note', 'Converted, 1200x1600 kept'],
+      ['warn', 'Check this: Could not reach the target of 3 KB even at minimum quality and a 64 px shortest side'],
+      ['note', 'Converted, 1200×1600 kept'],
       ['note', '<i>counts</i>'],
     ]],
   ];
@@ -82,9 +82,9 @@ test('the core\'s messages are shown as text, and the ones the page cannot read 
   assert.equal(await window.exec("return document.querySelectorAll('#results b, #results i').length"), 0);
 });
 
-test('counts inside messages follow the web view\'s locale, whatever language the page shows', async () => {
+test('counts inside messages follow the language chosen, not the web view\'s locale', async () => {
   const window = await open({ languages: ['de-DE'], settings: JSON.stringify({ useSourceFolder: true, lastOutDir: null, presetId: null, outDirBookmark: null, language: 'fr', uploadSets: [] }) });
   assert.equal(await window.exec('return document.documentElement.lang'), 'fr');
   const statuses = await progress(window, [{ error: M('check.bytes', '{"bytes":"1234567"}') }]);
-  assert.deepEqual(statuses, [[['err', 'Taille exacte\u00a0: 1.234.567\u202foctets']]]);
+  assert.deepEqual(statuses, [[['err', 'Taille exacte\u00a0: 1\u202f234\u202f567\u202foctets']]]);
 });

@@ -61,6 +61,12 @@ std::filesystem::path with_head(const std::filesystem::path& file, const std::st
   return file;
 }
 
+// The file cut to half its length, as an interrupted download leaves it.
+std::filesystem::path cut_short(const std::filesystem::path& file) {
+  std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+  return file;
+}
+
 TEST(OpenAndDecode, EachFailureHasItsKey) {
   TempFolder folder;
   std::filesystem::create_directory(folder.root() / "album.png");
@@ -68,23 +74,26 @@ TEST(OpenAndDecode, EachFailureHasItsKey) {
     std::filesystem::path path;
     std::string expected_prefix;
   };
+  const std::string damaged =
+      message("engine.decodeFailed", R"j({"error":"\u0001decode.damaged\u0001{}"})j");
+  const std::string unsupported =
+      message("engine.decodeFailed", R"j({"error":"\u0001decode.unsupported\u0001{}"})j");
   const Case cases[] = {
       {folder.root() / "missing.png",
        message("engine.openFailed", R"j({"error":"\u0001system.notFound\u0001{}"})j")},
       {folder.root() / "album.png",
        message("engine.detectFailed", R"j({"error":"\u0001system.isDirectory\u0001{}"})j")},
-      {write_file(folder, "notes.txt", "plain words, no picture"),
-       message("engine.decodeFailed", R"j({"error":")j")},
-      {write_file(folder, "empty.png", ""), message("engine.decodeFailed", R"j({"error":")j")},
-      {copy_fixture(folder, "header.avif", "photo.avif"),
-       message("engine.decodeFailed", R"j({"error":"AVIF)j")},
+      // The decoder's own words stay out: the page words what the failure means.
+      {write_file(folder, "notes.txt", "plain words, no picture"), unsupported},
+      {write_file(folder, "empty.png", ""), damaged},
+      {copy_fixture(folder, "header.avif", "photo.avif"), unsupported},
       // Whole pictures named for their format, but without its signature.
-      {with_head(copy_fixture(folder, "gif.gif", "old.gif"), "GIF88a"),
-       message("engine.decodeFailed", R"j({"error":"the file does not start with the GIF)j")},
-      {with_head(copy_fixture(folder, "quad.ff", "deep.ff"), "farbfelt"),
-       message("engine.decodeFailed", R"j({"error":"the file does not start with the FARBFELD)j")},
-      {copy_fixture(folder, "damaged.jpg", "damaged.jpg"),
-       message("engine.decodeFailed", R"j({"error":")j")},
+      {with_head(copy_fixture(folder, "gif.gif", "old.gif"), "GIF88a"), unsupported},
+      {with_head(copy_fixture(folder, "quad.ff", "deep.ff"), "farbfelt"), unsupported},
+      {copy_fixture(folder, "damaged.jpg", "damaged.jpg"), damaged},
+      {cut_short(copy_fixture(folder, "gif.gif", "cut.gif")), damaged},
+      {cut_short(copy_fixture(folder, "quad.jpg", "cut.jpg")), damaged},
+      {cut_short(copy_fixture(folder, "quad.png", "cut.png")), damaged},
       {copy_fixture(folder, "bomb.png", "bomb.png"),
        message("engine.decodeFailed", R"j({"error":"image of 100000x100000)j")},
       // A NUL ends the path for the system, which would open "album.png" or "bomb.png" instead.

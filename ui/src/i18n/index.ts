@@ -13,8 +13,10 @@ export {
   leftToRight,
   pluralText,
   pseudoLocalize,
+  recordDecimalMark,
   translate,
   translateOr,
+  unitText,
   withoutIsolates,
   type Args,
 } from './translate';

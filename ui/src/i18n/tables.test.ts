@@ -34,23 +34,25 @@ describe.each(LANGUAGES.map((language) => language.code))('the %s table', (code)
   });
 
   // An Arabic word for one or for two carries its number ("صورتان", two pictures; "صورة واحدة",
-  // one picture): those forms leave the count out.
-  const countInWord = (key: string) => code === 'ar' && /\.(one|two)$/.test(key) && families.has(base(key));
+  // one picture), and so does a negation for none ("لم يُحفظ أي ملف", no file was saved): those
+  // forms may leave the count out.
+  const countInWord = (key: string) => code === 'ar' && /\.(zero|one|two)$/.test(key) && families.has(base(key));
 
   test('gives every text the placeholders of its English text, as plain one-line text', () => {
     for (const [key, text] of Object.entries(table)) {
       const english = ENGLISH[key] ?? ENGLISH[`${base(key)}.other`]!;
-      const expected = placeholders(english).filter((name) => !(countInWord(key) && name === 'n'));
-      expect(placeholders(text), key).toEqual(expected);
+      const optionalCount = (name: string | undefined) => !(countInWord(key) && name === 'n');
+      expect(placeholders(text).filter(optionalCount), key).toEqual(placeholders(english).filter(optionalCount));
       expect(text, key).not.toMatch(/[<>\n\r]/);
       expect(text.trim(), key).not.toBe('');
     }
   });
 });
 
-test('English holds every key of the page, with eight plural families', () => {
-  expect(Object.keys(ENGLISH)).toHaveLength(300);
+test('English holds every key of the page, with nine plural families', () => {
+  expect(Object.keys(ENGLISH)).toHaveLength(306);
   expect([...families].sort()).toEqual([
-    'drop.queued', 'drop.release', 'results.count', 'rule.setFound', 'set.done', 'set.doneSkipped', 'set.heading', 'set.skipped',
+    'drop.queued', 'drop.release', 'results.count', 'results.done', 'rule.setFound', 'set.done', 'set.doneSkipped', 'set.heading',
+    'set.skipped',
   ]);
 });

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { pinDefaultLocale } from '../testing/locale';
 import { state, type Language } from './languages';
-import { decodeMessage, joinIsolated, numberStyle, pluralText, pseudoLocalize, translate, translateOr } from './translate';
+import { decodeMessage, joinIsolated, numberStyle, pluralText, pseudoLocalize, translate, translateOr, unitText } from './translate';
 
 // The language in force, as the language choice leaves it.
 function setLanguage(language: Language): void {
@@ -94,7 +94,7 @@ describe('decodeMessage', () => {
   test.each([
     ['a plain error text is shown unchanged', 'write failed: disk full', 'write failed: disk full'],
     ['an error argument fills its placeholder', message('engine.openFailed', '{"error":"No such file or directory (os error 2)"}'),
-      'Open failed: No such file or directory (os error 2)'],
+      'Could not read the file: No such file or directory (os error 2)'],
     ['a message without arguments', message('count.both', '{}'), 'Inside the size limit whether the form counts 1,000 or 1,024 bytes per KB.'],
     ['a message without its argument piece', message('rule.nothing'), 'No size, dimensions or format found in that text, so nothing was changed.'],
     ['seven digits are grouped', message('check.bytes', '{"bytes":"1234567"}'), 'Exact size: 1,234,567 bytes'],
@@ -102,22 +102,24 @@ describe('decodeMessage', () => {
     ['a fraction keeps its digits', message('rule.lengthNeedsDpi', '{"h":"4.5","unit":"cm","w":"3.25"}'),
       'The form gives 3.25 × 4.5 cm. Pixels depend on a resolution, so type the DPI the form asks for and choose Convert to pixels.'],
     ['a width and a height are not grouped, a count is', message('row.resized', '{"fromh":"1224","fromw":"1632","h":"472","kb":"1000","w":"629"}'),
-      'Resized to 629x472 (from 1632x1224) to reach the 1,000 KB target'],
+      'Resized to 629×472 (from 1632×1224) to reach the 1,000 KB target'],
     ['a side of a picture alone is not grouped either', message('check.width.max', '{"ask":"1200","found":"1632"}'),
       'Width: 1632 px, at most 1200 px asked'],
     ['a common file error is worded by the page', message('record.saveFailed', JSON.stringify({ error: message('system.noSpace', '{}') })),
       'Could not save the record: No space left on device'],
-    ['arguments that are not JSON leave the placeholders', message('engine.openFailed', '{error:'), 'Open failed: {error}'],
-    ['arguments that are not an object leave the placeholders', message('engine.openFailed', 'null'), 'Open failed: {error}'],
+    ['arguments that are not JSON leave the placeholders', message('engine.openFailed', '{error:'), 'Could not read the file: {error}'],
+    ['arguments that are not an object leave the placeholders', message('engine.openFailed', 'null'), 'Could not read the file: {error}'],
     ['an unknown key shows the key', message('engine.noSuchThing', '{}'), 'engine.noSuchThing'],
     ['a message inside an argument is translated too', message('batch.stopped', JSON.stringify({ error: message('engine.decodeFailed', '{"error":"bad"}') })),
-      'The batch stopped: Decode failed: bad'],
-    ['markup in an argument stays text', message('engine.openFailed', '{"error":"<b>x</b>"}'), 'Open failed: <b>x</b>'],
+      'The batch stopped: Could not read the file: bad'],
+    ['markup in an argument stays text', message('engine.openFailed', '{"error":"<b>x</b>"}'), 'Could not read the file: <b>x</b>'],
+    ['a length unit is worded by the page', message('rule.lengthNeedsDpi', '{"h":"4","unit":"in","w":"3"}'),
+      'The form gives 3 × 4 in. Pixels depend on a resolution, so type the DPI the form asks for and choose Convert to pixels.'],
   ])('%s', (_, text, expected) => {
     expect(decodeMessage(text)).toBe(expected);
   });
 
-  test('counts follow the web view, not the page language', () => {
+  test('under Follow system, counts follow the web view, not the page language', () => {
     setLanguage('fr');
     expect(decodeMessage(message('check.bytes', '{"bytes":"1234567"}'))).toBe('Taille exacte\u00a0: 1,234,567\u202foctets');
   });
@@ -166,15 +168,20 @@ describe('formatCount', () => {
 });
 
 describe('numbers in one style', () => {
-  // Each row: a count, a length, tenths of a KB and a side of a picture, as the locale writes them.
+  // Each row: a count, a length, tenths of a KB, a side of a picture, a fraction, a count and a
+  // number of four digits (a count lines up with larger ones in a column; a number in a sentence
+  // is grouped as the locale groups it) and digits typed in a text, as the locale writes them.
   test.each([
-    ['en-US', ['665,012', '3.5', '649.4', '1632', '0.25']],
-    ['fr-FR', ['665\u202f012', '3,5', '649,4', '1632', '0,25']],
-    ['es-ES', ['665.012', '3,5', '649,4', '1632', '0,25']],
-    ['ar-EG', ['٦٦٥٬٠١٢', '٣٫٥', '٦٤٩٫٤', '١٦٣٢', '٠٫٢٥']],
+    ['en-US', ['665,012', '3.5', '649.4', '1632', '0.25', '1,069', '1,069', 'e.g. 300']],
+    ['fr-FR', ['665\u202f012', '3,5', '649,4', '1632', '0,25', '1\u202f069', '1\u202f069', 'e.g. 300']],
+    ['es-ES', ['665.012', '3,5', '649,4', '1632', '0,25', '1.069', '1069', 'e.g. 300']],
+    ['ar-EG', ['٦٦٥٬٠١٢', '٣٫٥', '٦٤٩٫٤', '١٦٣٢', '٠٫٢٥', '١٬٠٦٩', '١٬٠٦٩', 'e.g. ٣٠٠']],
   ])('%s', (locale, expected) => {
     const style = numberStyle(locale);
-    expect([style.count(665_012), style.number(3.5), style.tenths(649.4), style.ungrouped(1632), style.number(0.25)]).toEqual(expected);
+    expect([
+      style.count(665_012), style.number(3.5), style.tenths(649.4), style.ungrouped(1632), style.number(0.25),
+      style.count(1069), style.number(1069), style.digits('e.g. 300'),
+    ]).toEqual(expected);
   });
 
   test.each([
@@ -186,8 +193,8 @@ describe('numbers in one style', () => {
   // On a French, Spanish or Arabic system every number of a text follows the system: the core's
   // whole numbers and fractions, the numbers the texts quote, and sides without grouping.
   test.each([
-    ['fr-FR', 'fr', ['3,5\u202f×\u202f4,5', '1\u202f000 ou 1\u202f024 octets', 'Ko (base 1\u202f000)', '629x472 (initialement 1632x1224)', '1\u202f000\u00a0Ko']],
-    ['es-ES', 'es', ['3,5 × 4,5 cm', '1000 como 1024 bytes', 'KB (base 1000)', '629x472 (original: 1632x1224)', 'objetivo de 1000 KB']],
+    ['fr-FR', 'fr', ['3,5\u202f×\u202f4,5', '1\u202f000 ou 1\u202f024 octets', 'Ko (1 Ko = 1\u202f000 o)', '629×472 (initialement 1632×1224)', '1\u202f000\u00a0Ko']],
+    ['es-ES', 'es', ['3,5 × 4,5 cm', '1000 como 1024 bytes', 'KB (1 KB = 1000 B)', '629×472 (original: 1632×1224)', 'objetivo de 1000 KB']],
   ])('a %s system', async (locale, language, expected) => {
     const loaded = await loadedIn(locale);
     loaded.inLanguage(language as Language);
@@ -213,6 +220,86 @@ describe('numbers in one style', () => {
     ].join(' ');
     expect(shown).not.toMatch(/[0-9]/);
     for (const number of ['٣٫٥', '٤٫٥', '٣٠٠', '٤١٣', '٥٣١', '١٬٠٠٠', '١٬٠٢٤', '٦٢٩', '٤٧٢', '١٦٣٢', '١٢٢٤']) expect(shown).toContain(`\u2068${number}\u2069`);
+  });
+});
+
+// With a language chosen in the menu, every number the page writes follows that language, on an
+// English system too; its texts write the units, the sizes of a picture and a damaged file in
+// their own words. Isolates and the kind of space beside a unit are left out of the comparison.
+describe('a language chosen on an English system', () => {
+  const plain = (text: string) => text.replace(/[\u2066-\u2069]/g, '').replace(/[\u00a0\u202f]/g, ' ');
+  const choose = (language: Language) => {
+    state.choice = language;
+    state.current = language;
+  };
+  afterEach(() => {
+    state.choice = 'system';
+  });
+  const damaged = message('engine.decodeFailed', JSON.stringify({ error: message('decode.damaged', '{}') }));
+  const cases: ReadonlyArray<[Language, Record<string, string>]> = [
+    ['en', {
+      length: '3.5 × 4.5 in at 300 DPI is 1050 × 1350 pixels',
+      bytes: 'Exact size: 1,234,567 bytes',
+      resized: 'Resized to 629×472 (from 1632×1224) to reach the 1,000 KB target',
+      damaged: 'Could not read the file: it is damaged or incomplete',
+      typed: 'e.g. 300',
+      unit: 'mm',
+    }],
+    ['fr', {
+      length: '3,5 × 4,5 po à 300 ppp font 1050 × 1350 pixels',
+      bytes: 'Taille exacte : 1 234 567 octets',
+      resized: 'Redimensionnée à 629×472 (initialement 1632×1224) pour atteindre la cible de 1 000 Ko',
+      damaged: 'Impossible de lire le fichier : il est endommagé ou incomplet',
+      typed: 'p. ex. 300',
+      unit: 'mm',
+    }],
+    ['es', {
+      length: '3,5 × 4,5 pulg. a 300 DPI son 1050 × 1350 píxeles',
+      bytes: 'Tamaño exacto: 1.234.567 bytes',
+      resized: 'Redimensionada a 629×472 (original: 1632×1224) para alcanzar el objetivo de 1000 KB',
+      damaged: 'No se pudo leer el archivo: está dañado o incompleto',
+      typed: 'p. ej., 300',
+      unit: 'mm',
+    }],
+    ['ar', {
+      length: '٣٫٥ × ٤٫٥ بوصة بدقة ٣٠٠ DPI تساوي ١٠٥٠ × ١٣٥٠ بكسل',
+      bytes: 'الحجم الدقيق: ١٬٢٣٤٬٥٦٧ بايت',
+      resized: 'غُيّر حجمها إلى ٦٢٩×٤٧٢ (من ١٦٣٢×١٢٢٤) لبلوغ الهدف ١٬٠٠٠ KB',
+      damaged: 'تعذّرت قراءة الملف: الملف تالف أو غير مكتمل',
+      typed: 'مثلًا ٣٠٠',
+      unit: 'مم',
+    }],
+  ];
+
+  test.each(cases)('%s', (language, expected) => {
+    choose(language);
+    const shown = {
+      length: decodeMessage(message('rule.lengthConverted', '{"dpi":"300","h":"4.5","ph":"1350","pw":"1050","unit":"in","w":"3.5"}')),
+      bytes: decodeMessage(message('check.bytes', '{"bytes":"1234567"}')),
+      resized: decodeMessage(message('row.resized', '{"fromh":"1224","fromw":"1632","h":"472","kb":"1000","w":"629"}')),
+      damaged: decodeMessage(damaged),
+      typed: translate('dpi.placeholder'),
+      unit: translate('set.rule.length', { w: 30, h: 40, unit: unitText('mm') }),
+    };
+    expect(plain(shown.length)).toContain(expected.length);
+    expect(plain(shown.bytes)).toBe(expected.bytes);
+    expect(plain(shown.resized)).toBe(expected.resized);
+    expect(plain(shown.damaged)).toBe(expected.damaged);
+    expect(plain(shown.typed)).toBe(expected.typed);
+    expect(plain(shown.unit)).toMatch(new RegExp(`${expected.unit}$`));
+  });
+
+  test('a unit the tables do not know, and every argument not named unit, stay as they are', () => {
+    choose('fr');
+    expect(unitText('pt')).toBe('pt');
+    expect(plain(decodeMessage(message('check.format', '{"found":"in","want":"cm"}')))).toBe('Format : in, cm demandé');
+  });
+
+  test('Follow system keeps the system\'s numbers whatever the page language', () => {
+    state.choice = 'system';
+    state.current = 'ar';
+    expect(plain(decodeMessage(message('check.bytes', '{"bytes":"1234567"}')))).toBe('الحجم الدقيق: 1,234,567 بايت');
+    expect(plain(translate('dpi.placeholder'))).toBe('مثلًا 300');
   });
 });
 
@@ -253,10 +340,23 @@ describe('isolation in a right-to-left page', () => {
     for (const pair of pairs) expect(pair).toMatch(/^\u2066\u2068[0-9.]+\u2069[\s\u00a0]?[×x][\s\u00a0]?\u2068[0-9.]+\u2069\u2069$/);
   });
 
+  test('with Arabic-Indic digits a size is not forced left to right: it reads width first from the right, as in the tables', () => {
+    state.choice = 'ar';
+    setLanguage('ar');
+    try {
+      const shown = translate('crop.title', { w: 331, h: 258, name: 'a.jpg' });
+      expect(shown.replace(/[\u00a0\u202f]/g, ' ')).toBe(`ضع الإطار ${FSI}٣٣١${PDI} × ${FSI}٢٥٨${PDI} على ${FSI}a.jpg${PDI}`);
+    } finally {
+      state.choice = 'system';
+    }
+  });
+
   test('a plain error is isolated in Arabic and left as it is elsewhere; joined parts are isolated each', () => {
     setLanguage('ar');
     expect(decodeMessage('write failed: disk full (os error 28)')).toBe(`${FSI}write failed: disk full (os error 28)${PDI}`);
-    expect(joinIsolated(['حتى 50 KB', 'JPEG'], ' · ')).toBe(`${FSI}حتى 50 KB${PDI} · ${FSI}JPEG${PDI}`);
+    // Each joined part in the direction of its first letter, inside its arguments' isolates too.
+    expect(joinIsolated(['حتى 50 KB', 'JPEG', `${FSI}3.5${PDI} × ${FSI}4.5${PDI} ${FSI}سم${PDI}`, '50 %'], ' · '))
+      .toBe(`\u2067حتى 50 KB${PDI} · \u2066JPEG${PDI} · \u2067${FSI}3.5${PDI} × ${FSI}4.5${PDI} ${FSI}سم${PDI}${PDI} · ${FSI}50 %${PDI}`);
     setLanguage('en');
     expect(decodeMessage('write failed: disk full (os error 28)')).toBe('write failed: disk full (os error 28)');
     expect(joinIsolated(['up to 50 KB', 'JPEG'], ' · ')).toBe('up to 50 KB · JPEG');

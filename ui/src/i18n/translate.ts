@@ -1,7 +1,7 @@
 // Text lookup with its fallbacks, placeholders, plural forms, whole numbers in the web view's own
 // format, the core's packed messages, and the pseudo-locale.
 
-import { ENGLISH, TABLES, isRightToLeft, state, type Table } from './languages';
+import { ENGLISH, TABLES, isRightToLeft, state, type LanguageCode, type Table } from './languages';
 
 export type Args = Readonly<Record<string, unknown>>;
 
@@ -19,6 +19,7 @@ const PLACEHOLDER = /\{([A-Za-z]+)\}/g;
 // Bidirectional isolates: first strong letter decides, left to right, and their end.
 const FSI = '\u2068';
 const LRI = '\u2066';
+const RLI = '\u2067';
 const PDI = '\u2069';
 
 // "{w} × {h}", "{w}×{h}", "{fromw}x{fromh}": a width and a height.
@@ -54,9 +55,20 @@ export function withoutIsolates<T>(build: () => T): T {
 }
 
 // Texts joined by the page itself (the parts of a rule, a verdict and its clause): each part keeps
-// its own order.
+// its own order, the direction of its first letter, looked for inside the isolates of its filled
+// arguments too ("٣٫٥ × ٤٫٥ سم" is right to left, "JPEG" left to right).
 export function joinIsolated(parts: readonly string[], separator: string): string {
-  return parts.map(isolate).join(separator);
+  return parts.map(isolatePart).join(separator);
+}
+
+const FIRST_LETTER = /\p{L}/u;
+const RIGHT_TO_LEFT_LETTER = /[\p{Script=Arabic}\p{Script=Hebrew}]/u;
+
+function isolatePart(part: string): string {
+  if (!isolating()) return part;
+  const letter = FIRST_LETTER.exec(part)?.[0];
+  if (!letter) return isolate(part);
+  return (RIGHT_TO_LEFT_LETTER.test(letter) ? RLI : LRI) + part + PDI;
 }
 
 // Names listed the way the page's language lists them ("a.jpg, b.jpg and c.jpg"), each in its own
@@ -66,25 +78,30 @@ export function listText(names: readonly string[]): string {
   return new Intl.ListFormat(language, { type: 'conjunction' }).format(names.map(isolate));
 }
 
-// Numbers that texts quote rather than count (how many bytes make a KB, {dec} or {bin}) are
-// placeholders too, so that they are written like every other number on the page. The names are
-// short because the pseudo-locale lengthens a text by its length, placeholders counted.
-const FIXED_NUMBERS: Args = { dec: 1000, bin: 1024 };
+// Numbers that texts quote rather than count (how many bytes make a KB, {dec} or {bin}; a price
+// in US dollars, {usd}) are placeholders too, so that they are written like every other number on
+// the page. The names are short because the pseudo-locale lengthens a text by its length,
+// placeholders counted.
+const FIXED_NUMBERS: Args = { dec: 1000, bin: 1024, usd: 0.99 };
 
 // One pass, so an argument that itself holds braces is never filled again. A number argument is
-// written in the system's number format, without grouping inside a width and a height. In a
-// right-to-left page every filled argument is isolated, and a width and height read width first,
-// left to right.
+// written in the page's number style, without grouping inside a width and a height; digits typed
+// in the text itself are written in the style's digits too. In a right-to-left page every filled
+// argument is isolated, and a width and height read width first, left to right.
 function fill(text: string, args?: Args, sides: readonly string[] = []): string {
   const values = args ? { ...FIXED_NUMBERS, ...args } : FIXED_NUMBERS;
+  const style = numbers();
   const paired = new Set<string>(sides);
   for (const [pair] of text.matchAll(SIZE_PAIR)) for (const [, name] of pair.matchAll(PLACEHOLDER)) paired.add(name!);
-  const template = isolating() ? text.replace(SIZE_PAIR, leftToRight) : text;
+  // Latin digits in a right-to-left page read width first only from left to right; Arabic-Indic
+  // digits are laid out right to left whatever their isolate, so a size reads width first from the
+  // right, as in the page's tables.
+  const template = style.digits(isolating() && style.latinDigits ? text.replace(SIZE_PAIR, leftToRight) : text);
   return template.replace(PLACEHOLDER, (whole, name: string) => {
     if (!Object.hasOwn(values, name)) return whole;
     const value = values[name];
     if (typeof value !== 'number') return isolate(String(value));
-    return isolate(paired.has(name) ? systemNumbers.ungrouped(value) : systemNumbers.number(value));
+    return isolate(paired.has(name) ? style.ungrouped(value) : style.number(value));
   });
 }
 
@@ -119,53 +136,90 @@ function fractionDigits(value: number): number {
 // The ways the page writes a number, all in one locale: its digits, its decimal sign and its
 // grouping.
 export interface NumberStyle {
-  // A whole number, grouped: counts, bytes, kilobytes.
+  // A whole number, grouped from four digits on so that it lines up in a column with larger
+  // ones: counts, bytes, kilobytes.
   count(value: number): string;
-  // Any number with the fraction digits of its shortest decimal form: 3.5, 1,024, 0.25.
+  // Any number with the fraction digits of its shortest decimal form, grouped as the locale groups
+  // it in a sentence: 3.5, 1,024, 0.25.
   number(value: number): string;
-  // Exactly one fraction digit.
+  // Exactly one fraction digit, grouped like a count.
   tenths(value: number): string;
   // A side of a picture: no grouping (1632x1224), any fraction digits kept.
   ungrouped(value: number): string;
+  // A text's own ASCII digits in the locale's digits ("300" in an example, a date).
+  digits(text: string): string;
+  // Whether the locale writes the digits 0 to 9.
+  latinDigits: boolean;
 }
 
 export function numberStyle(locale?: string): NumberStyle {
   // The default locale is read once, so that every number of the style follows the same one.
   const resolved = locale ?? new Intl.NumberFormat().resolvedOptions().locale;
   const formats = new Map<string, Intl.NumberFormat>();
-  const format = (value: number, digits: number, grouping: boolean) => {
-    const id = `${digits}${grouping ? 'g' : ''}`;
+  const format = (value: number, digits: number, grouping: 'always' | 'locale' | 'none') => {
+    const id = `${digits}${grouping}`;
     let formatter = formats.get(id);
     if (!formatter) {
-      // Grouping as the locale has it (Spanish leaves 1000 whole, groups 10.000), or none at all.
-      const grouped: Intl.NumberFormatOptions = grouping ? {} : { useGrouping: false };
+      // Grouping as the locale has it (Spanish leaves 1000 whole, groups 10.000), always, or none.
+      const grouped: Intl.NumberFormatOptions = grouping === 'locale' ? {} : { useGrouping: grouping === 'always' ? 'always' : false };
       formatter = new Intl.NumberFormat(resolved, { minimumFractionDigits: digits, maximumFractionDigits: digits, ...grouped });
       formats.set(id, formatter);
     }
     return formatter.format(value);
   };
+  const digitOf = [...'0123456789'].map((digit) => format(Number(digit), 0, 'none'));
+  const latin = digitOf.join('') === '0123456789';
   return {
-    count: (value) => format(value, 0, true),
-    number: (value) => format(value, fractionDigits(value), true),
-    tenths: (value) => format(value, 1, true),
-    ungrouped: (value) => format(value, fractionDigits(value), false),
+    count: (value) => format(value, 0, 'always'),
+    number: (value) => format(value, fractionDigits(value), 'locale'),
+    tenths: (value) => format(value, 1, 'always'),
+    ungrouped: (value) => format(value, fractionDigits(value), 'none'),
+    digits: (text) => (latin ? text : text.replace(/[0-9]/g, (digit) => digitOf[Number(digit)]!)),
+    latinDigits: latin,
   };
 }
 
-// Numbers follow the system's locale, not the page's language: one style for the page's life.
+// Numbers follow the language the user chose; "Follow system" and the pseudo-locale follow the
+// system's locale, whose style is made once, when the page loads. Arabic chosen writes the
+// Arabic-Indic digits of the Arabic of the Middle East whatever the engine's default for the bare
+// language; a system set to an Arabic with Latin digits keeps them under "Follow system".
 const systemNumbers = numberStyle();
+const LANGUAGE_LOCALES: Readonly<Record<LanguageCode, string>> = { en: 'en', ar: 'ar-u-nu-arab', es: 'es', fr: 'fr' };
+const languageNumbers = new Map<LanguageCode, NumberStyle>();
+
+function numbers(): NumberStyle {
+  if (state.choice === 'system' || state.current === 'qps') return systemNumbers;
+  let style = languageNumbers.get(state.current);
+  if (!style) languageNumbers.set(state.current, (style = numberStyle(LANGUAGE_LOCALES[state.current])));
+  return style;
+}
 
 export function formatCount(value: number): string {
-  return systemNumbers.count(value);
+  return numbers().count(value);
 }
 
 export function formatTenths(value: number): string {
-  return systemNumbers.tenths(value);
+  return numbers().tenths(value);
 }
 
-// A side of a picture outside a text: digits of the system without grouping (1632x1224).
+// A side of a picture outside a text: digits of the page's style without grouping (1632x1224).
 export function formatPixels(value: number): string {
-  return systemNumbers.ungrouped(value);
+  return numbers().ungrouped(value);
+}
+
+// The decimal mark of the page's language, with which a saved record writes its fractions: the
+// mark a spreadsheet set to that language reads numbers with.
+export function recordDecimalMark(): string {
+  const language = state.current === 'qps' ? 'en' : state.current;
+  const parts = new Intl.NumberFormat(`${language}-u-nu-latn`).formatToParts(0.5);
+  return parts.find((part) => part.type === 'decimal')?.value ?? '.';
+}
+
+// A length unit as a rule gives it ("cm", "mm", "in"), as the page's language writes it; a unit
+// the tables do not know stays as it is.
+export function unitText(unit: string): string {
+  const key = `unit.${unit}`;
+  return key in ENGLISH ? translate(key) : unit;
 }
 
 const pluralRules = new Map<string, Intl.PluralRules>();
@@ -206,9 +260,11 @@ function decodePacked(text: string): string {
   const args: Record<string, string | number> = {};
   for (const [name, value] of Object.entries(parsed)) {
     const plain = String(value);
-    // Filling writes a number in the system's format and isolates each argument; a plain one needs
-    // nothing more.
-    args[name] = NUMBER.test(plain) ? Number(plain) : plain.startsWith(MARK) ? decodePacked(plain) : plain;
+    // Filling writes a number in the page's style and isolates each argument; a length unit is
+    // worded in the page's language; any other plain one needs nothing more.
+    if (NUMBER.test(plain)) args[name] = Number(plain);
+    else if (plain.startsWith(MARK)) args[name] = decodePacked(plain);
+    else args[name] = name === 'unit' ? unitText(plain) : plain;
   }
   return translate(key, args);
 }

@@ -11,6 +11,11 @@ export function isAcceptedImage(path: string): boolean {
   return IMAGE_EXTENSIONS.includes(path.slice(path.lastIndexOf('.') + 1).toLowerCase());
 }
 
+// Why adding these paths left the list as it was: they are all in it already, or none is an image.
+export function nothingAddedKey(paths: readonly string[]): string {
+  return paths.some(isAcceptedImage) ? 'add.allDuplicates' : 'add.noneImages';
+}
+
 // A direction control inside a name can draw "gnp.exe" as "exe.png"; on the page each one is
 // shown as a visible mark instead, while the path sent to the core stays as it is.
 const BIDI_CONTROL = /\p{Bidi_Control}/gu;

@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { state } from '../../i18n/languages';
 import { pinDefaultLocale } from '../../testing/locale';
-import { failuresOf, formatKbTenths, reasonClauses, recordCells, rowCells } from './checksRecord';
+import { failuresOf, fitAddedText, reasonClauses, recordCells, rowCells, totalCells } from './checksRecord';
+import { TABLES } from '../../i18n/languages';
 import type { CheckReport, FolderReport, FolderRow } from '../../core/records';
 
 // A core message: its key and its arguments, framed as the core frames them.
@@ -16,8 +17,7 @@ describe('kilobytes with one fraction digit', () => {
     [1536, '1.5', '1.5'],
     [12_345_678, '12,345.7', '12,056.3'],
   ])('%i bytes: %s at 1,000 and %s at 1,024', (bytes, at1000, at1024) => {
-    expect(formatKbTenths(bytes, 1000)).toBe(at1000);
-    expect(formatKbTenths(bytes, 1024)).toBe(at1024);
+    expect(rowCells(row('a.jpg', bytes, null)).slice(2, 4)).toEqual([at1000, at1024]);
   });
 });
 
@@ -67,6 +67,15 @@ describe('the rows of a folder check', () => {
 
   const report: FolderReport = { folder: '/in', rows: [PASSING, FAILING, UNREADABLE], passed: 1, failed: 1, unreadable: 1, totalBytes: 2484 };
 
+  // Three files of 1,050 bytes: 1.1 KB each at 1,000 (3.3 in all, where 3,150 bytes would make
+  // 3.2) and 1.0 KB each at 1,024 (3.0, where the bytes would make 3.1).
+  test('the total of a KB column is the sum of its cells as written', () => {
+    const rows = ['x.jpg', 'y.jpg', 'z.jpg'].map((name) => row(name, 1050, {}));
+    const even: FolderReport = { folder: '/in', rows, passed: 3, failed: 0, unreadable: 0, totalBytes: 3150 };
+    expect(totalCells(even).slice(1, 4)).toEqual(['3,150', '3.3', '3.0']);
+    expect(recordCells(even).at(-1)!.slice(1, 4)).toEqual(['3150', '3.3', '3.0']);
+  });
+
   test('the failures are the failed and unread rows, in order', () => {
     expect(failuresOf(report).map((r) => r.name)).toEqual(['b.png', 'c.jpg']);
   });
@@ -99,22 +108,46 @@ describe('the record in any language, on any system', () => {
     vi.resetModules();
   });
 
+  // The decimal mark is the page language's, whatever the system's: a spreadsheet set to French or
+  // Spanish reads 665,0 as a number and 665.0 as text.
   test.each([
-    ['en', 'en-US'], ['fr', 'fr-FR'], ['es', 'es-ES'], ['ar', 'ar-EG'],
-  ] as const)('%s on a %s system', async (language, locale) => {
+    ['en', 'en-US', '.'], ['fr', 'fr-FR', ','], ['es', 'es-ES', ','], ['ar', 'ar-EG', '.'], ['fr', 'en-US', ','], ['en', 'de-DE', '.'],
+  ] as const)('%s on a %s system', async (language, locale, mark) => {
     vi.resetModules();
     pinDefaultLocale(locale);
     const { recordCells: cellsOf } = await import('./checksRecord');
     const { state: loadedState } = await import('../../i18n/languages');
     loadedState.current = language;
     const [head, first, unread, total] = cellsOf(report);
-    expect(first!.slice(0, 5)).toEqual(['‹U+202E›gpj.exe', '665012', '665.0', '649.4', '1632 × 1224']);
-    expect(total!.slice(1, 4)).toEqual(['665012', '665.0', '649.4']);
-    expect(unread!.slice(1, 4)).toEqual(['0', '0.0', '0.0']);
+    expect(first!.slice(0, 5)).toEqual(['‹U+202E›gpj.exe', '665012', `665${mark}0`, `649${mark}4`, '1632 × 1224']);
+    expect(total!.slice(1, 4)).toEqual(['665012', `665${mark}0`, `649${mark}4`]);
+    expect(unread!.slice(1, 4)).toEqual(['0', `0${mark}0`, `0${mark}0`]);
     const all = [head!, first!, unread!, total!].flat().join('');
     expect(all).not.toMatch(/[\u200e\u200f\u061c\u202a-\u202e\u2066-\u2069]/u);
     // The texts stay in the page's language, their counts in the system's digits.
     if (language === 'ar') expect(total![7]).toMatch(/[\u0660-\u0669]/);
     expect(first![7]).not.toBe('');
+  });
+});
+
+// After Fit the failures, in every language with its own digits: how many files the list took, or,
+// when it took none, why (they are listed already, or none is an image), never "added: 0".
+describe.each([
+  ['en', '3'], ['fr', '3'], ['es', '3'], ['ar', '٣'],
+] as const)('the note after Fit the failures in %s', (language, three) => {
+  afterEach(() => {
+    state.current = 'en';
+    state.choice = 'system';
+  });
+
+  const table = TABLES[language];
+  test.each([
+    ['three taken', 3, ['/in/a.jpg'], table['folder.fitAdded']!.replace('{n}', three)],
+    ['none, all listed already', 0, ['/in/a.jpg', '/in/b.pdf'], table['add.allDuplicates']],
+    ['none, none an image', 0, ['/in/b.pdf'], table['add.noneImages']],
+  ] as const)('%s', (_, added, paths, expected) => {
+    state.choice = language;
+    state.current = language;
+    expect(fitAddedText(added, paths).replace(/[\u2066-\u2069]/g, '')).toBe(expected);
   });
 });

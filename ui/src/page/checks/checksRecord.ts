@@ -1,8 +1,10 @@
 // The folder check as a table of texts: the cells of each row, the total row and the record that
 // is saved as a sheet. Pure functions over the core's report, so they can be tested as tables.
 
-import { decodeMessage, formatCount, formatPixels, formatTenths, joinIsolated, leftToRight, translate, withoutIsolates } from '../../i18n';
-import { shownPath } from '../../shared/imageFiles';
+import {
+  decodeMessage, formatCount, formatPixels, formatTenths, joinIsolated, leftToRight, recordDecimalMark, translate, withoutIsolates,
+} from '../../i18n';
+import { nothingAddedKey, shownPath } from '../../shared/imageFiles';
 import type { FolderReport, FolderRow } from '../../core/records';
 
 export const COLUMN_KEYS = [
@@ -10,36 +12,35 @@ export const COLUMN_KEYS = [
   'folder.col.pixels', 'folder.col.format', 'folder.col.verdict', 'folder.col.reason',
 ];
 
-// Kilobytes to one tenth, half away from zero. Tenths are rounded from whole numbers so that a size
-// such as 1,050 bytes is not pushed down by the float nearest to 1.05.
+// Kilobytes in whole tenths, half away from zero. Tenths are rounded from whole numbers so that a
+// size such as 1,050 bytes is not pushed down by the float nearest to 1.05.
 function kbTenths(bytes: number, perKb: 1000 | 1024): number {
-  return Math.round((bytes * 10) / perKb) / 10;
+  return Math.round((bytes * 10) / perKb);
 }
 
-export function formatKbTenths(bytes: number, perKb: 1000 | 1024): string {
-  return formatTenths(kbTenths(bytes, perKb));
-}
-
-// How the number cells are written: on the page in the system's format; in the saved record as
-// plain numbers (ASCII digits, no grouping, a point before the fraction) that any spreadsheet reads
-// as numbers, whatever its own locale.
+// How the number cells are written: on the page in the page's number style; in the saved record
+// as plain numbers (ASCII digits, no grouping) with the decimal mark of the page's language, which
+// a spreadsheet set to that language reads as numbers. A KB cell takes its tenths as a number.
 interface NumberCells {
   bytes(value: number): string;
-  kb(bytes: number, perKb: 1000 | 1024): string;
+  kb(tenths: number): string;
   pixels(width: number, height: number): string;
 }
 
 const SHOWN: NumberCells = {
   bytes: formatCount,
-  kb: formatKbTenths,
+  kb: (tenths) => formatTenths(tenths / 10),
   pixels: (width, height) => leftToRight(`${formatPixels(width)} × ${formatPixels(height)}`),
 };
 
-const PLAIN: NumberCells = {
-  bytes: (value) => String(value),
-  kb: (bytes, perKb) => kbTenths(bytes, perKb).toFixed(1),
-  pixels: (width, height) => `${width} × ${height}`,
-};
+function plainNumbers(): NumberCells {
+  const mark = recordDecimalMark();
+  return {
+    bytes: (value) => String(value),
+    kb: (tenths) => `${Math.trunc(tenths / 10)}${mark}${tenths % 10}`,
+    pixels: (width, height) => `${width} × ${height}`,
+  };
+}
 
 export function failuresOf(report: FolderReport): FolderRow[] {
   return report.rows.filter((row) => !row.report?.pass);
@@ -50,7 +51,7 @@ export function rowCells(row: FolderRow, numbers: NumberCells = SHOWN): string[]
   const pixels = report && report.width !== null && report.height !== null ? numbers.pixels(report.width, report.height) : '';
   const verdict = report ? translate(report.pass ? 'check.pass' : 'check.fail') : translate('folder.unreadable');
   return [
-    row.name, numbers.bytes(row.bytes), numbers.kb(row.bytes, 1000), numbers.kb(row.bytes, 1024),
+    row.name, numbers.bytes(row.bytes), numbers.kb(kbTenths(row.bytes, 1000)), numbers.kb(kbTenths(row.bytes, 1024)),
     pixels, report?.format ?? '', verdict, joinIsolated(reasonClauses(row), translate('folder.reasonJoin')),
   ];
 }
@@ -66,6 +67,11 @@ export function reasonClauses(row: FolderRow): string[] {
   ];
 }
 
+// The note after Fit the failures: how many files the list took, or why it took none.
+export function fitAddedText(added: number, paths: readonly string[]): string {
+  return translate(added ? 'folder.fitAdded' : nothingAddedKey(paths), { n: formatCount(added) });
+}
+
 export function summaryText(report: FolderReport): string {
   return translate('folder.summary', {
     total: formatCount(report.rows.length),
@@ -75,11 +81,12 @@ export function summaryText(report: FolderReport): string {
   });
 }
 
-// Always over the whole report, whatever the table shows.
+// Always over the whole report, whatever the table shows. Its KB cells are the sums of the rows'
+// cells as they are written, so that a spreadsheet's sum of the column gives the same figure.
 export function totalCells(report: FolderReport, numbers: NumberCells = SHOWN): string[] {
-  const bytes = report.totalBytes;
+  const sum = (perKb: 1000 | 1024) => report.rows.reduce((tenths, row) => tenths + kbTenths(row.bytes, perKb), 0);
   return [
-    translate('folder.total'), numbers.bytes(bytes), numbers.kb(bytes, 1000), numbers.kb(bytes, 1024),
+    translate('folder.total'), numbers.bytes(report.totalBytes), numbers.kb(sum(1000)), numbers.kb(sum(1024)),
     '', '', '', summaryText(report),
   ];
 }
@@ -89,9 +96,10 @@ export function totalCells(report: FolderReport, numbers: NumberCells = SHOWN): 
 // direction control inside a name is written as the page shows it, so that a name cannot be drawn
 // reversed in the spreadsheet.
 export function recordCells(report: FolderReport): string[][] {
+  const plain = plainNumbers();
   return withoutIsolates(() => [
     COLUMN_KEYS.map((key) => translate(key)),
-    ...report.rows.map((row) => rowCells(row, PLAIN)).map(([name = '', ...rest]) => [shownPath(name), ...rest]),
-    totalCells(report, PLAIN),
+    ...report.rows.map((row) => rowCells(row, plain)).map(([name = '', ...rest]) => [shownPath(name), ...rest]),
+    totalCells(report, plain),
   ]);
 }

@@ -2,7 +2,7 @@
 // the failures can go into the file list, and the table can be saved as a sheet or printed.
 
 import { invoke, open, save } from '../../core';
-import { decodeMessage, formatCount, isolate, onLanguageChange, translate } from '../../i18n';
+import { decodeMessage, isolate, onLanguageChange, translate } from '../../i18n';
 import { passFocus, speak } from '../../shared/assistive';
 import { el, make, nameSpan, span } from '../../shared/dom';
 import { FrameAppender } from '../../shared/frames';
@@ -11,7 +11,7 @@ import { pageTarget, refuseInvertedRange } from '../target/form';
 import { fileName, shownPath } from '../../shared/imageFiles';
 import type { FolderReport, FolderRow } from '../../core/records';
 import { CheckStore } from './checked';
-import { COLUMN_KEYS, failuresOf, reasonClauses, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
+import { COLUMN_KEYS, failuresOf, fitAddedText, reasonClauses, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
 
 // The last folder checked.
 const folderCheck = new CheckStore<FolderReport>();
@@ -129,8 +129,9 @@ function showRecordNote(className: string, text: string): void {
 export function fitFailures(): void {
   const report = folderCheck.get()?.report;
   if (!report) return;
-  const added = addFiles(failuresOf(report).map((row) => row.file));
-  showRecordNote('hint', translate('folder.fitAdded', { n: formatCount(added) }));
+  const paths = failuresOf(report).map((row) => row.file);
+  const added = addFiles(paths);
+  showRecordNote('hint', fitAddedText(added, paths));
   // The list comes into view below: the focus goes along, to its heading.
   if (added) passFocus(el.folderFit, el.resultsCount);
 }

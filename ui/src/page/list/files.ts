@@ -6,7 +6,7 @@ import type { CompressItem, CompressRow } from '../../core/records';
 import { formatCount, formatPixels, decodeMessage, onLanguageChange, pluralText, translate } from '../../i18n';
 import { announce, markBusy, passFocus } from '../../shared/assistive';
 import { el, make, nameSpan } from '../../shared/dom';
-import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage, nameByFile } from '../../shared/imageFiles';
+import { fileName, formatKb, IMAGE_EXTENSIONS, isAcceptedImage, nameByFile, nothingAddedKey } from '../../shared/imageFiles';
 import { setBanner } from '../notes';
 import { drawOutcome, failureSpan } from '../outcome';
 import { pageExactDimensions } from '../target/form';
@@ -41,7 +41,7 @@ export function addFiles(paths: string[]): number {
   }
   listed.set(files);
   if (files.length === before) {
-    setBanner(() => translate(accepted.length ? 'add.allDuplicates' : 'add.noneImages'));
+    setBanner(() => translate(nothingAddedKey(paths)));
   } else {
     setBanner(null);
     el.resultsSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
@@ -86,7 +86,7 @@ function drawCounts(): void {
 }
 
 function doneText(): string {
-  return translate('results.done', { done: formatCount(results.size), total: formatCount(listed.get().length) });
+  return pluralText('results.done', results.size, { total: formatCount(listed.get().length) });
 }
 
 export function showDropIdle(): void {
@@ -172,7 +172,7 @@ function endRun(): void {
   drawControls();
   el.resultsHint.textContent = doneText();
   const failed = [...results.values()].filter((outcome) => typeof outcome === 'string').length;
-  announce(failed ? `${doneText()} ${translate('a11y.failed', { n: formatCount(failed) })}` : doneText());
+  announce(failed ? translate('a11y.failed', { done: doneText(), n: formatCount(failed) }) : doneText());
 }
 
 export function onProgress(item: CompressItem): void {

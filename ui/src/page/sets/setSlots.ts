@@ -2,7 +2,7 @@
 // for a run, target for a check, the extension after its name box and its rule summary. Pure
 // functions, so the rules can be tested as tables.
 
-import { joinIsolated, translate } from '../../i18n';
+import { joinIsolated, translate, unitText } from '../../i18n';
 import type { Focus, OutFormat, Rule, SlotOptions, Target } from '../../core/records';
 import { lengthToPixels } from '../target/target';
 
@@ -75,7 +75,7 @@ export function ruleSummary(rule: Rule): string {
   else if (w !== null) parts.push(translate('set.rule.width', { w }));
   else if (h !== null) parts.push(translate('set.rule.height', { h }));
   else if (length) {
-    parts.push(translate('set.rule.length', { w: length.width, h: length.height, unit: length.unit }));
+    parts.push(translate('set.rule.length', { w: length.width, h: length.height, unit: unitText(length.unit) }));
   }
   if (rule.format) parts.push(rule.format.toUpperCase());
   return joinIsolated(parts, ' · ');

@@ -1,7 +1,7 @@
 // The DPI row: shown while a size waits for a DPI, a DPI is in force or the open upload set needs
 // one; its button converts the waiting size or puts the DPI in force.
 
-import { onLanguageChange, translate } from '../../i18n';
+import { onLanguageChange, translate, unitText } from '../../i18n';
 import { el } from '../../shared/dom';
 import { drawOn } from '../../shared/store';
 import { setNote } from '../notes';
@@ -40,7 +40,7 @@ export function applyDpi(): void {
       translate('rule.lengthConverted', {
         w: length.width,
         h: length.height,
-        unit: length.unit,
+        unit: unitText(length.unit),
         dpi: value,
         pw: pixels.w,
         ph: pixels.h,

@@ -2,7 +2,7 @@
 // an upload set instead.
 
 import { invoke } from '../../core';
-import { decodeMessage, joinIsolated, pluralText, translate } from '../../i18n';
+import { decodeMessage, pluralText, translate } from '../../i18n';
 import type { Rule } from '../../core/records';
 import { el } from '../../shared/dom';
 import { setNote, userActs } from '../notes';
@@ -10,7 +10,7 @@ import { openUploadSet } from '../sets/uploadSet';
 import { saveSettings } from '../settings';
 import { dpi, outFormat, targetEdited } from './form';
 import { hidePresetNote } from './presets';
-import { boxText } from './target';
+import { boxText, ruleNoteText } from './target';
 
 export async function applyRule(): Promise<void> {
   const text = el.rule.value.trim();
@@ -53,7 +53,7 @@ function fillFromRule(rule: Rule): void {
   dpi.set({ inForce: rule.dpi, pendingLength: rule.width === null && rule.length ? rule.length : null });
   targetEdited();
   const notes = rule.notes;
-  setNote(el.ruleNote, () => joinIsolated([translate('rule.applied'), ...notes.map(decodeMessage)], ' '));
+  setNote(el.ruleNote, () => ruleNoteText(notes));
   saveSettings();
 }
 

@@ -1,5 +1,6 @@
-import { describe, expect, test } from 'vitest';
-import { batchFocus, buildOptions, buildTarget, exactDimensions, lengthToPixels, readDpi, type TargetForm } from './target';
+import { afterEach, describe, expect, test } from 'vitest';
+import { state, TABLES } from '../../i18n/languages';
+import { batchFocus, buildOptions, buildTarget, exactDimensions, lengthToPixels, readDpi, ruleNoteText, type TargetForm } from './target';
 
 const FORM: TargetForm = {
   convertOnly: false, minkb: '20', maxkb: '50', width: '', height: '', fit: 'within', format: 'jpeg', signature: false, dpi: null,
@@ -60,5 +61,26 @@ describe('DPI', () => {
     [{ width: 0.001, height: 0, unit: 'cm' }, 1, { w: 1, h: 1 }],
   ])('%j at %d DPI is %j pixels', (length, dpi, pixels) => {
     expect(lengthToPixels(length, dpi)).toEqual(pixels);
+  });
+});
+
+// In every language: a rule with several sizes set none, so its note is the one saying so, without
+// the lead that the target was set; any other rule's notes follow that lead.
+describe.each(['en', 'fr', 'es', 'ar'] as const)('the rule note in %s', (language) => {
+  afterEach(() => {
+    state.current = 'en';
+  });
+  const plain = (text: string) => text.replace(/[\u2066-\u2069]/g, '');
+  const table = TABLES[language];
+
+  test('several sizes: only the note that says so', () => {
+    state.current = language;
+    expect(plain(ruleNoteText(['\u0001rule.manySizes\u0001{}']))).toBe(table['rule.manySizes']);
+  });
+
+  test('any other rule: the lead, then its notes', () => {
+    state.current = language;
+    expect(plain(ruleNoteText(['\u0001rule.lengthNotPixels\u0001{}']))).toBe(`${table['rule.applied']} ${table['rule.lengthNotPixels']}`);
+    expect(plain(ruleNoteText([]))).toBe(table['rule.applied']);
   });
 });

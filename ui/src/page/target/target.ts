@@ -3,6 +3,7 @@
 // without a page.
 
 import type { Fit, Focus, Options, OutFormat, RuleLength, Target } from '../../core/records';
+import { decodeMessage, joinIsolated, translate } from '../../i18n';
 
 // The controls' values as the page reads them: boxes as their raw text.
 export interface TargetForm {
@@ -99,4 +100,14 @@ export function lengthToPixels(length: RuleLength, dpi: number): Size {
   const factor = UNIT_FACTOR[length.unit] ?? 1;
   const pixels = (value: number) => Math.max(1, Math.round((value / factor) * dpi));
   return { w: pixels(length.width), h: pixels(length.height) };
+}
+
+const MANY_SIZES = '\u0001rule.manySizes\u0001';
+
+// The note after a rule is used: that the target was set, then the rule's own notes. A text with
+// several sizes set no size: its note says so, and a lead saying the target was set would
+// contradict it.
+export function ruleNoteText(notes: readonly string[]): string {
+  const lead = notes.some((note) => note.startsWith(MANY_SIZES)) ? [] : [translate('rule.applied')];
+  return joinIsolated([...lead, ...notes.map(decodeMessage)], ' ');
 }
