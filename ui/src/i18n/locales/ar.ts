@@ -108,6 +108,7 @@ export default {
   'engine.detectFailed': 'فشل التعرف على الصيغة: {error}',
   'engine.losslessMissed': 'تعذّر بلوغ الهدف {kb} KB بصيغة غير فاقدة، حتى مع {side} بكسل للضلع الأقصر؛ جرّب JPEG أو WebP',
   'engine.openFailed': 'فشل الفتح: {error}',
+  'engine.outOfMemory': 'لا توجد ذاكرة كافية لهذه الصورة',
   'engine.statFailed': 'فشلت قراءة معلومات الملف: {error}',
   'engine.targetMissed': 'تعذّر بلوغ الهدف {kb} KB حتى بأدنى جودة ومع {side} بكسل للضلع الأقصر',
 

@@ -101,6 +101,7 @@ export default {
   'engine.detectFailed': 'Format detection failed: {error}',
   'engine.losslessMissed': 'Could not reach the target of {kb} KB in a lossless format, even at a {side}px shortest side; try JPEG or WebP',
   'engine.openFailed': 'Open failed: {error}',
+  'engine.outOfMemory': 'Not enough memory for this image',
   'engine.statFailed': 'Stat failed: {error}',
   'engine.targetMissed': 'Could not reach the target of {kb} KB even at minimum quality and a {side}px shortest side',
 

@@ -101,6 +101,7 @@ export default {
   'engine.detectFailed': 'No se pudo detectar el formato: {error}',
   'engine.losslessMissed': 'No se pudo alcanzar el objetivo de {kb} KB en un formato sin pérdida, ni siquiera con {side} px en el lado más corto; prueba JPEG o WebP',
   'engine.openFailed': 'No se pudo abrir: {error}',
+  'engine.outOfMemory': 'No hay memoria suficiente para esta imagen',
   'engine.statFailed': 'No se pudo leer la información del archivo: {error}',
   'engine.targetMissed': 'No se pudo alcanzar el objetivo de {kb} KB ni siquiera con la calidad mínima y {side} px en el lado más corto',
 

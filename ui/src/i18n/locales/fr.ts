@@ -101,6 +101,7 @@ export default {
   'engine.detectFailed': 'Échec de la détection du format : {error}',
   'engine.losslessMissed': 'Impossible d’atteindre la cible de {kb} Ko dans un format sans perte, même avec {side} px sur le plus petit côté ; essayez JPEG ou WebP',
   'engine.openFailed': 'Échec de l’ouverture : {error}',
+  'engine.outOfMemory': 'Pas assez de mémoire pour cette image',
   'engine.statFailed': 'Échec de la lecture des informations du fichier : {error}',
   'engine.targetMissed': 'Impossible d’atteindre la cible de {kb} Ko, même à la qualité minimale et avec {side} px sur le plus petit côté',
 
