@@ -20,18 +20,27 @@ bool MemoryBudget::take_here_and_above(std::uint64_t bytes) {
     held_.fetch_sub(bytes);
     return false;
   }
+  for (std::uint64_t peak = peak_.load(); peak < held + bytes;)
+    if (peak_.compare_exchange_weak(peak, held + bytes)) break;
   return true;
+}
+
+void MemoryBudget::refuse(std::uint64_t bytes) {
+  const std::uint64_t available_now = available();
+  const std::uint64_t short_by = bytes > available_now ? bytes - available_now : 1;
+  for (std::uint64_t worst = shortfall_.load(); worst < short_by;)
+    if (shortfall_.compare_exchange_weak(worst, short_by)) break;
 }
 
 bool MemoryBudget::take(std::uint64_t bytes) {
   if (take_here_and_above(bytes)) return true;
-  refused_.store(true);
+  refuse(bytes);
   return false;
 }
 
 bool MemoryBudget::fits(std::uint64_t bytes) {
   if (bytes <= available()) return true;
-  refused_.store(true);
+  refuse(bytes);
   return false;
 }
 

@@ -30,10 +30,13 @@ class MemoryBudget : public std::enable_shared_from_this<MemoryBudget> {
 
   std::uint64_t limit() const { return limit_; }
   std::uint64_t held() const { return held_.load(); }
+  // The most this budget has held at once.
+  std::uint64_t peak() const { return peak_.load(); }
   // What a take may still get here and in every parent.
   std::uint64_t available() const;
-  // Whether a take was refused since the last call.
-  bool take_refusal() { return refused_.exchange(false); }
+  // By how much the worst take refused since the last call fell short of what was available;
+  // 0 when none was refused.
+  std::uint64_t take_shortfall() { return shortfall_.exchange(0); }
 
   // The budget in force on this thread, or null outside any call.
   static MemoryBudget* current();
@@ -56,11 +59,13 @@ class MemoryBudget : public std::enable_shared_from_this<MemoryBudget> {
 
  private:
   bool take_here_and_above(std::uint64_t bytes);
+  void refuse(std::uint64_t bytes);
 
   const std::uint64_t limit_;
   const std::shared_ptr<MemoryBudget> parent_;
   std::atomic<std::uint64_t> held_{0};
-  std::atomic<bool> refused_{false};
+  std::atomic<std::uint64_t> peak_{0};
+  std::atomic<std::uint64_t> shortfall_{0};
 };
 
 // Thrown by an allocation the budget in force refuses; a bad_alloc, so that code prepared for

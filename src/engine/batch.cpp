@@ -33,21 +33,25 @@ void AbandonedOutputSweep::before_output(const std::string& path,
 namespace {
 
 // The next file, read and decoded on a spare core while the current one compresses, inside a part
-// of the batch's budget: it takes only what the current file leaves, and a file it could not
-// hold is read again at its turn rather than failed.
+// of the batch's budget: it takes only what the current file leaves, and at most half of the
+// whole, so that a file as large as the budget is read at its own turn. A file it could not hold
+// is read again at its turn rather than failed.
 class ReadAhead {
  public:
   ReadAhead(const std::shared_ptr<MemoryBudget>& batch, const std::string& path, SpareCores& spare)
-      : budget_(MemoryBudget::make(batch->limit(), batch)) {
+      : budget_(MemoryBudget::make(batch->limit() / 2, batch)) {
     MemoryBudget::Use in_force(budget_.get());
     decoded_.emplace(spare, [&path] { return decode_ahead(path); });
   }
+
+  // The most it has held at once.
+  std::uint64_t peak() const { return budget_->peak(); }
 
   std::optional<DecodedAhead> take() {
     try {
       std::optional<DecodedAhead> ahead = decoded_->take();
       decoded_.reset();
-      if (budget_->take_refusal()) return std::nullopt;
+      if (budget_->take_shortfall() != 0) return std::nullopt;
       return ahead;
     } catch (...) {
       return std::nullopt;  // read again at its turn, where a failure is that file's own
@@ -89,11 +93,12 @@ std::vector<CompressItem> run_batch_job(const BatchArgs& batch, const ProgressEm
       options.focus = placed->second;
     }
     sweep.before_output(file, batch.outDir);
-    budget->take_refusal();  // from here on, this file's own
+    budget->take_shortfall();  // from here on, this file's own
     CompressItem item = process_batch_item(i, total, file, batch.outDir, options, std::move(ahead));
-    // A file refused memory while the next one was read ahead gets the whole budget for a second
-    // run, the next file then read at its own turn, so that no file fails for what another held.
-    if (item.error && budget->take_refusal() && next) {
+    // A file refused memory that the next one held gets the whole budget for a second run, the
+    // next file then read at its own turn, so that no file fails for what another held.
+    const std::uint64_t short_by = budget->take_shortfall();
+    if (item.error && short_by != 0 && next && short_by <= next->peak()) {
       next.reset();
       item = process_batch_item(i, total, file, batch.outDir, options);
     }

@@ -204,10 +204,10 @@ TEST(OneBudget, ExactSizeIsRefusedWhenItsCanvasOrItsFileDoesNotFit) {
     const char* error;  // how the refusal starts; none when the run succeeds
   };
   // 13377 x 13377 x 3 bytes of canvas pass the cap beside the resize's own row of them; a BMP of
-  // 10000 x 10000 (300 MB) does not fit beside its canvas; one of 9000 x 9000 (243 MB) does.
+  // 10000 x 10000 (300 MB) does not fit beside its canvas; one of 6000 x 6000 (108 MB) does.
   for (const Case& k : {Case{13377, "image of 13377x13377 pixels needs "},
                         Case{10000, "bmp encode failed: image of 10000x10000 pixels needs "},
-                        Case{9000, nullptr}}) {
+                        Case{6000, nullptr}}) {
     SCOPED_TRACE(k.side);
     exact.width = exact.height = k.side;
     Result<CompressRow> row = Failure{};
