@@ -169,17 +169,23 @@ TEST(OneBudget, OpenExrHalvesAreNeverHeldWholeBesideTheImage) {
 
 TEST(OneBudget, BatchReadsAheadOnlyWhatTheBudgetLeaves) {
   TempFolder folder;
-  BatchArgs batch;
-  batch.files = {write(folder, "first.png", black_png()), write(folder, "second.png", black_png())};
-  batch.options = options(OutFormat::Jpeg);
-  std::vector<CompressItem> items;
-  const auto cost = measure([&] { items = run_batch_job(batch, [](const CompressItem&) {}); });
-  ASSERT_EQ(items.size(), 2u);
-  for (const CompressItem& item : items) {
-    ASSERT_TRUE(item.result) << item.error.value_or("");
-    EXPECT_EQ(item.result->width, 13370u);
+  // Two files as large as the budget: the second is never read ahead. Then two that fit it one at
+  // a time but not together (300 and 243 MB): whichever is refused first, neither fails for it.
+  const std::vector<std::vector<std::string>> batches = {
+      {write(folder, "first.png", black_png()), write(folder, "second.png", black_png())},
+      {write(folder, "third.png", large_files::black_png(10000, 10000)),
+       write(folder, "fourth.png", large_files::black_png(9000, 9000))}};
+  for (const auto& files : batches) {
+    BatchArgs batch;
+    batch.files = files;
+    batch.options = options(OutFormat::Jpeg);
+    std::vector<CompressItem> items;
+    const auto cost = measure([&] { items = run_batch_job(batch, [](const CompressItem&) {}); });
+    ASSERT_EQ(items.size(), 2u);
+    for (const CompressItem& item : items)
+      EXPECT_TRUE(item.result) << item.file << ": " << item.error.value_or("");
+    EXPECT_LT(cost.peak_mib, kMostMiB);
   }
-  EXPECT_LT(cost.peak_mib, kMostMiB);
 }
 
 TEST(OneBudget, CompressKeepsNoSecondCopyOfAGifScreen) {
