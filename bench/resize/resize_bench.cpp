@@ -62,7 +62,7 @@ Image reference_resize(const Image& in, std::uint32_t w, std::uint32_t h) {
         rows[(static_cast<std::size_t>(y) * w + x) * 3 + c] = v;
       }
   Image out{w, h, imaging::PixelLayout::Rgb8,
-            std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
+            imaging::PixelBuffer(static_cast<std::size_t>(w) * h * 3)};
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x)
       for (int c = 0; c < 3; ++c) {

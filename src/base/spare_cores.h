@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/memory_budget.h"
+
 namespace zorva {
 
 class SpareCores {
@@ -69,12 +71,13 @@ class SpareCores {
 
 // One value computed ahead. take() gives it (running the work here when no worker has started
 // it, waiting when one has); destroying an Ahead that was not taken drops the work, or waits for
-// a worker already running it, so whatever the work refers to may be freed afterwards.
+// a worker already running it, so whatever the work refers to may be freed afterwards. The work
+// runs with the memory budget that was in force where the Ahead was made.
 template <class T>
 class Ahead {
  public:
   Ahead(SpareCores& spare, std::function<T()> work)
-      : job_(std::make_shared<Work>(std::move(work))) {
+      : job_(std::make_shared<Work>(std::move(work), MemoryBudget::shared_current())) {
     if (spare.workers() > 0) spare.post(job_);
   }
   Ahead(Ahead&&) noexcept = default;
@@ -99,8 +102,10 @@ class Ahead {
 
  private:
   struct Work final : SpareCores::Job {
-    explicit Work(std::function<T()> f) : work(std::move(f)) {}
+    Work(std::function<T()> f, std::shared_ptr<MemoryBudget> budget)
+        : work(std::move(f)), budget(std::move(budget)) {}
     void run() noexcept override {
+      MemoryBudget::Use in_force(budget.get());
       try {
         value.emplace(work());
       } catch (...) {
@@ -108,6 +113,7 @@ class Ahead {
       }
     }
     std::function<T()> work;
+    std::shared_ptr<MemoryBudget> budget;
     std::optional<T> value;
     std::exception_ptr thrown;
   };

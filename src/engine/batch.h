@@ -39,9 +39,11 @@ class AbandonedOutputSweep {
 // Every file of the batch in list order, strictly one after another, each with the batch's options
 // and the focus placed on exactly that path text (if any). emit gets each item before the next
 // file starts. Returns the items in file order; a failing file is an item with its error.
-// While one file compresses, the next is read and decoded on one of spare's workers; it is read
-// again at its turn if it has changed since (or did not exist yet, as when it is an earlier
-// file's output), so the items and outputs are the same as one file strictly after another.
+// All the batch's pixel buffers count against one memory budget. While one file compresses, the
+// next is read and decoded on one of spare's workers with what the current one leaves of it; it
+// is read again at its turn if it has changed since (or did not exist yet, as when it is an earlier
+// file's output, or could not be held), and a file refused memory while the next was read ahead
+// is run again alone, so the items and outputs are the same as one file strictly after another.
 std::vector<CompressItem> run_batch_job(const BatchArgs& batch, const ProgressEmitter& emit,
                                         SpareCores& spare = SpareCores::shared());
 

@@ -10,6 +10,7 @@
 
 #include "base/localized_message.h"
 #include "base/unicode.h"
+#include "engine/call_budget.h"
 #include "engine/file_metadata.h"
 #include "engine/open_and_decode.h"
 #include "imaging/decode.h"
@@ -88,9 +89,7 @@ std::string count_verdict(std::uint64_t size, const Target& target) {
   return localized_message(verdicts[(inside(1000) ? 0 : 2) + (inside(1024) ? 0 : 1)]);
 }
 
-}  // namespace
-
-Result<CheckReport> check_against_target(const std::filesystem::path& path, const Target& target) {
+Result<CheckReport> check_in_budget(const std::filesystem::path& path, const Target& target) {
   std::uint64_t size = 0;
   if (const std::error_code error = file_length(path, size)) {
     return fail(system_error_message("engine.statFailed", error));
@@ -162,6 +161,12 @@ Result<CheckReport> check_against_target(const std::filesystem::path& path, cons
                                            {"decimalBytes", std::uint32_t{1000}}});
   if (target.minKb || target.maxKb) report.countVerdict = count_verdict(size, target);
   return report;
+}
+
+}  // namespace
+
+Result<CheckReport> check_against_target(const std::filesystem::path& path, const Target& target) {
+  return within_call_budget([&] { return check_in_budget(path, target); });
 }
 
 }  // namespace zorva

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/call_budget.h"
 #include "engine/canvas.h"
 #include "engine/open_and_decode.h"
 #include "imaging/convert.h"
@@ -14,8 +15,9 @@ namespace zorva {
 using imaging::Filter;
 using imaging::Image;
 
-Result<imaging::Bytes> preview_thumbnail(const std::filesystem::path& path,
-                                         std::uint32_t largest_side) {
+namespace {
+
+Result<imaging::Bytes> draw_preview(const std::filesystem::path& path, std::uint32_t largest_side) {
   Result<Image> decoded = open_and_decode(path);
   if (!decoded) return fail(decoded.error());
   Image picture = std::move(*decoded);
@@ -27,8 +29,6 @@ Result<imaging::Bytes> preview_thumbnail(const std::filesystem::path& path,
   }
   return imaging::encode_jpeg(imaging::to_rgb8(std::move(picture)), 82);
 }
-
-namespace {
 
 // The source at exactly the output's size: resized when the two aspect ratios agree within
 // rounding, otherwise covered and cropped at the focus.
@@ -42,17 +42,18 @@ Result<Image> source_at_output_size(const Image& source, imaging::Size out,
   return imaging::cover_and_crop(source, out, at.x, at.y, Filter::Lanczos3);
 }
 
-}  // namespace
-
-Result<imaging::Bytes> compare_images(const std::filesystem::path& input,
-                                      const std::filesystem::path& output,
-                                      const std::optional<Focus>& focus, std::uint32_t column) {
+Result<imaging::Bytes> draw_comparison(const std::filesystem::path& input,
+                                       const std::filesystem::path& output,
+                                       const std::optional<Focus>& focus, std::uint32_t column) {
   Result<Image> decoded_output = open_and_decode(output);
   if (!decoded_output) return fail(decoded_output.error());
   const Image out = imaging::to_rgb8(std::move(*decoded_output));
-  Result<Image> decoded_source = open_and_decode(input);
-  if (!decoded_source) return fail(decoded_source.error());
-  Result<Image> brought = source_at_output_size(*decoded_source, {out.width, out.height}, focus);
+  // The decoded source is let go as soon as it is brought to the output's size.
+  Result<Image> brought = [&]() -> Result<Image> {
+    Result<Image> decoded_source = open_and_decode(input);
+    if (!decoded_source) return fail(decoded_source.error());
+    return source_at_output_size(*decoded_source, {out.width, out.height}, focus);
+  }();
   if (!brought) return fail(brought.error());
   const Image source = imaging::to_rgb8(std::move(*brought));
 
@@ -78,6 +79,19 @@ Result<imaging::Bytes> compare_images(const std::filesystem::path& input,
     imaging::copy_onto(*canvas, strip, left + (c - cw) / 2, th + 8);
   }
   return imaging::encode_png(*canvas);
+}
+
+}  // namespace
+
+Result<imaging::Bytes> preview_thumbnail(const std::filesystem::path& path,
+                                         std::uint32_t largest_side) {
+  return within_call_budget([&] { return draw_preview(path, largest_side); });
+}
+
+Result<imaging::Bytes> compare_images(const std::filesystem::path& input,
+                                      const std::filesystem::path& output,
+                                      const std::optional<Focus>& focus, std::uint32_t column) {
+  return within_call_budget([&] { return draw_comparison(input, output, focus, column); });
 }
 
 }  // namespace zorva

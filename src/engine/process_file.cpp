@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/localized_message.h"
+#include "engine/call_budget.h"
 #include "engine/compress.h"
 #include "engine/file_metadata.h"
 #include "engine/open_and_decode.h"
@@ -18,8 +19,11 @@ std::optional<DecodedAhead> decode_ahead(const std::string& path) {
   return DecodedAhead{identity, open_and_decode(path)};
 }
 
-Result<CompressRow> process_file(const std::string& path, const std::optional<std::string>& outDir,
-                                 const Options& options, std::optional<DecodedAhead> ahead) {
+namespace {
+
+Result<CompressRow> process_in_budget(const std::string& path,
+                                      const std::optional<std::string>& outDir,
+                                      const Options& options, std::optional<DecodedAhead> ahead) {
   // The length comes from the file's metadata before anything reads it.
   FileIdentity now;
   if (const std::error_code error = file_identity(path, now)) {
@@ -56,6 +60,14 @@ Result<CompressRow> process_file(const std::string& path, const std::optional<st
   row.verdict = std::move(outcome->verdict);
   row.floorMissed = outcome->floorMissed;
   return row;
+}
+
+}  // namespace
+
+Result<CompressRow> process_file(const std::string& path, const std::optional<std::string>& outDir,
+                                 const Options& options, std::optional<DecodedAhead> ahead) {
+  return within_call_budget(
+      [&] { return process_in_budget(path, outDir, options, std::move(ahead)); });
 }
 
 }  // namespace zorva

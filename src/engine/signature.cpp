@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/call_budget.h"
 #include "engine/canvas.h"
 #include "engine/open_and_decode.h"
 #include "imaging/convert.h"
@@ -104,9 +105,11 @@ Result<imaging::Bytes> draw_signature_preview(const Image& decoded, std::uint32_
 
 Result<imaging::Bytes> signature_preview_image(const std::filesystem::path& path,
                                                std::uint32_t column) {
-  auto decoded = open_and_decode(path);
-  if (!decoded) return fail(decoded.error());
-  return draw_signature_preview(*decoded, column);
+  return within_call_budget([&]() -> Result<imaging::Bytes> {
+    auto decoded = open_and_decode(path);
+    if (!decoded) return fail(decoded.error());
+    return draw_signature_preview(*decoded, column);
+  });
 }
 
 }  // namespace zorva

@@ -26,19 +26,22 @@ std::uint8_t to8(float v) {
 }
 
 // Maps every pixel's channels onto Out channels: grey fills red, green and blue, colour is kept,
-// alpha is copied when both sides have it and is opaque when only the output has it.
+// alpha is copied when both sides have it and is opaque when only the output has it. A pixel is
+// read whole before it is written, so out may be in's own buffer when its pixels are no wider.
 template <class Sample, int In, int Out>
 void convert_pixels(const Image& in, Image& out) {
-  const Sample* src = in.samples<Sample>().data();
+  const auto* src = reinterpret_cast<const Sample*>(in.data.data());
   std::uint8_t* dst = out.data.data();
   const std::size_t pixels = static_cast<std::size_t>(in.width) * in.height;
   for (std::size_t p = 0; p < pixels; ++p, src += In, dst += Out) {
-    dst[0] = to8(src[0]);
+    Sample s[In];
+    std::memcpy(s, src, sizeof s);
+    dst[0] = to8(s[0]);
     if constexpr (Out >= 3) {
-      dst[1] = to8(src[In >= 3 ? 1 : 0]);
-      dst[2] = to8(src[In >= 3 ? 2 : 0]);
+      dst[1] = to8(s[In >= 3 ? 1 : 0]);
+      dst[2] = to8(s[In >= 3 ? 2 : 0]);
     }
-    if constexpr (Out % 2 == 0) dst[Out - 1] = In % 2 == 0 ? to8(src[In - 1]) : 255;
+    if constexpr (Out % 2 == 0) dst[Out - 1] = In % 2 == 0 ? to8(s[In - 1]) : 255;
   }
 }
 
@@ -70,9 +73,7 @@ void convert_samples(const Image& in, Image& out, int out_channels) {
   }
 }
 
-Image convert(const Image& image, int out_channels) {
-  Image out{image.width, image.height, eight_bit_layout(out_channels), {}};
-  size_pixel_buffer(out.data, static_cast<std::size_t>(image.width) * image.height * out_channels);
+void convert_into(const Image& image, Image& out, int out_channels) {
   switch (bytes_per_sample(image.layout)) {
     case 1:
       convert_samples<std::uint8_t>(image, out, out_channels);
@@ -84,7 +85,23 @@ Image convert(const Image& image, int out_channels) {
       convert_samples<float>(image, out, out_channels);
       break;
   }
+}
+
+Image convert(const Image& image, int out_channels) {
+  Image out{image.width, image.height, eight_bit_layout(out_channels), {}};
+  size_pixel_buffer(out.data, static_cast<std::size_t>(image.width) * image.height * out_channels);
+  convert_into(image, out, out_channels);
   return out;
+}
+
+// Narrower pixels are written over the image's own buffer, so no second copy is held; wider ones
+// need a new buffer.
+Image convert(Image&& image, int out_channels) {
+  if (bytes_per_pixel(image.layout) < out_channels) return convert(image, out_channels);
+  convert_into(image, image, out_channels);
+  image.layout = eight_bit_layout(out_channels);
+  image.data.resize(image.row_bytes() * image.height);
+  return std::move(image);
 }
 
 }  // namespace
@@ -92,19 +109,19 @@ Image convert(const Image& image, int out_channels) {
 Image to_rgb8(const Image& image) { return convert(image, 3); }
 Image to_rgb8(Image&& image) {
   if (image.layout == PixelLayout::Rgb8) return std::move(image);
-  return convert(image, 3);
+  return convert(std::move(image), 3);
 }
 
 Image to_rgba8(const Image& image) { return convert(image, 4); }
 Image to_rgba8(Image&& image) {
   if (image.layout == PixelLayout::Rgba8) return std::move(image);
-  return convert(image, 4);
+  return convert(std::move(image), 4);
 }
 
 Image to_8bit(const Image& image) { return convert(image, channel_count(image.layout)); }
 Image to_8bit(Image&& image) {
   if (bytes_per_sample(image.layout) == 1) return std::move(image);
-  return convert(image, channel_count(image.layout));
+  return convert(std::move(image), channel_count(image.layout));
 }
 
 }  // namespace zorva::imaging

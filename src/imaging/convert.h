@@ -7,7 +7,10 @@
 
 namespace zorva::imaging {
 
-// 8-bit RGB: grey is repeated into the three channels, alpha dropped.
+// 8-bit RGB: grey is repeated into the three channels, alpha dropped. The overloads that take the
+// image convert it in its own buffer when the new pixels are no wider, so that only a widening
+// (grey to colour, colour to colour with alpha) holds a second buffer; that one is taken from the
+// budget in force, which throws BudgetExceeded when it does not fit.
 Image to_rgb8(const Image& image);
 Image to_rgb8(Image&& image);  // hands the buffer back when it already is 8-bit RGB
 

@@ -79,7 +79,7 @@ enum class HeicStep : std::uint8_t {
   Decode,        // decoding to 8-bit RGBA failed
   Size,          // the decoded size could not be read
   TooLarge,      // wider than 1,073,741,823 pixels
-  Buffer,        // the RGBA buffer cannot be allocated
+  Buffer,        // the picture, as declared or decoded, does not fit the memory budget
   Plane,         // the decoded pixel plane is not available
   SizeMismatch   // the decoded rows are shorter than width x 4 bytes
 };
@@ -93,7 +93,9 @@ struct HeicError {
 // Decodes the primary image of a HEIC/HEIF file into 8-bit straight RGBA, whatever the file's own
 // layout; the container's rotation and mirroring are not applied. Like the system component it
 // stands in for, it goes by content: a file that holds PNG, JPEG, GIF, TIFF, BMP, ICO, DDS or
-// WebP is decoded as that, without its EXIF orientation. `error` is set on failure.
+// WebP is decoded as that, without its EXIF orientation. The declared size (a grid's whole size)
+// with libheif's own planes is measured against the budget before anything is decoded, and so is
+// the widening of another format to RGBA. `error` is set on failure.
 std::optional<Image> decode_heic(const std::string& path, HeicError& error);
 
 }  // namespace zorva::imaging

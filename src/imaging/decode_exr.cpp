@@ -6,6 +6,7 @@
 #include <ImfIO.h>
 #include <ImfRgbaFile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -217,27 +218,35 @@ Result<Decoded> read_exr(Bytes bytes) {
     return fail("the OpenEXR data window is empty");
   }
   const bool alpha = (file.channels() & Imf::WRITE_A) != 0;
+  // The halves are read a band of rows at a time and widened into the image, so they are never
+  // held whole beside it.
+  constexpr std::int64_t kBandRows = 256;
+  const std::int64_t band = std::min(height, kBandRows);
   Result<Image> image =
       allocate_image(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                     alpha ? PixelLayout::Rgba32F : PixelLayout::Rgb32F);
+                     alpha ? PixelLayout::Rgba32F : PixelLayout::Rgb32F, 0,
+                     static_cast<std::uint64_t>(band * width) * sizeof(Imf::Rgba));
   if (!image) return fail(image.error());
-  Imf::Array2D<Imf::Rgba> halves(height, width);
-  // The library addresses pixels by their data-window coordinates, so the base given is where
-  // pixel (0, 0) would be; computed as an integer because it may lie outside the buffer.
-  const std::intptr_t origin = reinterpret_cast<std::intptr_t>(&halves[0][0]) -
-                               (std::intptr_t{window.min.y} * width + window.min.x) *
-                                   static_cast<std::intptr_t>(sizeof(Imf::Rgba));
-  file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(origin), 1, static_cast<std::size_t>(width));
-  file.readPixels(window.min.y, window.max.y);
-
+  Imf::Array2D<Imf::Rgba> halves(band, width);
   float* out = image->samples<float>().data();
-  for (std::int64_t y = 0; y < height; ++y) {
-    for (std::int64_t x = 0; x < width; ++x) {
-      const Imf::Rgba& p = halves[y][x];
-      *out++ = p.r;
-      *out++ = p.g;
-      *out++ = p.b;
-      if (alpha) *out++ = p.a;
+  for (std::int64_t top = 0; top < height; top += band) {
+    const std::int64_t rows = std::min(band, height - top);
+    const std::int64_t first = window.min.y + top;
+    // The library addresses pixels by their data-window coordinates, so the base given is where
+    // pixel (0, 0) would be; computed as an integer because it may lie outside the buffer.
+    const std::intptr_t origin =
+        reinterpret_cast<std::intptr_t>(&halves[0][0]) -
+        (first * width + window.min.x) * static_cast<std::intptr_t>(sizeof(Imf::Rgba));
+    file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(origin), 1, static_cast<std::size_t>(width));
+    file.readPixels(static_cast<int>(first), static_cast<int>(first + rows - 1));
+    for (std::int64_t y = 0; y < rows; ++y) {
+      for (std::int64_t x = 0; x < width; ++x) {
+        const Imf::Rgba& p = halves[y][x];
+        *out++ = p.r;
+        *out++ = p.g;
+        *out++ = p.b;
+        if (alpha) *out++ = p.a;
+      }
     }
   }
   return Decoded{std::move(*image)};

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "imaging/convert.h"
@@ -89,6 +88,28 @@ std::optional<std::vector<std::uint8_t>> read_system_format_file(const std::stri
   return bytes;
 }
 
+// libheif's own limit on the sides of every image it reads, tiles and grids included: the side of
+// the largest square picture whose RGBA fits the cap.
+constexpr int kLargestSide = 11585;
+
+// The primary image's declared size (a grid's whole size) against the budget, before anything is
+// decoded: libheif holds its decoded planes and its RGBA conversion, and the RGBA is then copied
+// into the image returned.
+Result<void> check_declared_size(const heif_image_handle* handle) {
+  const int width = heif_image_handle_get_width(handle);
+  const int height = heif_image_handle_get_height(handle);
+  if (width <= 0 || height <= 0) return {};  // left to the decoder, which refuses it
+  const std::uint64_t sample = heif_image_handle_get_luma_bits_per_pixel(handle) > 8 ? 2 : 1;
+  // Plane samples per two pixels: grey 2, colour 3 (the 4:2:0 that cameras write; libheif does not
+  // tell the subsampling before decoding); alpha 2 more.
+  std::uint64_t halves = heif_image_handle_get_chroma_bits_per_pixel(handle) < 0 ? 2 : 3;
+  if (heif_image_handle_has_alpha_channel(handle)) halves += 2;
+  const auto w = static_cast<std::uint64_t>(width);
+  const std::uint64_t planes_per_row = (w * halves * sample + 1) / 2;
+  return check_image_size(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                          PixelLayout::Rgba8, planes_per_row + 4 * w);
+}
+
 }  // namespace
 
 std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
@@ -103,17 +124,29 @@ std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
   if (std::optional<std::vector<std::uint8_t>> other = read_system_format_file(path)) {
     Result<Image> image = decode_image(*other, std::nullopt, Orientation::Ignore);
     if (!image) return failed(HeicStep::Decoder, image.error());
+    // Narrower pixels are widened into a second buffer, which must fit beside the image.
+    if (bytes_per_pixel(image->layout) < 4) {
+      Result<void> fits = check_image_size(image->width, image->height, PixelLayout::Rgba8);
+      if (!fits) return failed(HeicStep::Buffer, fits.error());
+    }
     return to_rgba8(std::move(*image));
   }
   Owned<heif_context, heif_context_free> context(heif_context_alloc());
   if (!context) return failed(HeicStep::Context, "the HEIF library could not start");
+  heif_context_set_maximum_image_size_limit(context.get(), kLargestSide);
   heif_error status = heif_context_read_from_file(context.get(), path.c_str(), nullptr);
+  if (status.code == heif_error_Memory_allocation_error &&
+      status.subcode == heif_suberror_Security_limit_exceeded) {
+    return failed(HeicStep::Buffer, describe(status));
+  }
   if (status.code != heif_error_Ok) return failed(HeicStep::Decoder, describe(status));
 
   heif_image_handle* raw_handle = nullptr;
   status = heif_context_get_primary_image_handle(context.get(), &raw_handle);
   Owned<heif_image_handle, release_handle> handle(raw_handle);
   if (status.code != heif_error_Ok) return failed(HeicStep::PrimaryImage, describe(status));
+  if (Result<void> fits = check_declared_size(handle.get()); !fits)
+    return failed(HeicStep::Buffer, fits.error());
 
   Owned<heif_decoding_options, heif_decoding_options_free> options(heif_decoding_options_alloc());
   if (!options) return failed(HeicStep::Options, "decoding options could not be created");
@@ -147,20 +180,14 @@ std::optional<Image> decode_heic(const std::string& path, HeicError& error) {
       heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8) {
     return failed(HeicStep::SizeMismatch, "");
   }
-  Image image{static_cast<std::uint32_t>(width),
-              static_cast<std::uint32_t>(height),
-              PixelLayout::Rgba8,
-              {}};
-  try {
-    image.data.resize(static_cast<std::size_t>(total));
-  } catch (const std::bad_alloc&) {
-    return failed(HeicStep::Buffer, "out of memory");
-  }
+  Result<Image> image = allocate_image(static_cast<std::uint32_t>(width),
+                                       static_cast<std::uint32_t>(height), PixelLayout::Rgba8);
+  if (!image) return failed(HeicStep::Buffer, image.error());
   for (int y = 0; y < height; ++y) {
-    std::memcpy(image.data.data() + std::size_t(y) * row,
+    std::memcpy(image->data.data() + std::size_t(y) * row,
                 plane + std::size_t(y) * std::size_t(stride), row);
   }
-  return image;
+  return std::move(*image);
 }
 
 }  // namespace zorva::imaging

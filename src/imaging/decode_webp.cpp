@@ -68,13 +68,24 @@ Result<Decoded> decode_webp(Bytes bytes) {
   const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
   if (status != VP8_STATUS_OK) return fail(status_text(status));
   const bool alpha = features.has_alpha || features.has_animation;
-  // The animation decoder composes the frame on two RGBA canvases of its own (the frame, and the
-  // one before it as disposed), each as large as the image.
-  const std::uint64_t canvases_per_row =
-      features.has_animation ? 2 * 4 * static_cast<std::uint64_t>(features.width) : 0;
+  const auto width = static_cast<std::uint64_t>(features.width);
+  // libwebp's own buffers as large as the image: the animation decoder composes the frame on two
+  // RGBA canvases (the frame, and the one before it as disposed); a lossless image is decoded
+  // whole into 32-bit ARGB, with a few cache rows beside it, before it is written out; a lossy
+  // one's alpha is a plane of a byte a pixel.
+  constexpr std::uint64_t kLosslessCacheRows = 32;
+  std::uint64_t own_per_row = 0, own_beside = 0;
+  if (features.has_animation) {
+    own_per_row = 2 * 4 * width;
+  } else if (features.format == 2) {
+    own_per_row = 4 * width;
+    own_beside = 4 * width * kLosslessCacheRows;
+  } else if (features.has_alpha) {
+    own_per_row = width;
+  }
   Result<Image> image = allocate_image(
       static_cast<std::uint32_t>(features.width), static_cast<std::uint32_t>(features.height),
-      alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8, canvases_per_row);
+      alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8, own_per_row, own_beside);
   if (!image) return fail(image.error());
   const WebPData data{bytes.data(), bytes.size()};
   Decoded decoded{Image{}, orientation_of(data)};

@@ -26,6 +26,11 @@ Result<Bytes> encode_bmp(const Image& rgb) {
   if (kHeaders + pixels > 0xFFFFFFFFu || rgb.width > 0x7FFFFFFFu || rgb.height > 0x7FFFFFFFu) {
     return fail("bmp encode failed: image too large for a BMP file");
   }
+  // The file is as large as the pixels it holds, so it is counted with them.
+  if (Result<void> fits = check_image_size(rgb.width, rgb.height, PixelLayout::Rgb8, 3, kHeaders);
+      !fits) {
+    return fail("bmp encode failed: " + fits.error());
+  }
   Bytes out(kHeaders + pixels, 0);
   std::uint8_t* h = out.data();
   h[0] = 'B';

@@ -65,8 +65,15 @@ int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 }  // namespace
 
 Result<Bytes> encode_tiff(const Image& rgb) {
+  constexpr std::uint64_t kAroundPixels = 1024;
+  // The file is as large as the pixels it holds, so it is counted with them.
+  if (Result<void> fits =
+          check_image_size(rgb.width, rgb.height, PixelLayout::Rgb8, 0, kAroundPixels);
+      !fits) {
+    return fail("tiff encode failed: " + fits.error());
+  }
   MemoryFile file;
-  file.data.reserve(rgb.data.size() + 1024);
+  file.data.reserve(rgb.data.size() + kAroundPixels);
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(options, on_error, &file);
   TIFFOpenOptionsSetWarningHandlerExtR(options, on_warning, &file);

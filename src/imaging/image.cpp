@@ -10,7 +10,7 @@
 
 namespace zorva::imaging {
 
-void size_pixel_buffer(std::vector<std::uint8_t>& data, std::size_t bytes) {
+void size_pixel_buffer(PixelBuffer& data, std::size_t bytes) {
   // A 48 MP picture is a few hundred MB of pixels written once. Touched page by page on one thread,
   // the page faults alone cost a third of a compress run (more in a virtual machine, where each
   // one is dear). So the allocation is made first, untouched: the kernel is asked to back it with
@@ -102,10 +102,13 @@ Result<void> check_image_size(std::uint32_t width, std::uint32_t height, PixelLa
                      __builtin_mul_overflow(per_row, height, &table) ||
                      __builtin_add_overflow(bytes, table, &bytes) ||
                      __builtin_add_overflow(bytes, beside, &bytes);
-  if (wraps || bytes > kMaxAllocationBytes) {
+  MemoryBudget* budget = MemoryBudget::current();
+  const std::uint64_t held = budget != nullptr ? budget->held() : 0;
+  if (wraps || bytes > kMaxAllocationBytes || (budget != nullptr && !budget->fits(bytes))) {
     return fail("image of " + std::to_string(width) + "x" + std::to_string(height) +
                 " pixels needs " + (wraps ? "more bytes" : std::to_string(bytes) + " bytes") +
-                (per_row != 0 || beside != 0 ? " with the decoder's own buffers" : "") +
+                (per_row != 0 || beside != 0 ? " with the buffers beside it" : "") +
+                (held != 0 ? " beside the " + std::to_string(held) + " bytes already held" : "") +
                 ", more than the limit of " + std::to_string(kMaxAllocationBytes));
   }
   return {};
@@ -116,7 +119,11 @@ Result<Image> allocate_image(std::uint32_t width, std::uint32_t height, PixelLay
   if (Result<void> fits = check_image_size(width, height, layout, per_row, beside); !fits)
     return fail(fits.error());
   Image image{width, height, layout, {}};
-  size_pixel_buffer(image.data, std::size_t{width} * height * bytes_per_pixel(layout));
+  try {
+    size_pixel_buffer(image.data, std::size_t{width} * height * bytes_per_pixel(layout));
+  } catch (const BudgetExceeded& refused) {
+    return fail(refused.what());  // another thread of the call took what was left meanwhile
+  }
   return image;
 }
 

@@ -76,13 +76,52 @@ void remap_any(const Image& in, Image& out, Source source) {
   }
 }
 
+// Mirrors the rows (left for right) and, with upside_down, their order, in the image's own
+// buffer: the turns that keep the sides need no second buffer.
+void mirror_in_place(Image& image, bool left_right, bool upside_down) {
+  const std::size_t row = image.row_bytes();
+  const std::size_t pixel = static_cast<std::size_t>(bytes_per_pixel(image.layout));
+  std::uint8_t* data = image.data.data();
+  std::array<std::uint8_t, 16> held;
+  const auto swap_pixels = [&](std::uint8_t* a, std::uint8_t* b) {
+    std::memcpy(held.data(), a, pixel);
+    std::memcpy(a, b, pixel);
+    std::memcpy(b, held.data(), pixel);
+  };
+  const std::uint32_t w = image.width, h = image.height;
+  if (upside_down) {
+    for (std::uint32_t y = 0; y < h / 2; ++y) {
+      std::uint8_t* top = data + y * row;
+      std::uint8_t* bottom = data + (h - 1 - y) * row;
+      if (left_right) {
+        for (std::uint32_t x = 0; x < w; ++x)
+          swap_pixels(top + x * pixel, bottom + (w - 1 - x) * pixel);
+      } else {
+        std::swap_ranges(top, top + row, bottom);
+      }
+    }
+  }
+  // The middle row of an odd height (or every row, when only left and right change).
+  if (left_right) {
+    const std::uint32_t from = upside_down ? h / 2 : 0, to = upside_down ? h - h / 2 : h;
+    for (std::uint32_t y = from; y < to; ++y) {
+      std::uint8_t* line = data + y * row;
+      for (std::uint32_t x = 0; x < w / 2; ++x)
+        swap_pixels(line + x * pixel, line + (w - 1 - x) * pixel);
+    }
+  }
+}
+
 }  // namespace
 
 Result<Image> apply_orientation(Image image, int orientation) {
   if (is_upright(orientation)) return image;
-  const bool swaps_sides = orientation >= 5;
-  Result<Image> turned = swaps_sides ? allocate_image(image.height, image.width, image.layout)
-                                     : allocate_image(image.width, image.height, image.layout);
+  if (orientation <= 4) {
+    mirror_in_place(image, orientation != 4, orientation != 2);
+    return image;
+  }
+  // A turn by a quarter swaps the sides, so the pixels go into a second buffer.
+  Result<Image> turned = allocate_image(image.height, image.width, image.layout);
   if (!turned) return fail(turned.error());
   const std::uint32_t w = image.width - 1;
   const std::uint32_t h = image.height - 1;
@@ -91,15 +130,6 @@ Result<Image> apply_orientation(Image image, int orientation) {
   };
   // Each case names, for an output pixel (x, y), the stored pixel that lands there.
   switch (orientation) {
-    case 2:
-      remap_any(image, *turned, [&](auto x, auto y) { return Point{w - x, y}; });
-      break;
-    case 3:
-      remap_any(image, *turned, [&](auto x, auto y) { return Point{w - x, h - y}; });
-      break;
-    case 4:
-      remap_any(image, *turned, [&](auto x, auto y) { return Point{x, h - y}; });
-      break;
     case 5:
       remap_any(image, *turned, [&](auto x, auto y) { return Point{y, x}; });
       break;

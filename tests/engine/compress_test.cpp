@@ -667,7 +667,8 @@ TEST(Compress, PngOfAnRgbaSourceKeepsAlphaUnlessCleanedAsASignature) {
   o.format = OutFormat::Png;
   auto out = compress_to_target(rgba, o);
   ASSERT_TRUE(out);
-  EXPECT_EQ(probe::decode_png(out->bytes)->pixels, rgba.data);
+  EXPECT_EQ(probe::decode_png(out->bytes)->pixels,
+            std::vector<std::uint8_t>(rgba.data.begin(), rgba.data.end()));
   o.signature = true;
   out = compress_to_target(rgba, o);
   ASSERT_TRUE(out);

@@ -55,9 +55,10 @@ TEST(Encode, EveryFormatWritesAFileItsLibraryReads) {
     EXPECT_EQ(decoded->height, 21u);
     if (format == OutFormat::Png) {
       EXPECT_EQ(decoded->channels, 4);  // alpha kept, stored colour too
-      EXPECT_EQ(decoded->pixels, rgba.data);
+      EXPECT_EQ(decoded->pixels, std::vector<std::uint8_t>(rgba.data.begin(), rgba.data.end()));
     } else if (is_lossless(format)) {
-      EXPECT_EQ(decoded->pixels, rgb.data);  // alpha dropped, not blended
+      // alpha dropped, not blended
+      EXPECT_EQ(decoded->pixels, std::vector<std::uint8_t>(rgb.data.begin(), rgb.data.end()));
     } else {
       EXPECT_GT(decoded->pixels[0], 200);  // the transparent pixel shows its red
       EXPECT_LT(decoded->pixels[2], 60);

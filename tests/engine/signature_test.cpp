@@ -66,8 +66,7 @@ TEST(Signature, TwoByTwoUsesTheBrightestAndDarkestPixels) {
   const std::uint8_t levels[] = {10, 50, 100, 240};
   for (int i = 0; i < 4; ++i) std::memset(&tiny.data[i * 3], levels[i], 3);
   const Image out = clean_signature(tiny);
-  EXPECT_EQ(out.data,
-            (std::vector<std::uint8_t>{0, 0, 0, 47, 47, 47, 105, 105, 105, 255, 255, 255}));
+  EXPECT_EQ(out.data, (imaging::PixelBuffer{0, 0, 0, 47, 47, 47, 105, 105, 105, 255, 255, 255}));
 }
 
 TEST(Signature, TransparentBlackCountsAsInk) {

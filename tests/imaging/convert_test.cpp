@@ -20,7 +20,7 @@ Image make(PixelLayout layout, std::uint32_t w, std::vector<T> samples) {
 TEST(Convert, EveryLayoutToRgbAndRgba) {
   struct Case {
     Image in;
-    std::vector<std::uint8_t> rgb, rgba;
+    PixelBuffer rgb, rgba;
   };
   const Case cases[] = {
       {make<std::uint8_t>(PixelLayout::Luma8, 1, {7}), {7, 7, 7}, {7, 7, 7, 255}},
@@ -42,7 +42,31 @@ TEST(Convert, EveryLayoutToRgbAndRgba) {
   }
   const Image luma16 = make<std::uint16_t>(PixelLayout::Luma16, 2, {0xFFFF, 0});
   EXPECT_EQ(to_8bit(luma16).layout, PixelLayout::Luma8);
-  EXPECT_EQ(to_8bit(luma16).data, (std::vector<std::uint8_t>{255, 0}));
+  EXPECT_EQ(to_8bit(luma16).data, (PixelBuffer{255, 0}));
+}
+
+TEST(Convert, NarrowerPixelsAreWrittenOverTheMovedImagesOwnBuffer) {
+  // Three pixels each, so that a pixel written early would clobber one not yet read.
+  const Image cases[] = {
+      make<std::uint8_t>(PixelLayout::Rgba8, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+      make<std::uint16_t>(PixelLayout::LumaA16, 3, {0x0101, 1, 0x0202, 2, 0x0303, 3}),
+      make<std::uint16_t>(PixelLayout::Rgba16, 3,
+                          {0x0101, 0x0202, 0x0303, 0x0404, 0x0505, 0x0606, 0x0707, 0x0808, 0x0909,
+                           0x0a0a, 0x0b0b, 0x0c0c}),
+      make<float>(PixelLayout::Rgb32F, 3, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f}),
+  };
+  for (const Image& in : cases) {
+    for (const bool alpha : {false, true}) {
+      if (alpha && bytes_per_pixel(in.layout) < 4) continue;  // widened into a new buffer
+      const Image copied = alpha ? to_rgba8(in) : to_rgb8(in);
+      Image moved = in;
+      const std::uint8_t* buffer = moved.data.data();
+      const Image converted = alpha ? to_rgba8(std::move(moved)) : to_rgb8(std::move(moved));
+      EXPECT_EQ(converted.data.data(), buffer);
+      EXPECT_EQ(converted.data, copied.data);
+      EXPECT_EQ(converted.layout, copied.layout);
+    }
+  }
 }
 
 TEST(Convert, MovingAnImageAlreadyInTheLayoutKeepsItsBuffer) {

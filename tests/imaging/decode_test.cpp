@@ -257,6 +257,26 @@ TEST(DecodeOrientation, TurnsEveryPixelSizeAlike) {
             (std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
+TEST(DecodeOrientation, MirrorsInTheImagesOwnBufferAtOddSizes) {
+  // 3 x 3 grey samples 0..8; the middle row and column stay where a mirror puts them.
+  struct Case {
+    int orientation;
+    PixelBuffer upright;
+  };
+  const Case cases[] = {{2, {2, 1, 0, 5, 4, 3, 8, 7, 6}},
+                        {3, {8, 7, 6, 5, 4, 3, 2, 1, 0}},
+                        {4, {6, 7, 8, 3, 4, 5, 0, 1, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    Image image{3, 3, PixelLayout::Luma8, {0, 1, 2, 3, 4, 5, 6, 7, 8}};
+    const std::uint8_t* buffer = image.data.data();
+    Result<Image> turned = detail::apply_orientation(std::move(image), c.orientation);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->data, c.upright);
+    EXPECT_EQ(turned->data.data(), buffer);
+  }
+}
+
 TEST(ExifOrientation, ReadsOnlyAWellFormedOrientationTag) {
   auto block = [](bool big, std::uint16_t tag, std::uint16_t type, std::uint32_t count,
                   std::uint16_t value, std::uint32_t ifd_offset = 8) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <unistd.h>
 
@@ -37,7 +38,7 @@ TEST(Image, PixelBufferIsZeroFilledAtItsLength) {
   };
   for (const Case& k : {Case{0, 100}, Case{0, kLarge}, Case{kLarge, 100}, Case{100, kLarge},
                         Case{kLarge, kLarge}}) {
-    std::vector<std::uint8_t> data(k.before, 0xAB);
+    PixelBuffer data(k.before, 0xAB);
     size_pixel_buffer(data, k.after);
     ASSERT_EQ(data.size(), k.after) << k.before << " -> " << k.after;
     EXPECT_EQ(std::count(data.begin(), data.end(), 0), static_cast<std::ptrdiff_t>(k.after))
@@ -53,7 +54,7 @@ TEST(Image, PixelBufferWorksAroundEverySizeThreshold) {
   for (const std::size_t threshold : {kMiB, 2 * kMiB, 4 * kMiB, 8 * kMiB}) {
     for (const std::size_t bytes : {threshold - page, threshold - 1, threshold, threshold + 1,
                                     threshold + page - 1, threshold + page, threshold + page + 1}) {
-      std::vector<std::uint8_t> data;
+      PixelBuffer data;
       size_pixel_buffer(data, bytes);
       ASSERT_EQ(data.size(), bytes);
       EXPECT_EQ(std::count(data.begin(), data.end(), 0), static_cast<std::ptrdiff_t>(bytes))
@@ -70,6 +71,25 @@ TEST(Image, AllocationCapHoldsToTheByte) {
   EXPECT_FALSE(allocate_image(16385, 8192, PixelLayout::Rgba8));
 }
 
+TEST(Image, BudgetInForceCountsEveryBufferHeldAtOnce) {
+  auto budget = MemoryBudget::make(1000);
+  MemoryBudget::Use in_force(budget.get());
+  std::optional<Image> held = *allocate_image(20, 10, PixelLayout::Rgb8);  // 600 bytes
+  EXPECT_EQ(budget->held(), 600u);
+  EXPECT_TRUE(check_image_size(400, 1, PixelLayout::Luma8));  // exactly what is left
+  const Result<Image> over = allocate_image(401, 1, PixelLayout::Luma8);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(),
+            "image of 401x1 pixels needs 401 bytes beside the 600 bytes already held, more than "
+            "the limit of 536870912");
+  // A copy counts too, and is refused before it is allocated.
+  EXPECT_THROW(Image copy = *held, BudgetExceeded);
+  EXPECT_EQ(budget->held(), 600u);
+  held.reset();
+  EXPECT_EQ(budget->held(), 0u);
+  EXPECT_TRUE(allocate_image(1000, 1, PixelLayout::Luma8));
+}
+
 TEST(Image, RowTableCountsWithThePixels) {
   // 8 grey pixels and 8 bytes of row table a row: 2^25 rows are exactly the cap.
   static_assert((8ull + 8) * (1u << 25) == kMaxAllocationBytes);
@@ -78,7 +98,7 @@ TEST(Image, RowTableCountsWithThePixels) {
   const Result<void> over = check_image_size(8, (1u << 25) + 1, PixelLayout::Luma8, 8);
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error(),
-            "image of 8x33554433 pixels needs 536870928 bytes with the decoder's own buffers, more "
+            "image of 8x33554433 pixels needs 536870928 bytes with the buffers beside it, more "
             "than the limit of 536870912");
   EXPECT_FALSE(check_image_size(9, 1u << 25, PixelLayout::Luma8, 8));
   // The table alone may wrap 64 bits.

@@ -159,7 +159,7 @@ TEST(Resize, WiderSamplesAreNarrowedTo8Bit) {
   auto out = resize_exact(*in, 2, 1, Filter::Lanczos3);
   ASSERT_TRUE(out);
   EXPECT_EQ(out->layout, PixelLayout::Rgba8);
-  EXPECT_EQ(out->data, std::vector<std::uint8_t>(8, 255));
+  EXPECT_EQ(out->data, PixelBuffer(8, 255));
 }
 
 TEST(Resize, TooLargeATargetFailsBeforeAllocating) {

@@ -111,6 +111,7 @@ export default {
   'engine.detectFailed': 'تعذّرت قراءة الملف: {error}',
   'engine.losslessMissed': 'تعذّر الوصول إلى {kb} KB بصيغة ضغط بلا فقدان، حتى بعد تصغير الضلع الأقصر إلى {side} بكسل؛ جرّب JPEG أو WebP',
   'engine.openFailed': 'تعذّرت قراءة الملف: {error}',
+  'engine.outOfMemory': 'لا توجد ذاكرة كافية لهذه الصورة',
   'engine.statFailed': 'تعذّرت قراءة الملف: {error}',
   'engine.targetMissed': 'تعذّر بلوغ الهدف {kb} KB حتى بأدنى جودة ومع {side} بكسل للضلع الأقصر',
 

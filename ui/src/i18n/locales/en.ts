@@ -104,6 +104,7 @@ export default {
   'engine.detectFailed': 'Could not read the file: {error}',
   'engine.losslessMissed': 'Could not reach the target of {kb} KB in a lossless format, even at a {side} px shortest side; try JPEG or WebP',
   'engine.openFailed': 'Could not read the file: {error}',
+  'engine.outOfMemory': 'Not enough memory for this image',
   'engine.statFailed': 'Could not read the file: {error}',
   'engine.targetMissed': 'Could not reach the target of {kb} KB even at minimum quality and a {side} px shortest side',
 

@@ -104,6 +104,7 @@ export default {
   'engine.detectFailed': 'No se pudo leer el archivo: {error}',
   'engine.losslessMissed': 'No se pudo alcanzar el objetivo de {kb} KB en un formato sin pérdida, ni siquiera con {side} px en el lado más corto; prueba JPEG o WebP',
   'engine.openFailed': 'No se pudo leer el archivo: {error}',
+  'engine.outOfMemory': 'No hay memoria suficiente para esta imagen',
   'engine.statFailed': 'No se pudo leer el archivo: {error}',
   'engine.targetMissed': 'No se pudo alcanzar el objetivo de {kb} KB ni siquiera con la calidad mínima y {side} px en el lado más corto',
 

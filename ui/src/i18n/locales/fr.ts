@@ -104,6 +104,7 @@ export default {
   'engine.detectFailed': 'Impossible de lire le fichier : {error}',
   'engine.losslessMissed': 'Impossible d’atteindre la cible de {kb} Ko dans un format sans perte, même avec {side} px sur le plus petit côté ; essayez JPEG ou WebP',
   'engine.openFailed': 'Impossible de lire le fichier : {error}',
+  'engine.outOfMemory': 'Pas assez de mémoire pour cette image',
   'engine.statFailed': 'Impossible de lire le fichier : {error}',
   'engine.targetMissed': 'Impossible d’atteindre la cible de {kb} Ko, même à la qualité minimale et avec {side} px sur le plus petit côté',
 
