@@ -753,7 +753,7 @@ TEST(DecodeWork, GifFramesAreReadOnlyDownToTheirScreen) {
     ASSERT_TRUE(image) << c.what << ": " << image.error();
     EXPECT_EQ(image->width, 1u);
     EXPECT_EQ(image->height, 1u);
-    EXPECT_EQ(image->data, (Bytes{0, 0, 0, 255})) << c.what;
+    EXPECT_EQ(image->data, (PixelBuffer{0, 0, 0, 255})) << c.what;
   }
 }
 
@@ -851,7 +851,7 @@ TEST(DecodeWork, BmpRleStopsAtTheEndOfItsRows) {
   for (int y = 0; y < 1000; ++y) data.insert(data.end(), row.begin(), row.end());
   Result<Image> image = decode_image(rle_bmp(1, 1000, 8, data), std::nullopt);
   ASSERT_TRUE(image) << image.error();
-  EXPECT_EQ(image->data, Bytes(3000, 9));
+  EXPECT_EQ(image->data, PixelBuffer(3000, 9));
 }
 
 // The measure sees a buffer that is taken and let go inside it, so a peak under the limit above
