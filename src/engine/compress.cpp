@@ -237,6 +237,11 @@ struct Candidate {
 
   bool downscaled() const { return scaled != nullptr; }
   const Image& image() const { return scaled ? *scaled : *fitted; }
+  // A search's find becomes the candidate's encoding.
+  void take(QualityFind found) {
+    bytes = std::move(found.bytes);
+    quality = found.quality;
+  }
 };
 
 // Whether z of the fitted image's size would make a side shorter than the downscale loop allows.
@@ -342,8 +347,7 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
           search_quality(fitted, format, limit, kLowestQuality, kFirstQuality, encoders, spare);
       if (!found) return fail(found.error());
       if (*found) {
-        candidate.bytes = std::move((*found)->bytes);
-        candidate.quality = (*found)->quality;
+        candidate.take(std::move(**found));
         return std::pair{std::move(candidate), true};
       }
     }
@@ -387,8 +391,7 @@ Result<std::pair<Candidate, bool>> sampled_loop(const Image& fitted, OutFormat f
       auto found = search->run();
       if (!found) return fail(found.error());
       if (*found) {
-        candidate.bytes = std::move((*found)->bytes);
-        candidate.quality = (*found)->quality;
+        candidate.take(std::move(**found));
         return std::pair{std::move(candidate), true};
       }
     }

@@ -12,12 +12,7 @@ namespace {
 
 using imaging::Image;
 
-// Tiles are whole macroblocks (16 × 16), so that each is encoded much as it is inside the picture.
-constexpr std::uint32_t kTile = 128;
 constexpr std::uint32_t kSampleTiles = 64;  // about a megapixel
-// Where two tiles meet, the encoder pays for an edge the picture does not have: measured on
-// photos, tiles of 128 come out about 6 % longer than the same pixels inside the picture.
-constexpr double kTileEdges = 1.06;
 // Up to this many pixels a picture is its own sample: tiles would save little.
 constexpr std::uint64_t kWholeSample = 2ull * kSampleTiles * kTile * kTile;
 // Rounds of guesses from the estimate: the first from the sample alone, the second corrected by
@@ -128,7 +123,7 @@ SampledSearch::SampledSearch(const Image& rgb, OutFormat format, std::uint64_t l
       tiles_(std::move(tiles)),
       estimate_({}, static_cast<double>(rgb.width) * rgb.height /
                         (static_cast<double>(sample_picture().width) * sample_picture().height *
-                         (tiles_ ? kTileEdges : 1.0))),
+                         (tiles_ ? kTileEdgeCost : 1.0))),
       fits_(lo - 1),
       over_(hi + 1) {}
 

@@ -18,6 +18,13 @@
 
 namespace zorva {
 
+// The sample's tiles are kTile pixels square, whole macroblocks (16 × 16), so that each is encoded
+// much as it is inside the picture. Where two meet, the encoder pays for an edge the picture does
+// not have: measured on photos, tiles of 128 come out about 6 % longer than the same pixels inside
+// the picture.
+inline constexpr std::uint32_t kTile = 128;
+inline constexpr double kTileEdgeCost = 1.06;
+
 // How many encodings of a width × height picture, whose files are at most `length` bytes long,
 // fit at once in the pixel budget beside `held` bytes of pictures; at least 1.
 unsigned encodings_at_once(OutFormat format, std::uint32_t width, std::uint32_t height,

@@ -31,16 +31,15 @@ SpareCores& serial() {
   return none;
 }
 
-// Encoders whose file is `per_pixel(q)` bytes for each pixel, times `sample_bias` for any picture
-// other than the one searched (its sample), recording the size of every picture encoded and how
-// many encodings ran at once at most.
+// Encoders whose file is `per_pixel(q)` bytes for each pixel, times `sample_bias` for a sample of
+// tiles (a picture whose sides are whole tiles), recording the size of every picture encoded and
+// how many encodings ran at once at most. A bias of kTileEdgeCost makes the estimate exact.
 struct Recorder {
-  Recorder(std::function<double(double)> per_pixel, double sample_bias, std::uint32_t full_width)
-      : per_pixel(std::move(per_pixel)), sample_bias(sample_bias), full_width(full_width) {}
+  explicit Recorder(std::function<double(double)> per_pixel, double sample_bias = kTileEdgeCost)
+      : per_pixel(std::move(per_pixel)), sample_bias(sample_bias) {}
 
   std::function<double(double)> per_pixel;
   double sample_bias;
-  std::uint32_t full_width;
 
   std::mutex mutex;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
@@ -58,7 +57,8 @@ struct Recorder {
         std::lock_guard lock(mutex);
         sizes.emplace_back(rgb.width, rgb.height);
       }
-      const double bias = rgb.width == full_width ? 1.0 : sample_bias;
+      const bool tiles = rgb.width % kTile == 0 && rgb.height % kTile == 0;
+      const double bias = tiles ? sample_bias : 1.0;
       const double length = static_cast<double>(rgb.width) * rgb.height * per_pixel(q) * bias;
       std::this_thread::sleep_for(std::chrono::microseconds(200));  // long enough to overlap
       --running;
@@ -99,12 +99,12 @@ TEST(SampledSearch, FindsWhatBisectionFindsWithFewFullSizeEncodings) {
   const double pixels = 2400.0 * 1800;
   for (const Case& k : cases) {
     const auto limit = static_cast<std::uint64_t>(k.limit_per_pixel * pixels);
-    Recorder plain{steady, 1.0, 2400};
+    Recorder plain{steady};
     auto bisected = search_quality(picture, OutFormat::Webp, limit, static_cast<std::uint8_t>(k.lo),
                                    95, plain.encoders(), serial());
     ASSERT_TRUE(bisected);
 
-    Recorder recorder{steady, k.sample_bias, 2400};
+    Recorder recorder{steady, kTileEdgeCost * k.sample_bias};
     const Encoders encoders = recorder.encoders();
     auto search =
         SampledSearch::sample(picture, OutFormat::Webp, limit, k.lo, 95, encoders, serial(), 0);
@@ -126,7 +126,7 @@ TEST(SampledSearch, FindsWhatBisectionFindsWithFewFullSizeEncodings) {
 TEST(SampledSearch, ASmallPictureIsItsOwnSample) {
   const Image picture = probe::photo(640, 480);
   const auto limit = static_cast<std::uint64_t>(steady(75.5) * 640 * 480);
-  Recorder recorder{steady, 1.0, 640};
+  Recorder recorder{steady};
   const Encoders encoders = recorder.encoders();
   auto search =
       SampledSearch::sample(picture, OutFormat::Webp, limit, 60, 95, encoders, serial(), 0);
@@ -175,9 +175,9 @@ TEST(SampledSearch, TheWebpLoopTakesTheStepsOfTheFullLoop) {
     Options jpeg = options;
     jpeg.format = OutFormat::Jpeg;
     const Image picture = probe::photo(k.width, k.height);
-    Recorder full{steady, 1.0, k.width};
+    Recorder full{steady};
     const auto expected = compress_to_target(picture, jpeg, full.encoders(), serial());
-    Recorder sampled{steady, 1.0, k.width};
+    Recorder sampled{steady};
     const auto out = compress_to_target(picture, options, sampled.encoders(), serial());
     ASSERT_EQ(out.has_value(), expected.has_value()) << k.name;
     if (!out) {
@@ -268,7 +268,7 @@ TEST(SampledSearch, ALimitBelowTheSmallestScale) {
 TEST(SampledSearch, TheBisectionLooksAheadOnlyAsFarAsThePixelBudgetAllows) {
   const Image picture = probe::photo(3000, 3000);
   for (const OutFormat format : {OutFormat::Webp, OutFormat::Jpeg}) {
-    Recorder recorder{steady, 1.0, 3000};
+    Recorder recorder{steady};
     SpareCores spare(7);
     auto found =
         search_quality(picture, format, 3000 * 3000 / 4, 60, 95, recorder.encoders(), spare);
