@@ -1,9 +1,7 @@
 #include "engine/sampled_search.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 
 #include "imaging/resize.h"
 
