@@ -1,8 +1,9 @@
 // One compress run of one file, as a separate process, so that a script can time it and read its
 // peak memory beside other programs doing the same job:
 //
-//   bench_compress_cli <input> <output> <maxKb> [<minKb>]   decode and compress to JPEG, write
-//   bench_compress_cli --floor <input> <output>             decode, one full-size encode at 60
+//   bench_compress_cli [--webp] <input> <output> <maxKb> [<minKb>]   decode and compress to JPEG
+//                                                                    (or WebP), write
+//   bench_compress_cli --floor <input> <output>      decode, one full-size JPEG encode at 60
 //
 // The second form is the least any size search pays. Prints "width height quality bytes".
 #include <cstdio>
@@ -19,7 +20,7 @@ namespace {
 
 int usage() {
   std::fputs(
-      "usage: bench_compress_cli <input> <output> <maxKb> [<minKb>]\n"
+      "usage: bench_compress_cli [--webp] <input> <output> <maxKb> [<minKb>]\n"
       "       bench_compress_cli --floor <input> <output>\n",
       stderr);
   return 2;
@@ -44,7 +45,12 @@ bool parse_kb(const char* text, std::uint32_t& kb) {
 
 int main(int argc, char** argv) {
   using namespace zorva;
-  const bool floor = argc == 4 && std::string(argv[1]) == "--floor";
+  const bool webp = argc > 1 && std::string(argv[1]) == "--webp";
+  if (webp) {
+    --argc;
+    ++argv;
+  }
+  const bool floor = !webp && argc == 4 && std::string(argv[1]) == "--floor";
   if (!floor && argc != 4 && argc != 5) return usage();
   const char* input = argv[floor ? 2 : 1];
   const char* output = argv[floor ? 3 : 2];
@@ -63,7 +69,7 @@ int main(int argc, char** argv) {
   }
 
   Options options;
-  options.format = OutFormat::Jpeg;
+  options.format = webp ? OutFormat::Webp : OutFormat::Jpeg;
   std::uint32_t max_kb = 0, min_kb = 0;
   if (!parse_kb(argv[3], max_kb) || (argc == 5 && !parse_kb(argv[4], min_kb))) return usage();
   options.maxKb = max_kb;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/localized_message.h"
+#include "engine/sampled_search.h"
 #include "engine/signature.h"
 #include "imaging/convert.h"
 #include "imaging/resize.h"
@@ -89,10 +90,11 @@ std::uint64_t pinned_length(std::uint64_t limit) {
 }
 
 // How many levels of a bisection are encoded at once, the one being taken and those below it: as
-// many as the workers and the caller can run side by side (1, 3, 7, 15 encodings).
-int levels_ahead(const SpareCores& spare) {
+// many as the workers and the caller can run side by side (1, 3, 7, 15 encodings), and the pixel
+// budget holds.
+int levels_ahead(const SpareCores& spare, unsigned at_once) {
   int levels = 1;
-  while ((2u << levels) - 1 <= spare.workers() + 1) ++levels;
+  while ((2u << levels) - 1 <= std::min(spare.workers() + 1, at_once)) ++levels;
   return levels;
 }
 
@@ -110,7 +112,12 @@ class QualitySearch {
         hi_(hi),
         encoders_(encoders),
         spare_(spare),
-        levels_(levels_ahead(spare)) {
+        // JPEG's encodings stop just past the limit; WebP's run to any length before they are
+        // dropped.
+        levels_(levels_ahead(
+            spare, encodings_at_once(format, rgb.width, rgb.height,
+                                     format == OutFormat::Webp ? imaging::kNoStop : limit + 1,
+                                     rgb.data.size()))) {
     look_ahead(lo, hi);
   }
   QualitySearch(const QualitySearch&) = delete;
@@ -221,7 +228,8 @@ struct Candidate {
   const Image* fitted = nullptr;
   std::unique_ptr<Image> scaled;  // only when downscaled; the fitted image is not copied
   Bytes bytes;
-  // Set when bytes already come from a search below the first quality at the exact pixel size.
+  // Set when bytes already come from a search: below the first quality at the exact pixel size,
+  // or a WebP's sampled search.
   std::optional<std::uint8_t> quality;
   // The search upward from the first quality over this image, begun while it was first encoded
   // (lossy formats only). Last, so that its encodings end before the image goes.
@@ -229,7 +237,22 @@ struct Candidate {
 
   bool downscaled() const { return scaled != nullptr; }
   const Image& image() const { return scaled ? *scaled : *fitted; }
+  // A search's find becomes the candidate's encoding.
+  void take(QualityFind found) {
+    bytes = std::move(found.bytes);
+    quality = found.quality;
+  }
 };
+
+// Whether z of the fitted image's size would make a side shorter than the downscale loop allows.
+bool too_small(const Image& fitted, double z) {
+  return z * fitted.width < kSmallestSide || z * fitted.height < kSmallestSide;
+}
+
+// The downscale loop's next scale over its current one, from the length of its current encoding.
+double step_factor(std::uint64_t limit, std::uint64_t length) {
+  return std::min(0.92, std::max(0.3, 0.97 * std::sqrt(static_cast<double>(limit) / length)));
+}
 
 // The fitted image brought to z of its size.
 Result<std::unique_ptr<Image>> scale_by(const Image& fitted, double z) {
@@ -259,11 +282,8 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
                                                   std::uint64_t limit, bool keep_size,
                                                   const Encoders& encoders, SpareCores& spare,
                                                   FirstFromRows* from_rows) {
-  const double W = fitted.width, H = fitted.height;
   const bool lossy = !is_lossless(format);
   const std::uint64_t pinned = pinned_length(limit);
-  // The loop gives up rather than make a side shorter than kSmallestSide.
-  const auto too_small = [&](double z) { return z * W < kSmallestSide || z * H < kSmallestSide; };
   const auto first_encoding = [&](const Image& image) {
     return lossy ? encoders.at_quality(image, format, kFirstQuality, pinned)
                  : encoders.in_format(image, format, 0);
@@ -301,7 +321,7 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
     const double pinned_next = z * 0.3;
     // A kept size is searched before any downscaling, so nothing is scaled ahead of that search.
     if (!known && lossy && last_pinned && spare.workers() >= kWorkersToScaleAhead &&
-        k < kMostDownscaleSteps && !(keep_size && k == 0) && !too_small(pinned_next)) {
+        k < kMostDownscaleSteps && !(keep_size && k == 0) && !too_small(fitted, pinned_next)) {
       scaled_ahead.emplace_back(
           std::piecewise_construct, std::forward_as_tuple(pinned_next),
           std::forward_as_tuple(spare, [&, pinned_next]() -> Result<ScaledAhead> {
@@ -327,17 +347,57 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
           search_quality(fitted, format, limit, kLowestQuality, kFirstQuality, encoders, spare);
       if (!found) return fail(found.error());
       if (*found) {
-        candidate.bytes = std::move((*found)->bytes);
-        candidate.quality = (*found)->quality;
+        candidate.take(std::move(**found));
         return std::pair{std::move(candidate), true};
       }
     }
     if (k == kMostDownscaleSteps) return std::pair{std::move(candidate), false};
-    const double f =
-        std::min(0.92, std::max(0.3, 0.97 * std::sqrt(static_cast<double>(limit) / length)));
+    const double f = step_factor(limit, length);
     const double next = z * f;
-    if (too_small(next)) return std::pair{std::move(candidate), false};
+    if (too_small(fitted, next)) return std::pair{std::move(candidate), false};
     last_pinned = f == 0.3;
+    z = next;
+  }
+}
+
+// The downscale loop of a WebP output, whose encodings take several times as long as JPEG's and
+// hold several bytes a pixel. Each candidate's lengths are estimated from a sample of it first
+// (see SampledSearch): one whose estimate at the first quality is over the limit is stepped past
+// as downscale_loop steps past an encoding that long, with no full-size encoding, and the first
+// whose estimate fits is searched with a few. With keep_size the qualities below the first are
+// searched with the others at the fitted size. On giving up the last candidate is returned
+// unsearched, as from downscale_loop.
+Result<std::pair<Candidate, bool>> sampled_loop(const Image& fitted, OutFormat format,
+                                                std::uint64_t limit, bool keep_size,
+                                                const Encoders& encoders, SpareCores& spare) {
+  // A picture the encoder refuses fails as its first encoding would, not after a smaller copy fit.
+  if (fitted.width > imaging::kWebpMaxSide || fitted.height > imaging::kWebpMaxSide) {
+    auto first = encoders.at_quality(fitted, format, kFirstQuality, limit);
+    if (!first) return fail(first.error());
+  }
+  double z = 1.0;
+  for (int k = 0;; ++k) {
+    Candidate candidate{&fitted, nullptr, {}, std::nullopt, nullptr};
+    if (z < 1.0) {
+      auto scaled = scale_by(fitted, z);
+      if (!scaled) return fail(scaled.error());
+      candidate.scaled = std::move(*scaled);
+    }
+    const int lo = keep_size && k == 0 ? kLowestQuality : kFirstQuality;
+    auto search = SampledSearch::sample(candidate.image(), format, limit, lo, kTopQuality, encoders,
+                                        spare, candidate.downscaled() ? fitted.data.size() : 0);
+    if (!search) return fail(search.error());
+    if (lo < kFirstQuality || search->estimate(kFirstQuality) <= limit) {
+      auto found = search->run();
+      if (!found) return fail(found.error());
+      if (*found) {
+        candidate.take(std::move(**found));
+        return std::pair{std::move(candidate), true};
+      }
+    }
+    if (k == kMostDownscaleSteps) return std::pair{std::move(candidate), false};
+    const double next = z * step_factor(limit, search->estimate(kFirstQuality));
+    if (too_small(fitted, next)) return std::pair{std::move(candidate), false};
     z = next;
   }
 }
@@ -380,7 +440,9 @@ Result<void> meet_size_window(const Image& fitted, const Options& options, const
   }
 
   const bool keep_size = lossy && options.width && options.height && options.fit == Fit::Exact;
-  auto loop = downscale_loop(fitted, format, limit, keep_size, encoders, spare, from_rows);
+  auto loop = format == OutFormat::Webp
+                  ? sampled_loop(fitted, format, limit, keep_size, encoders, spare)
+                  : downscale_loop(fitted, format, limit, keep_size, encoders, spare, from_rows);
   if (!loop) return fail(loop.error());
   auto& [candidate, fits] = *loop;
   const std::vector<MessageArg> missed_args = {{"kb", max_kb}, {"side", kSmallestSide}};

@@ -42,6 +42,13 @@ Result<Bytes> encode_at_quality(const Image& rgb, OutFormat format, std::uint8_t
   });
 }
 
+std::uint64_t encoding_bytes(OutFormat format, std::uint32_t width, std::uint32_t height,
+                             std::uint64_t length) {
+  if (format == OutFormat::Webp) return imaging::webp_encode_bytes(width, height, length);
+  // A baseline JPEG without subsampling stays under 3 bytes a pixel even at quality 100.
+  return std::min(length, std::uint64_t{width} * height * 3);
+}
+
 bool encodes_rows(OutFormat format) {
   return format == OutFormat::Jpeg || format == OutFormat::Pdf;
 }

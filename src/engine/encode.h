@@ -21,6 +21,12 @@ using imaging::Bytes;
 Result<Bytes> encode_at_quality(const imaging::Image& rgb, OutFormat format, std::uint8_t quality,
                                 std::uint64_t stop_above = imaging::kNoStop);
 
+// A bound of the memory one encode_at_quality call holds beside its input image, for a file of at
+// most `length` bytes (kNoStop: not known). JPEG works on a few rows at a time, so its file is
+// most of it; libwebp keeps planes and tokens for the whole picture.
+std::uint64_t encoding_bytes(OutFormat format, std::uint32_t width, std::uint32_t height,
+                             std::uint64_t length = imaging::kNoStop);
+
 // Whether encode_rows_at_quality takes the format: "jpeg" and "pdf".
 bool encodes_rows(OutFormat format);
 

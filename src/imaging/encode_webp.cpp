@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include <webp/encode.h>
@@ -30,19 +31,36 @@ std::string webp_error_text(WebPEncodingError error) {
 
 }  // namespace
 
+static_assert(kWebpMaxSide == WEBP_MAX_DIMENSION);
+
+std::uint64_t webp_encode_bytes(std::uint32_t width, std::uint32_t height, std::uint64_t length) {
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  const std::uint64_t macroblocks = ((std::uint64_t{width} + 15) / 16) * ((height + 15) / 16);
+  // 4:2:0 planes, a little per macroblock, and per byte of the file the tokens libwebp keeps for
+  // the whole frame before writing it (about 24 measured on noise, where they are most). No file
+  // reaches 1.25 bytes a pixel.
+  constexpr std::uint64_t kPerMacroblock = 64, kPerFileByte = 25, kFixed = 1 << 20;
+  const std::uint64_t longest = std::min(length, pixels + pixels / 4);
+  return pixels * 3 / 2 + macroblocks * kPerMacroblock + longest * kPerFileByte + kFixed;
+}
+
 Result<Bytes> encode_webp(const Image& rgb, std::uint8_t quality) {
   WebPConfig config;
   if (!WebPConfigInit(&config)) return fail("webp encode failed: library version mismatch");
   config.lossless = 0;
   config.alpha_compression = 1;
   config.quality = static_cast<float>(quality);
+  // A second thread for the analysis pass: the same file, sooner.
+  config.thread_level = 1;
 
   WebPPicture picture;
   if (!WebPPictureInit(&picture)) return fail("webp encode failed: library version mismatch");
-  picture.use_argb = 1;
+  // Imported straight into the YUV planes the lossy encoder works on: the same file as from an
+  // ARGB copy, without the 4 bytes a pixel that copy takes.
+  picture.use_argb = 0;
   picture.width = static_cast<int>(rgb.width);
   picture.height = static_cast<int>(rgb.height);
-  if (rgb.width > WEBP_MAX_DIMENSION || rgb.height > WEBP_MAX_DIMENSION) {
+  if (rgb.width > kWebpMaxSide || rgb.height > kWebpMaxSide) {
     return fail("webp encode failed: bad picture dimensions");
   }
   if (!WebPPictureImportRGB(&picture, rgb.data.data(), static_cast<int>(rgb.row_bytes()))) {

@@ -29,8 +29,15 @@ Result<Bytes> encode_jpeg(const Image& rgb, std::uint8_t quality,
 Result<Bytes> encode_jpeg(const RowFeed& rgb, std::uint8_t quality,
                           std::uint64_t stop_above = kNoStop);
 
-// Lossy WebP from 8-bit RGB at quality, starting from libwebp's default settings.
+// Lossy WebP from 8-bit RGB at quality, starting from libwebp's default settings. Neither side may
+// pass kWebpMaxSide.
 Result<Bytes> encode_webp(const Image& rgb, std::uint8_t quality);
+inline constexpr std::uint32_t kWebpMaxSide = 16383;
+
+// A bound of the memory one encode_webp call of a width × height picture holds at its peak, beside
+// the picture itself, when its file is at most `length` bytes long (kNoStop: not known). It grows
+// with the file: a detailed picture at a high quality needs many times its own size.
+std::uint64_t webp_encode_bytes(std::uint32_t width, std::uint32_t height, std::uint64_t length);
 
 // PNG from 8-bit RGB or RGBA: fast compression, a filter chosen per row.
 Result<Bytes> encode_png(const Image& image);

@@ -209,7 +209,7 @@ TEST(Compress, GivingUpAndTheDownwardSearch) {
        std::nullopt, 30},
       {"small image, lossless", 50, 50, 30, OutFormat::Png, std::nullopt, 1,
        Message{"engine.losslessMissed", {{"kb", "30"}, {"side", "64"}}}, std::nullopt},
-      {"maximum 0, lossy", 50, 50, 0, OutFormat::Webp, 5, 1 + 5,
+      {"maximum 0, lossy", 50, 50, 0, OutFormat::Pdf, 5, 1 + 5,
        Message{"engine.targetMissed", {{"kb", "0"}, {"side", "64"}}}, std::nullopt},
       {"maximum 0, lossless", 50, 50, 0, OutFormat::Tiff, 5, 1,
        Message{"engine.losslessMissed", {{"kb", "0"}, {"side", "64"}}}, std::nullopt},
