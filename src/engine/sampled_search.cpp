@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/memory_budget.h"
 #include "imaging/resize.h"
 
 namespace zorva {
@@ -64,6 +65,8 @@ std::vector<int> sampled_qualities(int lo, int hi) {
 
 unsigned encodings_at_once(OutFormat format, std::uint32_t width, std::uint32_t height,
                            std::uint64_t length, std::uint64_t held) {
+  // The call's budget knows of every picture it holds, the source and canvases included.
+  if (const MemoryBudget* budget = MemoryBudget::current()) held = std::max(held, budget->held());
   const std::uint64_t left =
       imaging::kMaxAllocationBytes - std::min(held, imaging::kMaxAllocationBytes);
   const std::uint64_t each =

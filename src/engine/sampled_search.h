@@ -26,7 +26,8 @@ inline constexpr std::uint32_t kTile = 128;
 inline constexpr double kTileEdgeCost = 1.06;
 
 // How many encodings of a width × height picture, whose files are at most `length` bytes long,
-// fit at once in the pixel budget beside `held` bytes of pictures; at least 1.
+// fit at once in the pixel budget beside `held` bytes of pictures (or what the call's budget
+// holds, when that is more); at least 1.
 unsigned encodings_at_once(OutFormat format, std::uint32_t width, std::uint32_t height,
                            std::uint64_t length, std::uint64_t held);
 
