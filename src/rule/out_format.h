@@ -22,13 +22,12 @@ struct OutFormatFacts {
   std::string_view name;       // in rule words, records and the page
   std::string_view extension;  // of written files
   bool lossless;               // keeps every pixel: its size cannot be traded for quality
-  std::string_view display;    // as messages name it
 };
 
 inline constexpr OutFormatFacts kOutFormatTable[] = {
-    {OutFormat::Jpeg, "jpeg", "jpg", false, "JPEG"},  {OutFormat::Png, "png", "png", true, "PNG"},
-    {OutFormat::Webp, "webp", "webp", false, "WebP"}, {OutFormat::Bmp, "bmp", "bmp", true, "BMP"},
-    {OutFormat::Tiff, "tiff", "tif", true, "TIFF"},   {OutFormat::Pdf, "pdf", "pdf", false, "PDF"},
+    {OutFormat::Jpeg, "jpeg", "jpg", false},  {OutFormat::Png, "png", "png", true},
+    {OutFormat::Webp, "webp", "webp", false}, {OutFormat::Bmp, "bmp", "bmp", true},
+    {OutFormat::Tiff, "tiff", "tif", true},   {OutFormat::Pdf, "pdf", "pdf", false},
 };
 
 static_assert(
@@ -59,8 +58,10 @@ constexpr std::string_view out_format_extension(OutFormat format) {
   return out_format_facts(format).extension;
 }
 
+// As messages and the check name the format: "JPEG", "PNG", "WebP", "BMP", "TIFF", "PDF".
 constexpr std::string_view out_format_display_name(OutFormat format) {
-  return out_format_facts(format).display;
+  constexpr std::string_view names[] = {"JPEG", "PNG", "WebP", "BMP", "TIFF", "PDF"};
+  return names[static_cast<int>(format)];
 }
 
 constexpr bool is_lossless(OutFormat format) { return out_format_facts(format).lossless; }
