@@ -5,15 +5,17 @@ import { revealItemInDir } from '../core';
 import type { CompressRow, Focus } from '../core/records';
 import { openCompare } from '../dialogs/compare';
 import { decodeMessage, translate } from '../i18n';
+import { speak } from '../shared/assistive';
 import { button, span } from '../shared/dom';
 import { shownPath } from '../shared/imageFiles';
-import { setBanner } from './notes';
 
 export interface OutcomeParts {
   verdict: HTMLSpanElement;
   notes: HTMLSpanElement[];
   show: HTMLButtonElement;
   compare: HTMLButtonElement | null;
+  // Hidden until Show fails: then it says why, on the row or slot of the button.
+  showFailure: HTMLSpanElement;
 }
 
 // A failed file: the core's text, or a plain "failed" when it gave none.
@@ -26,8 +28,15 @@ export function failureSpan(error: string): HTMLSpanElement {
 export function drawOutcome(row: CompressRow, input: string | null, focus: () => Focus | null): OutcomeParts {
   const show = button(translate('row.show'), 'link');
   show.title = shownPath(row.output);
+  const showFailure = span('err show-failure', '');
+  showFailure.hidden = true;
+  // Said beside the button, where the user is looking, rather than in the banner at the top.
   show.addEventListener('click', () => {
-    revealItemInDir(row.output).catch((error: unknown) => setBanner(() => translate('row.showFailed', { error: String(error) })));
+    revealItemInDir(row.output).catch((error: unknown) => {
+      showFailure.textContent = translate('row.showFailed', { error: String(error) });
+      showFailure.hidden = false;
+      speak(showFailure.textContent);
+    });
   });
   let compare: HTMLButtonElement | null = null;
   if (!row.output.toLowerCase().endsWith('.pdf') && input !== null) {
@@ -40,6 +49,7 @@ export function drawOutcome(row: CompressRow, input: string | null, focus: () =>
     notes: [...row.notes, row.sizeCounts].map((text) => span('note', decodeMessage(text))),
     show,
     compare,
+    showFailure,
   };
 }
 

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { state } from '../../i18n/languages';
 import { pinDefaultLocale } from '../../testing/locale';
-import { failuresOf, formatKbTenths, reasonClauses, recordCells, rowCells } from './checksRecord';
+import { failuresOf, fittableOf, formatKbTenths, reasonClauses, recordCells, rowCells } from './checksRecord';
 import type { CheckReport, FolderReport, FolderRow } from '../../core/records';
 
 // A core message: its key and its arguments, framed as the core frames them.
@@ -67,8 +67,9 @@ describe('the rows of a folder check', () => {
 
   const report: FolderReport = { folder: '/in', rows: [PASSING, FAILING, UNREADABLE], passed: 1, failed: 1, unreadable: 1, totalBytes: 2484 };
 
-  test('the failures are the failed and unread rows, in order', () => {
+  test('the failures are the failed and unread rows, in order; only the read ones can be fitted', () => {
     expect(failuresOf(report).map((r) => r.name)).toEqual(['b.png', 'c.jpg']);
+    expect(fittableOf(report).map((r) => r.name)).toEqual(['b.png']);
   });
 
   test('the record: the header, every row and the total with the summary, numbers plain', () => {
