@@ -28,12 +28,13 @@ export function failureSpan(error: string): HTMLSpanElement {
 export function drawOutcome(row: CompressRow, input: string | null, focus: () => Focus | null): OutcomeParts {
   const show = button(translate('row.show'), 'link');
   show.title = shownPath(row.output);
-  const showFailure = span('err show-failure', '');
+  const showFailure = span('show-failure', '');
   showFailure.hidden = true;
   // Said beside the button, where the user is looking, rather than in the banner at the top.
   show.addEventListener('click', () => {
     revealItemInDir(row.output).catch((error: unknown) => {
       showFailure.textContent = translate('row.showFailed', { error: String(error) });
+      showFailure.className = 'err show-failure';
       showFailure.hidden = false;
       speak(showFailure.textContent);
     });
