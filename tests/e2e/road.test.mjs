@@ -296,11 +296,11 @@ test('files added while a batch runs: the rows and the count follow every event 
   rmSync(shown[3].output);
   await window.exec("document.querySelector('#results tbody tr:nth-child(4) .show button').scrollIntoView({ block: 'center', behavior: 'instant' });");
   await window.click('#results tbody tr:nth-child(4) .show button');
-  await window.waitFor("return !document.querySelector('#results tbody tr:nth-child(4) .show-failure').hidden");
+  await window.waitFor("return document.querySelector('#results tbody tr:nth-child(4) .show-failure') !== null");
   assert.equal(await window.text('#results tbody tr:nth-child(4) .show-failure'),
     `Could not open the folder: there is no file to show at ${shown[3].output}`);
   assert.equal(await visible(window, 'banner'), false);
-  assert.equal(await window.exec("return document.querySelectorAll('#results .show-failure:not([hidden])').length;"), 1);
+  assert.equal(await window.exec("return document.querySelectorAll('#results .show-failure').length;"), 1);
   // The list as the tests below expect it.
   await window.click('#clear');
   await window.exec('window.scrollTo(0, 0);');

@@ -14,8 +14,6 @@ export interface OutcomeParts {
   notes: HTMLSpanElement[];
   show: HTMLButtonElement;
   compare: HTMLButtonElement | null;
-  // Hidden until Show fails: then it says why, on the row or slot of the button.
-  showFailure: HTMLSpanElement;
 }
 
 // A failed file: the core's text, or a plain "failed" when it gave none.
@@ -28,15 +26,15 @@ export function failureSpan(error: string): HTMLSpanElement {
 export function drawOutcome(row: CompressRow, input: string | null, focus: () => Focus | null): OutcomeParts {
   const show = button(translate('row.show'), 'link');
   show.title = shownPath(row.output);
-  const showFailure = span('show-failure', '');
-  showFailure.hidden = true;
-  // Said beside the button, where the user is looking, rather than in the banner at the top.
+  const verdict = verdictSpan(row);
+  // Said under the outcome of the button's own row or slot, where the user is looking, rather than
+  // in the banner at the top; a second failure replaces the first.
   show.addEventListener('click', () => {
     revealItemInDir(row.output).catch((error: unknown) => {
-      showFailure.textContent = translate('row.showFailed', { error: String(error) });
-      showFailure.className = 'err show-failure';
-      showFailure.hidden = false;
-      speak(showFailure.textContent);
+      const failure = span('err show-failure', translate('row.showFailed', { error: String(error) }));
+      verdict.parentElement?.querySelector(':scope > .show-failure')?.remove();
+      verdict.parentElement?.append(failure);
+      speak(failure.textContent ?? '');
     });
   });
   let compare: HTMLButtonElement | null = null;
@@ -46,11 +44,10 @@ export function drawOutcome(row: CompressRow, input: string | null, focus: () =>
     compare.addEventListener('click', () => void openCompare(input, row.output, row.width, row.height, focus()));
   }
   return {
-    verdict: verdictSpan(row),
+    verdict,
     notes: [...row.notes, row.sizeCounts].map((text) => span('note', decodeMessage(text))),
     show,
     compare,
-    showFailure,
   };
 }
 

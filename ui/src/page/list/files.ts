@@ -209,8 +209,8 @@ function showRow(row: HTMLTableRowElement, outcome: CompressRow | string): void 
   cell(row, 2).textContent = formatKb(outcome.outBytes);
   cell(row, 3).textContent = `${formatPixels(outcome.width)}×${formatPixels(outcome.height)}`;
   const input = row.dataset.file!;
-  const { verdict, notes, show, compare, showFailure } = drawOutcome(outcome, input, () => sentCrops.get().get(input) ?? null);
-  status.replaceChildren(verdict, ...notes, showFailure);
+  const { verdict, notes, show, compare } = drawOutcome(outcome, input, () => sentCrops.get().get(input) ?? null);
+  status.replaceChildren(verdict, ...notes);
   for (const control of [show, compare]) if (control) nameByFile(control, input);
   cell(row, 5).replaceChildren(show, ...(compare ? [compare] : []));
 }

@@ -216,13 +216,13 @@ async function placeSlotCrop(slot: Slot): Promise<void> {
 
 // `focus` is the crop that the slot's compress sent, so that the original is framed the same way.
 function outcomeLines(slot: Slot, index: number, row: CompressRow, focus: Focus | null): HTMLElement[] {
-  const { verdict, notes, show, compare, showFailure } = drawOutcome(row, slot.file, () => focus);
+  const { verdict, notes, show, compare } = drawOutcome(row, slot.file, () => focus);
   const wrote = span('note', translate('set.slot.wrote', {
     file: fileName(row.output), kb: formatKb(row.outBytes), w: row.width, h: row.height,
   }));
   nameBySlot(show, index, 'show');
   if (compare) nameBySlot(compare, index, 'compare');
-  return [verdict, wrote, ...notes, show, ...(compare ? [compare] : []), showFailure];
+  return [verdict, wrote, ...notes, show, ...(compare ? [compare] : [])];
 }
 
 async function chooseForSlot(index: number): Promise<void> {
