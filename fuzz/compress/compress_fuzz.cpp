@@ -54,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.signature = flags & 2;
   if (flags & 4) options.dpi = in.u32();
   if (flags & 8) options.focus = zorva::Focus{in.f32(), in.f32()};
+  // The length of a source in the output format, which may cap the output.
+  std::optional<std::uint64_t> source;
+  if (flags & 16) source = in.u32();
 
   // An exact target is the only way to enlarge the tiny input, and each step of the size search
   // resamples and encodes at that size: past 256 × 256 pixels under the allocation cap it is legal
@@ -74,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Three workers: enough for every encoding the size search makes ahead, few enough that all the
   // fuzzers can run side by side.
   static zorva::SpareCores spare(3);
-  auto out = zorva::compress_to_target(std::move(image), options, {}, spare);
+  auto out = zorva::compress_to_target(std::move(image), options, {}, spare, source);
   if (out ? out->bytes.empty() : out.error().empty()) std::abort();
   return 0;
 }

@@ -60,21 +60,9 @@ bool is_pdf(const std::filesystem::path& path) {
 
 // The format name the check reports, looked up again from the file's first bytes.
 Result<std::string> format_name(const std::filesystem::path& path) {
-  const Head head = read_head(path, imaging::kDetectBytes);
-  if (!head.opened) return fail(system_error_message("engine.openFailed", head.error));
-  if (head.error != 0) return fail(system_error_message("engine.detectFailed", head.error));
-  std::optional<imaging::ImageFormat> format = imaging::detect_format(
-      std::span(reinterpret_cast<const std::uint8_t*>(head.bytes.data()), head.bytes.size()));
-  if (!format) {
-    const auto extension = imaging::lowercase_extension(path.native());
-    if (extension) format = imaging::format_from_extension(*extension);
-  }
-  return format ? std::string(imaging::format_display_name(*format)) : std::string("?");
-}
-
-std::string_view wanted_name(OutFormat format) {
-  constexpr std::string_view names[] = {"JPEG", "PNG", "WebP", "BMP", "TIFF", "PDF"};
-  return names[static_cast<int>(format)];
+  auto format = file_format(path);
+  if (!format) return fail(format.error());
+  return *format ? std::string(imaging::format_display_name(**format)) : std::string("?");
 }
 
 // The count verdict: whether the size lies in the plain window when a KB is 1,000 bytes, and
@@ -88,6 +76,23 @@ std::string count_verdict(std::uint64_t size, const Target& target) {
                                            "count.neither"};
   return localized_message(verdicts[(inside(1000) ? 0 : 2) + (inside(1024) ? 0 : 1)]);
 }
+
+}  // namespace
+
+Result<std::optional<imaging::ImageFormat>> file_format(const std::filesystem::path& path) {
+  const Head head = read_head(path, imaging::kDetectBytes);
+  if (!head.opened) return fail(system_error_message("engine.openFailed", head.error));
+  if (head.error != 0) return fail(system_error_message("engine.detectFailed", head.error));
+  std::optional<imaging::ImageFormat> format = imaging::detect_format(
+      std::span(reinterpret_cast<const std::uint8_t*>(head.bytes.data()), head.bytes.size()));
+  if (!format) {
+    const auto extension = imaging::lowercase_extension(path.native());
+    if (extension) format = imaging::format_from_extension(*extension);
+  }
+  return format;
+}
+
+namespace {
 
 Result<CheckReport> check_in_budget(const std::filesystem::path& path, const Target& target) {
   std::uint64_t size = 0;
@@ -120,7 +125,7 @@ Result<CheckReport> check_in_budget(const std::filesystem::path& path, const Tar
     report.pass = report.pass && pass;
   };
   if (target.format) {
-    const std::string_view want = wanted_name(*target.format);
+    const std::string_view want = out_format_display_name(*target.format);
     add_clause(localized_message("check.format", {{"found", report.format}, {"want", want}}),
                report.format == want);
   }

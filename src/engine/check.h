@@ -6,8 +6,13 @@
 
 #include "base/result.h"
 #include "engine/targets_and_reports.h"
+#include "imaging/decode.h"
 
 namespace zorva {
+
+// The format the file's first bytes show, else the one its extension names; nothing when neither
+// names one. Fails with "engine.openFailed" or "engine.detectFailed".
+Result<std::optional<imaging::ImageFormat>> file_format(const std::filesystem::path& path);
 
 // Reads the file (up to three times) and writes nothing. Fails with "engine.statFailed",
 // the decoder's error, "engine.openFailed" or "engine.detectFailed"; a failed limit is a clause.

@@ -274,9 +274,9 @@ struct ScaledAhead {
 constexpr unsigned kWorkersToScaleAhead = 3;
 
 // Encodes the fitted image, then smaller copies of it, until one fits the limit or the loop gives
-// up; either way the last candidate is returned with whether it fits. With keep_size (a lossy
-// format and an exact pixel target, which a form refuses at any other size) the qualities below
-// the first are searched at the fitted size before anything is downscaled.
+// up; either way the last candidate is returned with whether it fits. With keep_size (an exact
+// pixel target, which a form refuses at any other size) nothing is downscaled: a lossy format
+// searches the qualities below the first at the fitted size, and that is all.
 // The first candidate's encoding is taken from from_rows when it was begun on the fitted image.
 Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat format,
                                                   std::uint64_t limit, bool keep_size,
@@ -319,9 +319,8 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
     // fits.
     const bool known = bytes.has_value();
     const double pinned_next = z * 0.3;
-    // A kept size is searched before any downscaling, so nothing is scaled ahead of that search.
     if (!known && lossy && last_pinned && spare.workers() >= kWorkersToScaleAhead &&
-        k < kMostDownscaleSteps && !(keep_size && k == 0) && !too_small(fitted, pinned_next)) {
+        k < kMostDownscaleSteps && !keep_size && !too_small(fitted, pinned_next)) {
       scaled_ahead.emplace_back(
           std::piecewise_construct, std::forward_as_tuple(pinned_next),
           std::forward_as_tuple(spare, [&, pinned_next]() -> Result<ScaledAhead> {
@@ -341,15 +340,15 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
     candidate.bytes = std::move(**bytes);
     const std::uint64_t length = candidate.bytes.size();
     if (length <= limit) return std::pair{std::move(candidate), true};
-    if (keep_size && k == 0) {
+    if (keep_size) {
       candidate.upward.reset();  // the first quality is already over: nothing above it can fit
+      if (!lossy) return std::pair{std::move(candidate), false};
       auto found =
           search_quality(fitted, format, limit, kLowestQuality, kFirstQuality, encoders, spare);
       if (!found) return fail(found.error());
-      if (*found) {
-        candidate.take(std::move(**found));
-        return std::pair{std::move(candidate), true};
-      }
+      const bool fits = found->has_value();
+      if (fits) candidate.take(std::move(**found));
+      return std::pair{std::move(candidate), fits};
     }
     if (k == kMostDownscaleSteps) return std::pair{std::move(candidate), false};
     const double f = step_factor(limit, length);
@@ -365,8 +364,8 @@ Result<std::pair<Candidate, bool>> downscale_loop(const Image& fitted, OutFormat
 // (see SampledSearch): one whose estimate at the first quality is over the limit is stepped past
 // as downscale_loop steps past an encoding that long, with no full-size encoding, and the first
 // whose estimate fits is searched with a few. With keep_size the qualities below the first are
-// searched with the others at the fitted size. On giving up the last candidate is returned
-// unsearched, as from downscale_loop.
+// searched with the others at the fitted size, and nothing is downscaled. On giving up the last
+// candidate is returned unsearched, as from downscale_loop.
 Result<std::pair<Candidate, bool>> sampled_loop(const Image& fitted, OutFormat format,
                                                 std::uint64_t limit, bool keep_size,
                                                 const Encoders& encoders, SpareCores& spare) {
@@ -395,7 +394,8 @@ Result<std::pair<Candidate, bool>> sampled_loop(const Image& fitted, OutFormat f
         return std::pair{std::move(candidate), true};
       }
     }
-    if (k == kMostDownscaleSteps) return std::pair{std::move(candidate), false};
+    // An exact size is never shrunk to fit.
+    if (keep_size || k == kMostDownscaleSteps) return std::pair{std::move(candidate), false};
     const double next = z * step_factor(limit, search->estimate(kFirstQuality));
     if (too_small(fitted, next)) return std::pair{std::move(candidate), false};
     z = next;
@@ -413,6 +413,91 @@ Result<std::optional<QualityFind>> search_quality(const Image& rgb, OutFormat fo
 
 namespace {
 
+// The length of the source file, when it caps the run: the source is already in the output format
+// and meets the size target (convert-only has none), and its pixels go out as they came in.
+// Re-encoding such a file at a higher quality than it was made with adds bytes, not detail.
+std::optional<std::uint64_t> source_ceiling(std::optional<std::uint64_t> same_format_source,
+                                            const Options& options, bool pixels_kept) {
+  if (!same_format_source || !pixels_kept) return std::nullopt;
+  const std::uint64_t length = *same_format_source;
+  if (!options.convertOnly) {
+    if (options.minKb && length < std::uint64_t{*options.minKb} * 1024) return std::nullopt;
+    if (options.maxKb && length > window_limit(options)) return std::nullopt;
+  }
+  return length;
+}
+
+// The highest quality below `over` whose encoding is no longer than the ceiling, noted as
+// "row.alreadyWithin" when there is one. One under the minimum is no find: the form would refuse
+// that file, where it takes one a few bytes longer than the source.
+Result<std::optional<QualityFind>> find_under_ceiling(const Image& rgb, const Options& options,
+                                                      std::uint64_t ceiling, std::uint8_t over,
+                                                      const Encoders& encoders, SpareCores& spare,
+                                                      CompressOutcome& out) {
+  std::optional<QualityFind> none;
+  if (over <= kLowestQuality) return none;
+  auto found = search_quality(rgb, options.format, ceiling, kLowestQuality,
+                              static_cast<std::uint8_t>(over - 1), encoders, spare);
+  if (!found || !*found) return found;
+  if (options.minKb && !options.convertOnly &&
+      (*found)->bytes.size() < std::uint64_t{*options.minKb} * 1024) {
+    return none;
+  }
+  out.notes.push_back(
+      localized_message("row.alreadyWithin", {{"kb", std::max<std::uint64_t>(1, ceiling / 1024)}}));
+  return found;
+}
+
+// A minimum with no maximum: an encoding under it is made again at the lowest higher quality that
+// reaches it, or at the top quality when none does.
+Result<void> raise_to_minimum(const Image& rgb, OutFormat format, std::uint64_t minimum,
+                              const Encoders& encoders, SpareCores& spare, CompressOutcome& out) {
+  if (out.bytes.size() >= minimum || !out.quality || *out.quality >= 100) return {};
+  const auto from = static_cast<std::uint8_t>(*out.quality + 1);
+  // The highest quality that stays under the minimum; the next one up reaches it.
+  auto under = search_quality(rgb, format, minimum - 1, from, 100, encoders, spare);
+  if (!under) return fail(under.error());
+  const int reach = *under ? (*under)->quality + 1 : from;
+  if (reach > 100) {
+    out.bytes = std::move((*under)->bytes);
+    out.quality = 100;
+    return {};
+  }
+  auto bytes = encoders.at_quality(rgb, format, static_cast<std::uint8_t>(reach), imaging::kNoStop);
+  if (!bytes) return fail(bytes.error());
+  out.bytes = std::move(*bytes);
+  out.quality = static_cast<std::uint8_t>(reach);
+  return {};
+}
+
+// The no-maximum path's verdict on a minimum given alone.
+void judge_lone_minimum(std::uint32_t min_kb, CompressOutcome& out) {
+  const std::uint64_t length = out.bytes.size();
+  const std::vector<MessageArg> args = {{"out", std::max<std::uint64_t>(1, length / 1024)},
+                                        {"min", min_kb}};
+  out.floorMissed = length < std::uint64_t{min_kb} * 1024;
+  if (out.floorMissed) {
+    out.warning = localized_message("row.minimumMissed", args);
+  } else {
+    out.verdict = localized_message("row.minimumMet", args);
+  }
+}
+
+// A whole-image encoding longer than the ceiling is made again at the highest lower quality that
+// is not.
+Result<void> cap_to_source(const Image& rgb, const Options& options,
+                           std::optional<std::uint64_t> ceiling, const Encoders& encoders,
+                           SpareCores& spare, CompressOutcome& out) {
+  if (!ceiling || !out.quality || out.bytes.size() <= *ceiling) return {};
+  auto found = find_under_ceiling(rgb, options, *ceiling, *out.quality, encoders, spare, out);
+  if (!found) return fail(found.error());
+  if (*found) {
+    out.bytes = std::move((*found)->bytes);
+    out.quality = (*found)->quality;
+  }
+  return {};
+}
+
 // One encoding of the whole image: the convert-only and no-maximum paths.
 Result<void> encode_whole(const Image& image, OutFormat format, std::uint8_t lossy_quality,
                           const Encoders& encoders, CompressOutcome& out) {
@@ -426,8 +511,24 @@ Result<void> encode_whole(const Image& image, OutFormat format, std::uint8_t los
   return {};
 }
 
+// The no-maximum path: one encoding, raised to a minimum given alone, capped by the source.
+Result<void> encode_without_maximum(const Image& fitted, const Options& options,
+                                    std::optional<std::uint64_t> ceiling, const Encoders& encoders,
+                                    SpareCores& spare, CompressOutcome& out) {
+  auto done = encode_whole(fitted, options.format, kNoMaximumQuality, encoders, out);
+  if (done && options.minKb) {
+    done = raise_to_minimum(fitted, options.format, std::uint64_t{*options.minKb} * 1024, encoders,
+                            spare, out);
+  }
+  if (done) done = cap_to_source(fitted, options, ceiling, encoders, spare, out);
+  if (!done) return fail(done.error());
+  if (options.minKb) judge_lone_minimum(*options.minKb, out);
+  return {};
+}
+
 // The size window: the downscale loop, the quality search, then the minimum's verdict or warning.
-Result<void> meet_size_window(const Image& fitted, const Options& options, const Encoders& encoders,
+Result<void> meet_size_window(const Image& fitted, const Options& options,
+                              std::optional<std::uint64_t> ceiling, const Encoders& encoders,
                               SpareCores& spare, FirstFromRows* from_rows, CompressOutcome& out) {
   const OutFormat format = options.format;
   const bool lossy = !is_lossless(format);
@@ -439,12 +540,19 @@ Result<void> meet_size_window(const Image& fitted, const Options& options, const
         localized_message("row.rangeNarrow", {{"max", max_kb}, {"bytes", std::uint32_t{1024}}}));
   }
 
-  const bool keep_size = lossy && options.width && options.height && options.fit == Fit::Exact;
+  const bool keep_size = options.width && options.height && options.fit == Fit::Exact;
   auto loop = format == OutFormat::Webp
                   ? sampled_loop(fitted, format, limit, keep_size, encoders, spare)
                   : downscale_loop(fitted, format, limit, keep_size, encoders, spare, from_rows);
   if (!loop) return fail(loop.error());
   auto& [candidate, fits] = *loop;
+  if (keep_size && !fits) {
+    return fail(localized_message(lossy ? "engine.exactMissed" : "engine.exactLosslessMissed",
+                                  {{"kb", max_kb},
+                                   {"w", fitted.width},
+                                   {"h", fitted.height},
+                                   {"format", out_format_display_name(format)}}));
+  }
   const std::vector<MessageArg> missed_args = {{"kb", max_kb}, {"side", kSmallestSide}};
   if (!lossy) {
     if (!fits) return fail(localized_message("engine.losslessMissed", missed_args));
@@ -462,6 +570,19 @@ Result<void> meet_size_window(const Image& fitted, const Options& options, const
       out.quality = kFirstQuality;
     } else {
       return fail(localized_message("engine.targetMissed", missed_args));
+    }
+  }
+  // Within the ceiling the source met the target at its own size, so nothing is downscaled for it.
+  if (ceiling && lossy && (candidate.downscaled() || candidate.bytes.size() > *ceiling)) {
+    // A downscaled result means the first quality was already over at the fitted size.
+    const std::uint8_t over = candidate.downscaled() ? kFirstQuality : *out.quality;
+    auto found = find_under_ceiling(fitted, options, *ceiling, over, encoders, spare, out);
+    if (!found) return fail(found.error());
+    if (*found) {
+      candidate.upward.reset();
+      candidate.scaled.reset();
+      candidate.bytes = std::move((*found)->bytes);
+      out.quality = (*found)->quality;
     }
   }
   const Size result_size{candidate.image().width, candidate.image().height};
@@ -525,6 +646,7 @@ void stamp_resolution(CompressOutcome& out, OutFormat format, std::uint32_t dpi)
 
 // compress_to_target, with the size window's first encoding perhaps begun already.
 Result<CompressOutcome> compress_decoded(Image image, const Options& options,
+                                         std::optional<std::uint64_t> same_format_source,
                                          const Encoders& encoders, SpareCores& spare,
                                          FirstFromRows* from_rows) {
   CompressOutcome out;
@@ -541,6 +663,10 @@ Result<CompressOutcome> compress_decoded(Image image, const Options& options,
 
   if (options.convertOnly) {
     auto done = encode_whole(image, format, kConvertQuality, encoders, out);
+    if (done) {
+      done = cap_to_source(image, options, source_ceiling(same_format_source, options, true),
+                           encoders, spare, out);
+    }
     if (!done) return fail(done.error());
     out.notes.push_back(
         localized_message("row.converted", {{"w", image.width}, {"h", image.height}}));
@@ -548,11 +674,15 @@ Result<CompressOutcome> compress_decoded(Image image, const Options& options,
     const Size before{image.width, image.height};
     auto fitted = fit_to_target(std::move(image), options);
     if (!fitted) return fail(fitted.error());
-    if (fitted->width > before.width || fitted->height > before.height) {
-      out.notes.push_back(size_note("row.enlarged", {fitted->width, fitted->height}, before));
+    const Size after{fitted->width, fitted->height};
+    if (after.width > before.width || after.height > before.height) {
+      out.notes.push_back(size_note("row.enlarged", after, before));
     }
-    auto done = options.maxKb ? meet_size_window(*fitted, options, encoders, spare, from_rows, out)
-                              : encode_whole(*fitted, format, kNoMaximumQuality, encoders, out);
+    const auto ceiling =
+        source_ceiling(same_format_source, options, !options.signature && after == before);
+    auto done = options.maxKb
+                    ? meet_size_window(*fitted, options, ceiling, encoders, spare, from_rows, out)
+                    : encode_without_maximum(*fitted, options, ceiling, encoders, spare, out);
     if (!done) return fail(done.error());
   }
 
@@ -570,13 +700,14 @@ Result<CompressOutcome> compress_decoded(Image image, const Options& options,
 }  // namespace
 
 Result<CompressOutcome> compress_to_target(Image image, const Options& options,
-                                           const Encoders& encoders, SpareCores& spare) {
-  return compress_decoded(std::move(image), options, encoders, spare, nullptr);
+                                           const Encoders& encoders, SpareCores& spare,
+                                           std::optional<std::uint64_t> same_format_source) {
+  return compress_decoded(std::move(image), options, same_format_source, encoders, spare, nullptr);
 }
 
 Result<CompressOutcome> decode_and_compress(
     const std::function<Result<Image>(imaging::RowFeed&)>& decode, const Options& options,
-    SpareCores& spare) {
+    SpareCores& spare, std::optional<std::uint64_t> same_format_source) {
   FirstFromRows first(options, spare);
   Result<Image> image = [&] {
     // However the decode ends, an encoding waiting for a row that will not come is let go.
@@ -587,7 +718,7 @@ Result<CompressOutcome> decode_and_compress(
     return decode(first.feed());
   }();
   if (!image) return fail(image.error());
-  return compress_decoded(std::move(*image), options, {}, spare, &first);
+  return compress_decoded(std::move(*image), options, same_format_source, {}, spare, &first);
 }
 
 }  // namespace zorva

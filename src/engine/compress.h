@@ -26,7 +26,7 @@ struct CompressOutcome {
   std::uint32_t width = 0;             // the image that was encoded into bytes
   std::uint32_t height = 0;
   std::optional<std::uint8_t> quality;  // none for a lossless format
-  bool floorMissed = false;             // both bounds given and the file is below the minimum
+  bool floorMissed = false;             // a minimum was given and the file is below it
 };
 
 // The encoders a run calls. Tests put counting wrappers here to see every encoding a run makes.
@@ -40,12 +40,17 @@ struct Encoders {
 // Signature clean-up, fitting to the pixel target, then one of three paths (convert only, no
 // maximum, size window), the resolution stamp and the size counts. Fails with a localized
 // message when the target cannot be met, or with an encoder's text.
+// An exact pixel target is never shrunk to meet a size. A minimum given alone raises the quality
+// until the file reaches it. same_format_source is the source file's length when that file is in
+// the output format: when its pixels go out unchanged and it already meets the size target, a
+// lossy output is kept no longer than it.
 // The size window's encodings that may come next are computed ahead on spare's workers; the run
 // takes them in its own order, so the outcome is the same with any number of workers. The
 // encoders are then called from several threads at once.
-Result<CompressOutcome> compress_to_target(imaging::Image image, const Options& options,
-                                           const Encoders& encoders = {},
-                                           SpareCores& spare = SpareCores::shared());
+Result<CompressOutcome> compress_to_target(
+    imaging::Image image, const Options& options, const Encoders& encoders = {},
+    SpareCores& spare = SpareCores::shared(),
+    std::optional<std::uint64_t> same_format_source = std::nullopt);
 
 // compress_to_target(decode(feed), options) with the decode on this thread and a failed decode's
 // error returned as it is. When the size window's first candidate is the decoded image as it
@@ -54,7 +59,8 @@ Result<CompressOutcome> compress_to_target(imaging::Image image, const Options& 
 // as soon as the decoder has it: the same outcome, sooner.
 Result<CompressOutcome> decode_and_compress(
     const std::function<Result<imaging::Image>(imaging::RowFeed&)>& decode, const Options& options,
-    SpareCores& spare = SpareCores::shared());
+    SpareCores& spare = SpareCores::shared(),
+    std::optional<std::uint64_t> same_format_source = std::nullopt);
 
 struct QualityFind {
   Bytes bytes;

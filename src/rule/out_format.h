@@ -58,6 +58,12 @@ constexpr std::string_view out_format_extension(OutFormat format) {
   return out_format_facts(format).extension;
 }
 
+// As messages and the check name the format: "JPEG", "PNG", "WebP", "BMP", "TIFF", "PDF".
+constexpr std::string_view out_format_display_name(OutFormat format) {
+  constexpr std::string_view names[] = {"JPEG", "PNG", "WebP", "BMP", "TIFF", "PDF"};
+  return names[static_cast<int>(format)];
+}
+
 constexpr bool is_lossless(OutFormat format) { return out_format_facts(format).lossless; }
 
 constexpr std::optional<OutFormat> out_format_from_name(std::string_view name) {

@@ -115,11 +115,12 @@ test('only the failures; Fit the failures puts them in the file list', async () 
   assert.deepEqual(filtered.rows.map((row) => row.cells[0]), ['b-web.jpg', 'c-damaged.jpg', 'd.png']);
   assert.equal(filtered.foot[0].cells[1], (192 + 372_484 + 300 + 132).toLocaleString('en-US'), 'the total still covers every file');
 
+  // A file that could not be read would only fail again: it is not put in the list.
   await window.click('#folder-fit');
   assert.deepEqual(await window.exec("return [...document.querySelectorAll('#results tbody tr')].map((row) => row.dataset.file);"),
-    ['b-web.jpg', 'c-damaged.jpg', 'd.png'].map((name) => join(FOLDER(), name)));
+    ['b-web.jpg', 'd.png'].map((name) => join(FOLDER(), name)));
   assert.deepEqual(await window.exec("const n = document.getElementById('record-note'); return [n.hidden, n.className, n.textContent];"),
-    [false, 'hint', 'Files added to the list: 3. Press Compress to fit them.']);
+    [false, 'hint', 'Files added to the list: 2. Press Compress to fit them.']);
   await setFilter(window, false);
 });
 
@@ -225,6 +226,51 @@ test('a minimum above the maximum is refused before a check, a folder check or a
   assert.equal(await sent(), before[0] + 1);
   assert.equal(await window.exec("return document.getElementById('banner').hidden;"), true);
   await window.exec("const $ = (id) => document.getElementById(id); $('minkb').value = ''; $('maxkb').value = '50';");
+});
+
+test('a box that holds no whole number is refused by name, in the page\'s language, before anything is sent', async () => {
+  const sent = async () => (await window.calls()).filter((c) => ['check_file', 'check_folder', 'compress_batch'].includes(c.name)).length;
+  const before = [await sent(), window.dialogLog().length];
+  const refusal = "const b = document.getElementById('banner'); return [b.hidden, b.textContent, document.activeElement.id];";
+  const whole = (box, least) => `The ${box} box takes a whole number of ${least} or more, with no decimals or signs, so nothing was checked or compressed.`;
+  const cases = [
+    ['maxkb', '50.5', '#go', whole('maximum (KB)', 1)],
+    ['maxkb', '0', '#check', whole('maximum (KB)', 1)],
+    ['minkb', '-5', '#check-folder', whole('minimum (KB)', 0)],
+    ['width', '4294967296', '#go', whole('width (px)', 1)],
+    ['height', '1.5', '#check', whole('height (px)', 1)],
+  ];
+  for (const [box, typed, button, text] of cases) {
+    await window.exec("document.getElementById(arguments[0]).value = arguments[1];", box, typed);
+    await clickInView(button);
+    assert.deepEqual(await window.exec(refusal), [false, text, box], `${box} ${typed} ${button}`);
+    await window.exec("document.getElementById(arguments[0]).value = arguments[1];", box, box === 'maxkb' ? '50' : '');
+  }
+  // Typed text that is no number at all leaves a number box empty to scripts; it is refused all the same.
+  await window.exec("const box = document.getElementById('width'); box.value = ''; box.focus();");
+  await window.keys('1e');
+  await clickInView('#go');
+  assert.deepEqual(await window.exec(refusal), [false, whole('width (px)', 1), 'width']);
+  await window.exec("document.getElementById('width').value = '';");
+  assert.deepEqual([await sent(), window.dialogLog().length], before);
+
+  // In French, with the box named in French.
+  await window.exec("document.getElementById('maxkb').value = '50.5';");
+  await window.click('#globe');
+  await window.click('[data-choice="fr"]');
+  await clickInView('#go');
+  assert.match(await window.text('#banner'), /^La case «\smaximum \(Ko\)\s» n’accepte qu’un nombre entier/);
+  await window.click('#globe');
+  await window.click('[data-choice="en"]');
+  await window.exec("document.getElementById('maxkb').value = '50';");
+  // A minimum of 0, as a rule may give it, is sent.
+  await window.exec("document.getElementById('minkb').value = '0';");
+  window.setDialogScript({ open: [join(FOLDER(), 'a.jpg')] });
+  await clickInView('#check');
+  await window.waitFor("return window.__e2eCalls.filter((c) => ['check_file', 'check_folder', 'compress_batch'].includes(c.name)).length === arguments[0];",
+    {}, before[0] + 1);
+  assert.equal(await window.exec("return document.getElementById('banner').hidden;"), true);
+  await window.exec("document.getElementById('minkb').value = '';");
 });
 
 test('a HEIC file this build cannot read gets the advice for this platform, with the reader\'s error', async () => {

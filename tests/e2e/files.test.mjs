@@ -114,8 +114,10 @@ test('a batch of the real core fills each listed row from its progress, and igno
     assert.ok(out, withinRow[4].parts[0][2]);
     assert.equal(withinRow[4].parts[0][1], 'ok');
     assert.deepEqual([withinRow[0].parts[0][2], ...withinRow.slice(1, 4).map((cell) => cell.text)], ['within.jpg', '437 KB', `${out[1]} KB`, '2400×1600']);
-    assert.match(withinRow[4].parts[1][2], /^Size: \d+ KB at 1,024 bytes per KB, \d+ KB at 1,000 bytes per KB$/);
-    assert.equal(withinRow[4].parts[1][1], 'note');
+    // The sample is a JPEG already within the target: the output is kept no larger than it.
+    assert.deepEqual(withinRow[4].parts[1].slice(1, 3), ['note', 'Already within the target: kept no larger than the original (437 KB)']);
+    assert.match(withinRow[4].parts[2][2], /^Size: \d+ KB at 1,024 bytes per KB, \d+ KB at 1,000 bytes per KB$/);
+    assert.equal(withinRow[4].parts[2][1], 'note');
     const output = items.find((item) => item.file === within).result.output;
     assert.deepEqual(withinRow[5].parts, [
       ['BUTTON', 'link', 'Show', output],

@@ -3,7 +3,7 @@
 // It waits for the window to hold the keyboard focus, so it runs on its own after the other tests.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { makeHome } from './harness.mjs';
@@ -21,7 +21,8 @@ before(async () => {
   mkdirSync(join(work, 'folder'));
   copyFileSync(join(FIXTURES, 'grey.jpg'), join(work, 'folder', 'grey.jpg'));
   copyFileSync(join(FIXTURES, 'grey.jpg'), join(work, 'grey.jpg'));
-  writeFileSync(join(work, 'folder', 'broken.jpg'), 'this is no picture');
+  // A PNG fails the page's JPEG target; Fit the failures puts it in the list.
+  copyFileSync(join(FIXTURES, 'interlaced.png'), join(work, 'folder', 'form.png'));
   window = await openReadyWindow({ home: makeHome(), languages: ['en-US'], dialogs: { open: [join(work, 'folder')] } });
   await window.waitFor('return document.hasFocus();', { message: 'the window to have the focus' });
   await window.exec("document.getElementById('banner').hidden = true;");

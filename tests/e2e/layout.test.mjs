@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { makeHome } from './harness.mjs';
+import { makeHome, PHOTOS } from './harness.mjs';
 import { openReadyWindow, screenshotNow } from './road-window.mjs';
 
 const FIXTURES = resolve('../fixtures/images');
@@ -27,6 +27,13 @@ before(() => {
   for (let i = 0; names.length < 299; ++i) names.push(`IMG_2026${String(i).padStart(4, '0')}_scan.jpg`);
   for (const name of names) copyFileSync(join(FIXTURES, 'grey.jpg'), join(folder, name));
   copyFileSync(join(FIXTURES, 'damaged.jpg'), join(folder, 'damaged.jpg'));
+  // Files that fail every limit of a target, for the longest reasons a folder table shows.
+  const reasons = join(work, 'reasons');
+  mkdirSync(reasons);
+  copyFileSync(join(FIXTURES, 'grey.jpg'), join(reasons, 'a.jpg'));
+  copyFileSync(join(PHOTOS, 'landscape_2mp_1632x1224.jpg'), join(reasons, 'b-web.jpg'));
+  copyFileSync(join(FIXTURES, 'damaged.jpg'), join(reasons, 'c-damaged.jpg'));
+  copyFileSync(join(FIXTURES, 'interlaced.png'), join(reasons, `scan_${'0123456789'.repeat(4)}.png`));
   mkdirSync(join(work, 'list'));
   copyFileSync(join(FIXTURES, 'grey.jpg'), join(work, 'list', 'صورة شخصية.jpg'));
 });
@@ -132,6 +139,48 @@ for (const language of ['en', 'ar']) {
         .map((e) => e.id || e.className || e.tagName);`);
       assert.deepEqual({ pageTooWide: Math.max(0, shown.page[0] - shown.page[1]), wide }, { pageTooWide: 0, wide: [] });
       await screenshotNow(w, join(SHOTS, `layout-${language}-scale2.png`));
+    } finally {
+      await w.close();
+    }
+  });
+}
+
+// The folder table in the smallest window at the normal text size: within its frame, its reasons
+// in a readable column, each clause wrapped into a few lines, in every language. The Arabic table
+// is left as a screenshot.
+for (const language of ['en', 'ar', 'es', 'fr']) {
+  test(`the folder table in ${language} at 700 × 520: within its frame, reasons readable, rows a few lines`, async () => {
+    const w = await openReadyWindow({ home: makeHome(), languages: ['en-US'], settings: SETTINGS(language) });
+    try {
+      await w.command('POST', '/window/rect', { width: 700, height: 520 });
+      await w.waitFor('return innerWidth <= 700;', { message: 'the window at its smallest' });
+      await w.exec(`const $ = (id) => document.getElementById(id);
+        for (const [id, value] of [['minkb', '20'], ['maxkb', '50'], ['width', '400'], ['height', '500'], ['fit', 'exact'], ['format', 'png']]) $(id).value = value;
+        $('format').dispatchEvent(new Event('change'));`);
+      w.setDialogScript({ open: [join(work, 'reasons')] });
+      await w.exec("document.getElementById('check-folder').click();");
+      await w.waitFor("return document.getElementById('folder-rows').childElementCount === 4", { timeout: 60_000 });
+      const shown = await w.exec(`
+        const table = document.getElementById('folder-table');
+        const em = parseFloat(getComputedStyle(table).fontSize);
+        const rows = [...document.querySelectorAll('#folder-rows tr')];
+        const probe = document.createElement('span');
+        probe.style.display = 'block';
+        probe.textContent = 'x';
+        rows[0].lastElementChild.append(probe);
+        const line = probe.getBoundingClientRect().height;
+        probe.remove();
+        return {
+          table: [table.offsetWidth, table.parentElement.clientWidth],
+          reason: [document.querySelector('#folder-head th:last-child').getBoundingClientRect().width, 12 * em],
+          // Lines each row takes, against four for each clause of its reason.
+          rows: rows.map((row) => [Math.round(row.getBoundingClientRect().height / line), 4 * Math.max(1, row.querySelectorAll('.reason-clause').length)]),
+        };`);
+      assert.ok(shown.table[0] <= shown.table[1], `table ${shown.table[0]} px in a frame of ${shown.table[1]}`);
+      assert.ok(shown.reason[0] >= shown.reason[1] - 0.5, `reason column ${shown.reason[0]} px, under 12 em (${shown.reason[1]} px)`);
+      for (const [lines, most] of shown.rows) assert.ok(lines <= most, `a row of ${lines} lines, over ${most}: ${JSON.stringify(shown.rows)}`);
+      await w.exec("document.getElementById('folder-section').scrollIntoView({ block: 'start', behavior: 'instant' });");
+      await screenshotNow(w, join(SHOTS, `folder-700-${language}.png`));
     } finally {
       await w.close();
     }

@@ -244,12 +244,90 @@ test('a second press while busy sends nothing more', async () => {
 });
 
 test('a batch the core refuses leaves every row queued and done at 0', async () => {
-  await window.exec("document.getElementById('maxkb').value = '50.5';");
+  // No box the page sends is refused by the core: its refusal is stood in for here.
+  await window.exec(`
+    const real = window.fetch;
+    window.__realFetch = real;
+    window.fetch = (url, init) => String(url).endsWith('/compress_batch')
+      ? Promise.resolve(new Response('task 7 panicked', { status: 400 })) : real(url, init);`);
   await compressAndWatch(window);
-  assert.match(await window.text('#banner'), /^The batch stopped: invalid args `args` for command `compress_batch`: /);
+  await window.exec('window.fetch = window.__realFetch;');
+  assert.equal(await window.text('#banner'), 'The batch stopped: task 7 panicked');
   assert.deepEqual((await rows(window)).map((r) => [r.status, r.output]), [['Queued', null], ['Queued', null], ['Queued', null]]);
   assert.equal(await window.text('#results-hint'), '0 of 3 done');
   assert.equal(await window.exec("return document.getElementById('go').disabled;"), false);
+});
+
+test('files added while a batch runs: the rows and the count follow every event of the run', async () => {
+  const many = join(work, 'many');
+  mkdirSync(many);
+  const run = Array.from({ length: 8 }, (_, i) => join(many, `photo-${i}.jpg`));
+  for (const file of run) copyFileSync(join(PHOTOS, NAMES[0]), file);
+  await window.click('#clear');
+  await window.exec("const $ = (id) => document.getElementById(id); $('minkb').value = ''; $('maxkb').value = '30';");
+  await window.drop(run);
+  await window.waitFor("return document.querySelectorAll('#results tbody tr').length === 8");
+  // The core's progress events and its answer are held back, so that a file comes in after the
+  // third event, while the batch still runs, however fast the core is.
+  await window.exec(`
+    const deliver = window.__zorvaDeliver;
+    const fetch = window.fetch;
+    window.__held = [];
+    window.__zorvaDeliver = (name, payload) => (name === 'zorva://progress' ? window.__held.push(payload) : deliver(name, payload));
+    window.__pass = (n) => window.__held.splice(0, n).forEach((payload) => deliver('zorva://progress', payload));
+    const gate = new Promise((open) => (window.__answer = open));
+    window.fetch = async (url, init) => {
+      const answer = await fetch(url, init);
+      if (String(url).endsWith('/compress_batch')) await gate;
+      return answer;
+    };
+    window.__restore = () => { window.__zorvaDeliver = deliver; window.fetch = fetch; };`);
+  await window.click('#go');
+  await window.waitFor('return window.__held.length === 8', { timeout: 60_000 });
+  await window.exec('window.__pass(3);');
+  // Dropped at the top of the page, away from the upload set opened above.
+  await window.exec('window.scrollTo(0, 0);');
+  await window.drop([input(NAMES[2])]);
+  await window.waitFor("return document.querySelectorAll('#results tbody tr').length === 9");
+  assert.equal(await window.text('#go'), 'Compressing…');
+  await window.exec('window.__pass(5); window.__answer(); window.__restore();');
+  await window.waitFor("return document.getElementById('go').textContent === 'Compress'");
+
+  const shown = await rows(window);
+  assert.equal(await window.text('#results-hint'), '8 of 9 done');
+  assert.deepEqual(shown.slice(0, 8).map((row) => [row.statusClass, row.output]),
+    run.map((file) => ['ok', file.replace(/\.jpg$/, '-zorva.jpg')]));
+  for (const row of shown.slice(0, 8)) assert.ok(statSync(row.output).size <= 30 * 1000, row.output);
+  assert.deepEqual([shown[8].file, shown[8].status], [input(NAMES[2]), 'Queued']);
+
+  // Show on a row whose output is gone says so on that row, not in the banner at the top.
+  rmSync(shown[3].output);
+  await window.exec("document.querySelector('#results tbody tr:nth-child(4) .show button').scrollIntoView({ block: 'center', behavior: 'instant' });");
+  await window.click('#results tbody tr:nth-child(4) .show button');
+  await window.waitFor("return document.querySelector('#results tbody tr:nth-child(4) .show-failure') !== null");
+  assert.equal(await window.text('#results tbody tr:nth-child(4) .show-failure'),
+    `Could not open the folder: there is no file to show at ${shown[3].output}`);
+  assert.equal(await visible(window, 'banner'), false);
+  assert.equal(await window.exec("return document.querySelectorAll('#results .show-failure').length;"), 1);
+  // The list as the tests below expect it.
+  await window.click('#clear');
+  await window.exec('window.scrollTo(0, 0);');
+  await window.drop(IMAGES);
+  await window.waitFor("return document.querySelectorAll('#results tbody tr').length === 3");
+});
+
+test('a preset is let go of when the format it names is changed', async () => {
+  await choosePreset(window, 'nta-photo');
+  assert.equal(settings(home).presetId, 'nta-photo');
+  assert.equal(await visible(window, 'preset-note'), true);
+  await window.exec("const f = document.getElementById('format'); f.value = 'png'; f.dispatchEvent(new Event('change'));");
+  assert.deepEqual(await values(window, ['preset', 'format', 'minkb', 'maxkb']), ['', 'png', '10', '200']);
+  assert.equal(await visible(window, 'preset-note'), false);
+  assert.equal(settings(home).presetId, '');
+  // The format a preset names itself keeps it.
+  await choosePreset(window, 'under-50');
+  await window.exec("const f = document.getElementById('format'); f.value = 'jpeg'; f.dispatchEvent(new Event('change'));");
+  assert.deepEqual(await values(window, ['preset', 'format']), ['under-50', 'jpeg']);
 });
 
 test('a folder chosen in the picker receives the outputs, and the settings outlive the window', async () => {

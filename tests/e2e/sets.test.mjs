@@ -144,6 +144,34 @@ test('slots filled by drops and the picker, one checked, the set compressed with
   await screenshotNow(window, join(SHOTS, 'set-en.png'));
 });
 
+test('a set run again names the files it wrote under taken names; opening a saved set replaces the rule note', async () => {
+  // The outputs of the run above take the slots' names: this run's get numbers.
+  await window.click('#set-go');
+  await window.waitFor("return document.getElementById('set-note').textContent.startsWith('Done')", { timeout: 60_000 });
+  assert.equal(await window.text('#set-note'),
+    'Done: saved as photo-front-2.jpg, signature-2.png, and thumb-2.bmp. 1 slot had no file, so it was skipped.');
+  for (const name of ['photo-front-2.jpg', 'signature-2.png', 'thumb-2.bmp']) assert.ok(existsSync(join(work, name)), name);
+
+  await window.exec("document.getElementById('set-name').value = 'Four slots';");
+  await window.click('#set-save');
+  await window.waitFor("return document.getElementById('set-note').textContent.startsWith('Saved as')");
+  await paste(window, 'Photo: JPG, max 50 KB\nSignature: PNG max 20 KB');
+  await window.waitFor("return document.getElementById('rule-note').textContent.startsWith('That notice names 2 files')");
+  await window.click('#sets-open');
+  await window.waitFor("return document.getElementById('set-heading').textContent === 'Upload set: 4 files'");
+  assert.equal(await window.exec("return document.getElementById('rule-note').hidden;"), true);
+
+  // Closing takes a rule note down too; the set saved here goes, the set above stays open.
+  await paste(window, 'Photo: JPG, max 50 KB\nSignature: PNG max 20 KB');
+  await window.waitFor("return document.getElementById('set-heading').textContent === 'Upload set: 2 files'");
+  await window.click('#set-close');
+  assert.deepEqual(await window.exec("return ['rule-note', 'set-section'].map((id) => document.getElementById(id).hidden);"), [true, true]);
+  await window.click('#sets-open');
+  await window.waitFor("return document.getElementById('set-heading').textContent === 'Upload set: 4 files'");
+  await window.click('#sets-delete');
+  await window.waitFor("return document.getElementById('sets-row').hidden");
+});
+
 test('a set saved by name opens again after a restart, with its notice and output names; a name in other letter case replaces it', async () => {
   await window.exec("document.getElementById('set-name').value = '  ';");
   await window.click('#set-save');
@@ -231,7 +259,8 @@ test('a set closed during its run never shows that run: a new set keeps its own 
     await w.waitFor("return window.__e2eCalls.filter((c) => c.name === 'compress_slot').length === 2;");
     await w.exec('window.__e2eRelease();');
     await w.waitFor("return document.getElementById('set-note').textContent.startsWith('Done')", { timeout: 60_000 });
-    assert.equal(await w.text('#set-note'), 'Done: 1 file saved. 2 slots had no file, so they were skipped.');
+    // The closed set's run took photo.jpg, so this one's output is numbered, and the note says so.
+    assert.equal(await w.text('#set-note'), 'Done: saved as photo-2.jpg. 2 slots had no file, so they were skipped.');
   } finally {
     await w.close();
   }

@@ -390,7 +390,7 @@ TEST(Compress, DownscaledResultMissingTheMinimumIsAWindowMiss) {
   EXPECT_LT(out->width, 300u);
 }
 
-TEST(Compress, AnExactPixelTargetSearchesLowerQualitiesBeforeDownscaling) {
+TEST(Compress, AnExactPixelTargetIsNeverShrunk) {
   struct Case {
     std::string name;
     Options options;
@@ -427,25 +427,6 @@ TEST(Compress, AnExactPixelTargetSearchesLowerQualitiesBeforeDownscaling) {
         {26, 200, 200}},
        25,
        false},
-      // Nothing fits at the exact size: the downscale loop runs as before (f = 0.97 × √0.1).
-      {"exact, nothing fits at its size",
-       exact(400, 10),
-       only_smaller,
-       {{60, 400, 400},
-        {32, 400, 400},
-        {18, 400, 400},
-        {11, 400, 400},
-        {7, 400, 400},
-        {5, 400, 400},
-        {60, 123, 123},
-        {77, 123, 123},
-        {86, 123, 123},
-        {91, 123, 123},
-        {93, 123, 123},
-        {94, 123, 123},
-        {95, 123, 123}},
-       95,
-       true},
       // A fit within, like a one-sided target, may change the size: downscaled at once.
       {"within downscales",
        exact(200, 1, Fit::Within),
@@ -475,13 +456,45 @@ TEST(Compress, AnExactPixelTargetSearchesLowerQualitiesBeforeDownscaling) {
               k.resized ? std::vector<std::string>{"row.resized"} : std::vector<std::string>{})
         << k.name;
   }
-  // A lossless format has no lower quality to try: an exact PNG is downscaled as before.
-  FakeEncoders lossless{
-      [](std::uint8_t, std::uint32_t w, std::uint32_t h) { return std::uint64_t{w} * h / 10; }};
-  auto png = compress_to_target(probe::photo(400, 400), exact(200, 1, Fit::Exact, OutFormat::Png),
-                                lossless.encoders(), serial());
-  ASSERT_TRUE(png) << png.error();
-  EXPECT_LT(png->width, 200u);
+  // Nothing fits at the exact size, at any quality or in a lossless format: the run fails with the
+  // size it kept, after encodings at that size only.
+  struct Miss {
+    OutFormat format;
+    std::string key;
+    std::vector<Call> calls;
+  };
+  const Miss misses[] = {
+      {OutFormat::Jpeg,
+       "engine.exactMissed",
+       {{60, 400, 400},
+        {32, 400, 400},
+        {18, 400, 400},
+        {11, 400, 400},
+        {7, 400, 400},
+        {5, 400, 400}}},
+      {OutFormat::Png, "engine.exactLosslessMissed", {{0, 400, 400}}},
+      {OutFormat::Tiff, "engine.exactLosslessMissed", {{0, 400, 400}}},
+  };
+  for (const Miss& m : misses) {
+    FakeEncoders fake{only_smaller};
+    auto out = compress_to_target(probe::photo(400, 400), exact(400, 10, Fit::Exact, m.format),
+                                  fake.encoders(), serial());
+    ASSERT_FALSE(out) << m.key;
+    const std::string name(out_format_display_name(m.format));
+    EXPECT_EQ(read(out.error()),
+              (Message{m.key, {{"kb", "10"}, {"w", "400"}, {"h", "400"}, {"format", name}}}));
+    EXPECT_EQ(fake.calls, m.calls) << m.key;
+  }
+  // A lossless file that fits at the exact size keeps it, one byte under the limit or right at it.
+  for (const std::uint64_t over_by : {0, 1}) {
+    FakeEncoders lossless{[&](std::uint8_t, std::uint32_t w, std::uint32_t) {
+      return w == 200 ? 1000u + over_by : 10u;
+    }};
+    auto png = compress_to_target(probe::photo(400, 400), exact(200, 1, Fit::Exact, OutFormat::Png),
+                                  lossless.encoders(), serial());
+    ASSERT_EQ(bool(png), over_by == 0);
+    if (png) EXPECT_EQ((std::pair{png->width, png->height}), (std::pair{200u, 200u}));
+  }
 }
 
 TEST(Compress, EncoderErrorsEndTheRunUnchanged) {
@@ -589,8 +602,7 @@ TEST(Compress, ConvertOnlyIgnoresEverythingButTheFormatAndDpi) {
 
 TEST(Compress, NoMaximumEncodesOnceAtNinety) {
   FakeEncoders fake{[](std::uint8_t, std::uint32_t, std::uint32_t) { return 10u; }};
-  Options o = window(100, 0);
-  o.maxKb.reset();  // a minimum alone is ignored
+  Options o;
   auto out = compress_to_target(probe::photo(30, 30), o, fake.encoders(), serial());
   ASSERT_TRUE(out);
   EXPECT_EQ(fake.calls, (std::vector<Call>{{90, 30, 30}}));
@@ -602,6 +614,117 @@ TEST(Compress, NoMaximumEncodesOnceAtNinety) {
   ASSERT_TRUE(out);
   EXPECT_FALSE(out->quality);
   EXPECT_TRUE(probe::decode_tiff(out->bytes));
+}
+
+// A minimum with no maximum is a target of its own, counted at 1,024 bytes per KB.
+TEST(Compress, ALoneMinimumRaisesTheQualityUntilItIsReached) {
+  struct Case {
+    std::string name;
+    OutFormat format;
+    std::uint32_t min_kb;
+    std::uint64_t per_quality;  // the fake file's length per quality step
+    std::vector<std::uint8_t> qualities;
+    std::optional<std::uint8_t> quality;
+    bool met;
+  };
+  const Case cases[] = {
+      // 90 × 1,138 = 102,420 reaches 100 × 1,024 = 102,400 at once
+      {"reached at ninety", OutFormat::Jpeg, 100, 1138, {90}, 90, true},
+      // 90 × 1,137 = 102,330 is short by 70 bytes; 91 reaches it
+      {"one step up", OutFormat::Jpeg, 100, 1137, {90, 95, 92, 91, 91}, 91, true},
+      // 96 × 1,067 = 102,432 is the lowest quality that reaches 102,400
+      {"lowest that reaches", OutFormat::Webp, 100, 1067, {90, 95, 98, 96, 96}, 96, true},
+      // 1,024 × 100 exactly reaches it at the top quality
+      {"at the top, exactly", OutFormat::Jpeg, 100, 1024, {90, 95, 98, 99, 100, 100}, 100, true},
+      // even 100 × 1,023 = 102,300 stays under: the top quality is kept, with the warning
+      {"never reached", OutFormat::Pdf, 100, 1023, {90, 95, 98, 99, 100}, 100, false},
+      {"minimum 0", OutFormat::Jpeg, 0, 1, {90}, 90, true},
+      // a lossless format has no quality to raise
+      {"lossless under it", OutFormat::Png, 100, 1, {0}, std::nullopt, false},
+  };
+  for (const Case& k : cases) {
+    FakeEncoders fake{
+        [&](std::uint8_t q, std::uint32_t, std::uint32_t) { return (q ? q : 90) * k.per_quality; }};
+    Options o;
+    o.minKb = k.min_kb;
+    o.format = k.format;
+    auto out = compress_to_target(probe::photo(30, 30), o, fake.encoders(), serial());
+    ASSERT_TRUE(out) << k.name << ": " << out.error();
+    std::vector<std::uint8_t> qualities;
+    for (const Call& c : fake.calls) qualities.push_back(c.quality);
+    EXPECT_EQ(qualities, k.qualities) << k.name;
+    EXPECT_EQ(out->quality, k.quality) << k.name;
+    EXPECT_EQ(out->floorMissed, !k.met) << k.name;
+    const std::string out_kb = std::to_string(std::max<std::uint64_t>(1, out->bytes.size() / 1024));
+    const Message judged{k.met ? "row.minimumMet" : "row.minimumMissed",
+                         {{"out", out_kb}, {"min", std::to_string(k.min_kb)}}};
+    EXPECT_EQ(read(k.met ? out->verdict.value_or("") : out->warning.value_or("")), judged)
+        << k.name;
+    EXPECT_FALSE(k.met ? out->warning : out->verdict) << k.name;
+  }
+}
+
+// A source already in the output format that meets the target caps a lossy output at its own
+// length, whenever its pixels go out unchanged.
+TEST(Compress, TheSourceCapsAnOutputThatLeavesItAsItIs) {
+  struct Case {
+    std::string name;
+    Options options;
+    std::uint64_t source;
+    std::uint64_t length;  // of the output
+    std::optional<std::uint8_t> quality;
+    bool noted;
+  };
+  auto with = [](auto change) {
+    Options o;
+    change(o);
+    return o;
+  };
+  const Options none;
+  const Case cases[] = {
+      // 100 bytes per quality step: quality 90 is 9,000 bytes
+      {"no target, source longer", none, 9000, 9000, 90, false},
+      {"no target, source shorter", none, 8999, 8900, 89, true},
+      {"no target, far shorter", none, 4321, 4300, 43, true},
+      {"convert only", with([](Options& o) { o.convertOnly = true; }), 5000, 5000, 50, true},
+      // the window's search would go to 95 (9,500 ≤ 10,000): the source is the lower ceiling
+      {"within its window", with([](Options& o) { o.maxKb = 10; }), 7000, 7000, 70, true},
+      {"over the window's maximum", with([](Options& o) { o.maxKb = 6; }), 7000, 6000, 60, false},
+      {"under a lone minimum", with([](Options& o) { o.minKb = 8; }), 8000, 9000, 90, false},
+      {"over a lone minimum", with([](Options& o) { o.minKb = 8; }), 8200, 8200, 82, true},
+      // 8,100 would fall under 8,192: the minimum comes first
+      {"at a lone minimum", with([](Options& o) { o.minKb = 8; }), 8192, 9000, 90, false},
+      {"inside a window with a minimum", with([](Options& o) {
+         o.minKb = 7;
+         o.maxKb = 10;
+       }),
+       7200, 7200, 72, true},
+      // q60 at full size is over 5,000 bytes, where the source is not: the source's size is
+      // searched at full size rather than downscaled
+      {"never downscaled for it", with([](Options& o) { o.maxKb = 5; }), 4800, 4800, 48, true},
+      {"pixels changed", with([](Options& o) { o.width = 20; }), 100, 900, 90, false},
+      {"lossless", with([](Options& o) { o.format = OutFormat::Png; }), 100, 9000, std::nullopt,
+       false},
+  };
+  for (const Case& k : cases) {
+    FakeEncoders fake{[](std::uint8_t q, std::uint32_t w, std::uint32_t) {
+      return w == 30 ? (q ? q : 90) * 100u : q * 10u;  // a 20-pixel copy is far shorter
+    }};
+    auto out =
+        compress_to_target(probe::photo(30, 30), k.options, fake.encoders(), serial(), k.source);
+    ASSERT_TRUE(out) << k.name << ": " << out.error();
+    EXPECT_EQ(out->bytes.size(), k.length) << k.name;
+    EXPECT_EQ(out->quality, k.quality) << k.name;
+    std::vector<Message> notes;
+    for (const Message& n : read_all(out->notes)) {
+      if (n.key == "row.alreadyWithin") notes.push_back(n);
+    }
+    const std::string source_kb = std::to_string(std::max<std::uint64_t>(1, k.source / 1024));
+    std::vector<Message> expected;
+    if (k.noted) expected.push_back({"row.alreadyWithin", {{"kb", source_kb}}});
+    EXPECT_EQ(notes, expected) << k.name;
+    if (k.noted) EXPECT_EQ(out->width, 30u) << k.name;
+  }
 }
 
 TEST(Compress, RealJpegLandsInsideItsWindow) {

@@ -5,9 +5,9 @@ import { revealItemInDir } from '../core';
 import type { CompressRow, Focus } from '../core/records';
 import { openCompare } from '../dialogs/compare';
 import { decodeMessage, translate } from '../i18n';
+import { speak } from '../shared/assistive';
 import { button, span } from '../shared/dom';
 import { shownPath } from '../shared/imageFiles';
-import { setBanner } from './notes';
 
 export interface OutcomeParts {
   verdict: HTMLSpanElement;
@@ -26,8 +26,16 @@ export function failureSpan(error: string): HTMLSpanElement {
 export function drawOutcome(row: CompressRow, input: string | null, focus: () => Focus | null): OutcomeParts {
   const show = button(translate('row.show'), 'link');
   show.title = shownPath(row.output);
+  const verdict = verdictSpan(row);
+  // Said under the outcome of the button's own row or slot, where the user is looking, rather than
+  // in the banner at the top; a second failure replaces the first.
   show.addEventListener('click', () => {
-    revealItemInDir(row.output).catch((error: unknown) => setBanner(() => translate('row.showFailed', { error: String(error) })));
+    revealItemInDir(row.output).catch((error: unknown) => {
+      const failure = span('err show-failure', translate('row.showFailed', { error: String(error) }));
+      verdict.parentElement?.querySelector(':scope > .show-failure')?.remove();
+      verdict.parentElement?.append(failure);
+      speak(failure.textContent ?? '');
+    });
   });
   let compare: HTMLButtonElement | null = null;
   if (!row.output.toLowerCase().endsWith('.pdf') && input !== null) {
@@ -36,7 +44,7 @@ export function drawOutcome(row: CompressRow, input: string | null, focus: () =>
     compare.addEventListener('click', () => void openCompare(input, row.output, row.width, row.height, focus()));
   }
   return {
-    verdict: verdictSpan(row),
+    verdict,
     notes: [...row.notes, row.sizeCounts].map((text) => span('note', decodeMessage(text))),
     show,
     compare,

@@ -5,7 +5,7 @@ import { invoke, open } from '../../core';
 import { decodeMessage, formatCount, onLanguageChange, translate } from '../../i18n';
 import { speak } from '../../shared/assistive';
 import { el, make, span } from '../../shared/dom';
-import { pageTarget, refuseInvertedRange } from '../target/form';
+import { pageTarget, refuseTarget } from '../target/form';
 import { fileName, IMAGE_EXTENSIONS } from '../../shared/imageFiles';
 import type { CheckReport } from '../../core/records';
 import { CheckStore } from './checked';
@@ -14,7 +14,7 @@ import { CheckStore } from './checked';
 const single = new CheckStore<CheckReport>();
 
 export async function checkFile(): Promise<void> {
-  if (refuseInvertedRange()) return;
+  if (refuseTarget()) return;
   const filters = [{ name: translate('drop.filterName'), extensions: IMAGE_EXTENSIONS }];
   const answer = await open({ multiple: false, filters }).catch(() => null);
   if (typeof answer !== 'string') return;

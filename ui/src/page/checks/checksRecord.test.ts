@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { state } from '../../i18n/languages';
 import { pinDefaultLocale } from '../../testing/locale';
-import { failuresOf, fitAddedText, reasonClauses, recordCells, rowCells, totalCells } from './checksRecord';
+import { failuresOf, fitAddedText, fittableOf, reasonClauses, recordCells, rowCells, totalCells } from './checksRecord';
 import { TABLES } from '../../i18n/languages';
 import type { CheckReport, FolderReport, FolderRow } from '../../core/records';
 
@@ -76,8 +76,9 @@ describe('the rows of a folder check', () => {
     expect(recordCells(even).at(-1)!.slice(1, 4)).toEqual(['3150', '3.3', '3.0']);
   });
 
-  test('the failures are the failed and unread rows, in order', () => {
+  test('the failures are the failed and unread rows, in order; only the read ones can be fitted', () => {
     expect(failuresOf(report).map((r) => r.name)).toEqual(['b.png', 'c.jpg']);
+    expect(fittableOf(report).map((r) => r.name)).toEqual(['b.png']);
   });
 
   test('the record: the header, every row and the total with the summary, numbers plain', () => {

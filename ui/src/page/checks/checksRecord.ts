@@ -46,6 +46,12 @@ export function failuresOf(report: FolderReport): FolderRow[] {
   return report.rows.filter((row) => !row.report?.pass);
 }
 
+// The failures that a compress can fit: files that were read and miss the target. One that could
+// not be read would fail again.
+export function fittableOf(report: FolderReport): FolderRow[] {
+  return report.rows.filter((row) => row.report && !row.report.pass);
+}
+
 export function rowCells(row: FolderRow, numbers: NumberCells = SHOWN): string[] {
   const report = row.report;
   const pixels = report && report.width !== null && report.height !== null ? numbers.pixels(report.width, report.height) : '';

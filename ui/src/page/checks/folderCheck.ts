@@ -7,17 +7,17 @@ import { passFocus, speak } from '../../shared/assistive';
 import { el, make, nameSpan, span } from '../../shared/dom';
 import { FrameAppender } from '../../shared/frames';
 import { addFiles } from '../list/files';
-import { pageTarget, refuseInvertedRange } from '../target/form';
+import { pageTarget, refuseTarget } from '../target/form';
 import { fileName, shownPath } from '../../shared/imageFiles';
 import type { FolderReport, FolderRow } from '../../core/records';
 import { CheckStore } from './checked';
-import { COLUMN_KEYS, failuresOf, fitAddedText, reasonClauses, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
+import { COLUMN_KEYS, failuresOf, fitAddedText, fittableOf, reasonClauses, recordCells, rowCells, summaryText, totalCells } from './checksRecord';
 
 // The last folder checked.
 const folderCheck = new CheckStore<FolderReport>();
 
 export async function checkFolder(): Promise<void> {
-  if (refuseInvertedRange()) return;
+  if (refuseTarget()) return;
   const answer = await open({ directory: true, multiple: false }).catch(() => null);
   if (typeof answer !== 'string') return;
   el.recordNote.hidden = true;
@@ -89,7 +89,7 @@ function renderFolderCheck(): void {
   el.folderRows.replaceChildren();
   el.folderFoot.replaceChildren();
   const hasRows = !!report && report.rows.length > 0;
-  el.folderFit.disabled = !report || failuresOf(report).length === 0;
+  el.folderFit.disabled = !report || fittableOf(report).length === 0;
   for (const control of [el.recordSave, el.recordPrint, el.folderOnlyFail]) control.disabled = !hasRows;
   const summary = (className: string, text: string) => {
     el.folderSummary.className = className;
@@ -129,7 +129,7 @@ function showRecordNote(className: string, text: string): void {
 export function fitFailures(): void {
   const report = folderCheck.get()?.report;
   if (!report) return;
-  const paths = failuresOf(report).map((row) => row.file);
+  const paths = fittableOf(report).map((row) => row.file);
   const added = addFiles(paths);
   showRecordNote('hint', fitAddedText(added, paths));
   // The list comes into view below: the focus goes along, to its heading.

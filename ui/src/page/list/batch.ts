@@ -7,7 +7,7 @@ import { decodeMessage, translate } from '../../i18n';
 import { el } from '../../shared/dom';
 import { setBanner } from '../notes';
 import { runEnded, runStarts } from '../rating';
-import { pageExactDimensions, pageOptions, refuseInvertedRange } from '../target/form';
+import { pageExactDimensions, pageOptions, refuseTarget } from '../target/form';
 import { destination, outputFolder } from '../target/saveTo';
 import { batchFocus } from '../target/target';
 import { batchRunning, listed, placedCrops, sentCrops } from './state';
@@ -16,7 +16,7 @@ const idle = () => !batchRunning.get() && listed.get().length > 0;
 
 export async function compress(): Promise<void> {
   if (!idle()) return;
-  if (refuseInvertedRange()) return;
+  if (refuseTarget()) return;
   // The clean-up is shown on the first file before it is used; a no turns it off and runs nothing.
   const first = listed.get()[0]!;
   if (el.signature.checked && !el.convertOnly.checked && !isAcceptedSignature(first)) {

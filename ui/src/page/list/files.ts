@@ -49,11 +49,22 @@ export function addFiles(paths: string[]): number {
   return files.length - before;
 }
 
-// The list changed: every row waits again.
+// The list changed: every row waits again, except while a batch runs: the rows of files it has
+// reported keep their outcome, so that the rows and the count follow every one of its events.
 function buildTable(): void {
-  results.clear();
+  const files = listed.get();
+  if (batchRunning.get()) {
+    const still = new Set(files);
+    for (const file of [...results.keys()]) if (!still.has(file)) results.delete(file);
+  } else {
+    results.clear();
+  }
   const exact = pageExactDimensions() !== null;
-  const built = listed.get().map((path) => emptyRow(path, exact));
+  const built = files.map((path) => emptyRow(path, exact));
+  for (const row of built) {
+    const outcome = results.get(row.dataset.file!);
+    if (outcome !== undefined) showRow(row, outcome);
+  }
   body().replaceChildren(...built);
   rowsByFile = new Map(built.map((row) => [row.dataset.file!, row]));
   drawCounts();

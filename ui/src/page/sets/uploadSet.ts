@@ -34,6 +34,8 @@ export function openUploadSet(notice: string, slots: NoticeSlot[], savedNames: s
       last: null,
     })),
   });
+  // A note about the rule box's text belongs to what it opened before: the one who opens says anew.
+  setNote(el.ruleNote, null);
   setNote(el.setNote, null);
   if (dpi.get().inForce === null && needsDpi(openSet.get())) setNote(el.setNote, () => translate('set.needsDpi'));
   // The set is opened from the rule box or from Saved sets, above it: the focus goes along with the
@@ -273,6 +275,8 @@ export async function compressSet(): Promise<void> {
   for (const slot of taken) slot.last = { kind: 'running' };
   openSet.set(set);
   const written: string[] = [];
+  // Whether each output got the name its slot shows; one already taken gets a number instead.
+  let asNamed = true;
   let started = 0;
   for (const slot of taken) {
     // A set the user closed gets no further outputs.
@@ -283,6 +287,7 @@ export async function compressSet(): Promise<void> {
       const item = await invoke('compress_slot', { args: { file: slot.file, outDir: outputFolder(), options } });
       if (item.result) {
         written.push(item.result.output);
+        asNamed &&= fileName(item.result.output) === `${slot.outputName}.${extensionOf(options.format)}`;
         slot.last = { kind: 'outcome', row: item.result, focus: options.focus };
       } else {
         slot.last = { kind: 'error', text: item.error ?? '' };
@@ -300,8 +305,12 @@ export async function compressSet(): Promise<void> {
   }
   const done = written.length;
   const skipped = slots.length - taken.length;
-  setNote(el.setNote, () =>
-    skipped ? pluralText('set.doneSkipped', done, { skipped: pluralText('set.skipped', skipped) }) : pluralText('set.done', done));
+  const names = written.map(fileName);
+  setNote(el.setNote, () => {
+    const skippedText = skipped ? pluralText('set.skipped', skipped) : '';
+    if (!asNamed) return [translate('set.doneAs', { files: listText(names) }), skippedText].filter(Boolean).join(' ');
+    return skipped ? pluralText('set.doneSkipped', done, { skipped: skippedText }) : pluralText('set.done', done);
+  });
   openSet.set(set);
 }
 

@@ -6,7 +6,7 @@ import { el } from '../../shared/dom';
 import { drawOn } from '../../shared/store';
 import { setNote } from '../notes';
 import { needsDpi, openSet } from '../sets/openSet';
-import { dpi, targetEdited } from './form';
+import { dpi, refuseBox, targetEdited } from './form';
 import { DPI_MAX, DPI_MIN, lengthToPixels, readDpi } from './target';
 
 function drawDpiRow(): void {
@@ -26,8 +26,7 @@ export function dropDpi(): void {
 export function applyDpi(): void {
   const value = readDpi(el.dpi.value);
   if (value === null) {
-    setNote(el.ruleNote, () => translate('dpi.invalid', { min: DPI_MIN, max: DPI_MAX }));
-    el.dpi.focus();
+    refuseBox(el.dpi, () => translate('dpi.invalid', { min: DPI_MIN, max: DPI_MAX }), el.ruleNote);
     return;
   }
   const length = dpi.get().pendingLength;

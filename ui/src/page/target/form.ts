@@ -5,9 +5,9 @@ import type { Fit, Options, OutFormat, RuleLength, Target } from '../../core/rec
 import { translate } from '../../i18n';
 import { el } from '../../shared/dom';
 import { Store } from '../../shared/store';
-import { clearBanner, setBanner, type Producer } from '../notes';
+import { clearBanner, setBanner, setNote, type Producer } from '../notes';
 import {
-  buildOptions, buildTarget, exactDimensions, invertedRange, type Size, type TargetForm,
+  buildOptions, buildTarget, exactDimensions, invertedRange, refusedBox, type NumberBox, type Size, type TargetForm,
 } from './target';
 
 // The resolution that turns a physical size into pixels, and that each JPEG of a batch records,
@@ -35,13 +35,21 @@ export function targetEdited(): void {
 for (const box of [el.width, el.height]) box.addEventListener('input', targetEdited);
 el.fit.addEventListener('change', targetEdited);
 
+const BOXES: Readonly<Record<NumberBox, HTMLInputElement>> = { minkb: el.minkb, maxkb: el.maxkb, width: el.width, height: el.height };
+
+// A number box whose text is no number at all (say "50kb") gives an empty value: it is read as that
+// text, which no number matches, rather than as an empty box.
+function typedText(box: HTMLInputElement): string {
+  return box.validity.badInput ? '?' : box.value;
+}
+
 function readForm(): TargetForm {
   return {
     convertOnly: el.convertOnly.checked,
-    minkb: el.minkb.value,
-    maxkb: el.maxkb.value,
-    width: el.width.value,
-    height: el.height.value,
+    minkb: typedText(el.minkb),
+    maxkb: typedText(el.maxkb),
+    width: typedText(el.width),
+    height: typedText(el.height),
     fit: el.fit.value as Fit,
     format: outFormat.get(),
     signature: el.signature.checked,
@@ -63,19 +71,36 @@ export function pageExactDimensions(): Size | null {
 
 let refusal: Producer | null = null;
 
-// A minimum above the maximum is refused before a check or a run sends it, as the rule box refuses
-// such a rule: the banner says so and the minimum box takes the focus. Once the range is right, the
-// refusal leaves the banner.
-export function refuseInvertedRange(): boolean {
-  const range = invertedRange(readForm());
-  if (!range) {
-    if (refusal) clearBanner(refusal);
-    refusal = null;
-    return false;
+// Every box the page refuses goes through here: the message, which names the box, shows on the
+// line where the action belongs (the banner unless told), and the box takes the focus.
+export function refuseBox(box: HTMLInputElement, message: Producer, line: HTMLElement = el.banner): void {
+  if (line === el.banner) {
+    refusal = message;
+    setBanner(message);
+  } else {
+    setNote(line, message);
   }
-  const args = { min: range.min, max: range.max };
-  refusal = () => translate('target.minAboveMax', args);
-  setBanner(refusal);
-  el.minkb.focus();
-  return true;
+  box.focus();
+}
+
+// The boxes are refused before a check or a run sends them: one that holds no whole number the
+// core takes, then a minimum above the maximum, as the rule box refuses such a rule. Once they are
+// right, the refusal leaves the banner.
+export function refuseTarget(): boolean {
+  const form = readForm();
+  const refused = refusedBox(form);
+  if (refused) {
+    const { box, least } = refused;
+    refuseBox(BOXES[box], () => translate('target.notWhole', { box: translate(`target.box.${box}`), least }));
+    return true;
+  }
+  const range = invertedRange(form);
+  if (range) {
+    const args = { min: range.min, max: range.max };
+    refuseBox(el.minkb, () => translate('target.minAboveMax', args));
+    return true;
+  }
+  if (refusal) clearBanner(refusal);
+  refusal = null;
+  return false;
 }

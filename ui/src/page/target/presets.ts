@@ -46,6 +46,15 @@ function showPresetNote(): void {
   el.presetNote.textContent = shown ? translateOr(`preset.${preset.id}.note`, preset.note) : '';
 }
 
+// A preset names a format too: once another format is chosen, the menu no longer names it.
+outFormat.subscribe((format) => {
+  const preset = findPreset(el.preset.value);
+  if (!preset || preset.format === format) return;
+  el.preset.value = '';
+  hidePresetNote();
+  saveSettings();
+});
+
 presets.subscribe(buildPresetMenu);
 noteShown.subscribe(showPresetNote);
 onLanguageChange(buildPresetMenu);

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import { state, TABLES } from '../../i18n/languages';
-import { batchFocus, buildOptions, buildTarget, exactDimensions, lengthToPixels, readDpi, ruleNoteText, type TargetForm } from './target';
+import { batchFocus, buildOptions, buildTarget, exactDimensions, lengthToPixels, readDpi, refusedBox, ruleNoteText, type TargetForm } from './target';
 
 const FORM: TargetForm = {
   convertOnly: false, minkb: '20', maxkb: '50', width: '', height: '', fit: 'within', format: 'jpeg', signature: false, dpi: null,
@@ -17,7 +17,7 @@ describe('the target of a check and the options of a batch', () => {
     ['convert-only sends no sizes and no clean-up, but the fit, format and DPI', { convertOnly: true, width: '400', height: '400', fit: 'exact', format: 'png', dpi: 72, signature: true },
       { minKb: null, maxKb: null, width: null, height: null, fit: 'exact', format: 'png' },
       { maxKb: null, minKb: null, width: null, height: null, fit: 'exact', format: 'png', convertOnly: true, dpi: 72, signature: false }],
-    ['fractions and negative numbers go as typed, for the core to refuse', { minkb: '-5', maxkb: '50.5' },
+    ['fractions and negative numbers are read as typed', { minkb: '-5', maxkb: '50.5' },
       { minKb: -5, maxKb: 50.5, width: null, height: null, fit: 'within', format: 'jpeg' },
       { maxKb: 50.5, minKb: -5, width: null, height: null, fit: 'within', format: 'jpeg', convertOnly: false, dpi: null, signature: false }],
   ])('%s', (_, change, target, options) => {
@@ -37,6 +37,27 @@ describe('the target of a check and the options of a batch', () => {
     [{ width: '400', height: '300', fit: 'exact', convertOnly: true }, null],
   ])('exact dimensions of %j: %j', (change, size) => {
     expect(exactDimensions({ ...FORM, ...change })).toEqual(size);
+  });
+
+  test.each<[Partial<TargetForm>, object | null]>([
+    [{}, null],
+    [{ minkb: '', maxkb: '', width: ' 413 ', height: '531' }, null],
+    [{ minkb: '0', maxkb: '1' }, null],
+    [{ maxkb: '4294967295' }, null],
+    [{ maxkb: '4294967296' }, { box: 'maxkb', least: 1 }],
+    [{ maxkb: '0' }, { box: 'maxkb', least: 1 }],
+    [{ minkb: '-5' }, { box: 'minkb', least: 0 }],
+    [{ maxkb: '50.5' }, { box: 'maxkb', least: 1 }],
+    [{ maxkb: '50.0' }, { box: 'maxkb', least: 1 }],
+    [{ maxkb: '5e1' }, { box: 'maxkb', least: 1 }],
+    [{ maxkb: '+50' }, { box: 'maxkb', least: 1 }],
+    [{ maxkb: '?' }, { box: 'maxkb', least: 1 }],
+    [{ width: '0', height: '1.5' }, { box: 'width', least: 1 }],
+    [{ height: '-1' }, { box: 'height', least: 1 }],
+    [{ minkb: '1.5', height: '-1' }, { box: 'minkb', least: 0 }],
+    [{ maxkb: '50.5', convertOnly: true }, null],
+  ])('the boxes %j are refused at %j', (change, refused) => {
+    expect(refusedBox({ ...FORM, ...change })).toEqual(refused);
   });
 
   test('a batch sends the placed crops of listed files, and only with exact dimensions', () => {

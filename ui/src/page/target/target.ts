@@ -24,10 +24,28 @@ export interface Size {
   h: number;
 }
 
-// An empty box is no number; anything else is sent as typed (a fraction or a negative number is
-// the core's to refuse, and its refusal is shown).
+// An empty box is no number; anything else is read as typed (refusedBox keeps a box that holds no
+// whole number from being sent).
 export function boxNumber(text: string): number | null {
   return text.trim() === '' ? null : Number(text);
+}
+
+export type NumberBox = 'minkb' | 'maxkb' | 'width' | 'height';
+
+// The largest whole number the core reads in a target.
+const LARGEST = 4_294_967_295;
+
+// The first box, in the page's order, that holds something other than a whole number the core
+// takes: from 1, or from 0 for the minimum (a rule may give "0 to 50 KB"). An empty box passes;
+// convert-only sends no boxes.
+export function refusedBox(form: TargetForm): { box: NumberBox; least: number } | null {
+  if (form.convertOnly) return null;
+  for (const box of ['minkb', 'maxkb', 'width', 'height'] as const) {
+    const text = form[box].trim();
+    const least = box === 'minkb' ? 0 : 1;
+    if (text !== '' && !(/^[0-9]+$/.test(text) && Number(text) >= least && Number(text) <= LARGEST)) return { box, least };
+  }
+  return null;
 }
 
 export function boxText(value: number | null): string {
