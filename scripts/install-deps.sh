@@ -22,6 +22,8 @@ packages=(
   poppler-utils
   # window tests: a listener on the accessibility bus, as a screen reader would be
   at-spi2-core python3-gi gir1.2-atspi-2.0
+  # window tests: a screen reader, whose speech server writes what it is given to a file
+  orca speech-dispatcher
 )
 
 # The page is built with Node.js 20.19 or later (Vite), which this machine kind provides.
