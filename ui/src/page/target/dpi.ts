@@ -4,7 +4,7 @@
 import { onLanguageChange, translate } from '../../i18n';
 import { el } from '../../shared/dom';
 import { drawOn } from '../../shared/store';
-import { setNote } from '../notes';
+import { refuseField, setNote } from '../notes';
 import { needsDpi, openSet } from '../sets/openSet';
 import { dpi, targetEdited } from './form';
 import { DPI_MAX, DPI_MIN, lengthToPixels, readDpi } from './target';
@@ -26,8 +26,7 @@ export function dropDpi(): void {
 export function applyDpi(): void {
   const value = readDpi(el.dpi.value);
   if (value === null) {
-    setNote(el.ruleNote, () => translate('dpi.invalid', { min: DPI_MIN, max: DPI_MAX }));
-    el.dpi.focus();
+    refuseField(el.dpi, el.ruleNote, () => translate('dpi.invalid', { min: DPI_MIN, max: DPI_MAX }));
     return;
   }
   const length = dpi.get().pendingLength;

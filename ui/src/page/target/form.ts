@@ -4,8 +4,8 @@
 import type { Fit, Options, OutFormat, RuleLength, Target } from '../../core/records';
 import { translate } from '../../i18n';
 import { el } from '../../shared/dom';
-import { Store } from '../../shared/store';
-import { clearBanner, setBanner, type Producer } from '../notes';
+import { drawOn, Store } from '../../shared/store';
+import { clearBanner, refuseField, type Producer } from '../notes';
 import {
   buildOptions, buildTarget, exactDimensions, invertedRange, type Size, type TargetForm,
 } from './target';
@@ -34,6 +34,20 @@ export function targetEdited(): void {
 
 for (const box of [el.width, el.height]) box.addEventListener('input', targetEdited);
 el.fit.addEventListener('change', targetEdited);
+
+// This web view hands screen readers a number box's placeholder, never its value: the boxes are
+// spin buttons that also state their value, after every change typed or made by the page.
+const NUMBER_BOXES = [el.minkb, el.maxkb, el.width, el.height, el.dpi];
+
+function stateValues(): void {
+  for (const box of NUMBER_BOXES) {
+    if (box.value) box.setAttribute('aria-valuenow', box.value);
+    else box.removeAttribute('aria-valuenow');
+  }
+}
+
+for (const box of NUMBER_BOXES) box.addEventListener('input', stateValues);
+drawOn([targetEdits, dpi], stateValues);
 
 function readForm(): TargetForm {
   return {
@@ -64,8 +78,8 @@ export function pageExactDimensions(): Size | null {
 let refusal: Producer | null = null;
 
 // A minimum above the maximum is refused before a check or a run sends it, as the rule box refuses
-// such a rule: the banner says so and the minimum box takes the focus. Once the range is right, the
-// refusal leaves the banner.
+// such a rule: the banner says so and the minimum box, marked invalid, takes the focus. Once the
+// range is right, the refusal leaves the banner and the box.
 export function refuseInvertedRange(): boolean {
   const range = invertedRange(readForm());
   if (!range) {
@@ -75,7 +89,6 @@ export function refuseInvertedRange(): boolean {
   }
   const args = { min: range.min, max: range.max };
   refusal = () => translate('target.minAboveMax', args);
-  setBanner(refusal);
-  el.minkb.focus();
+  refuseField(el.minkb, el.banner, refusal);
   return true;
 }
