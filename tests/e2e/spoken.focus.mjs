@@ -4,6 +4,7 @@
 // cannot name. The window must keep the keyboard focus, so this runs with the other focus tests.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -13,7 +14,11 @@ import { focused } from './access.mjs';
 import { startOrca } from './orca.mjs';
 
 const FIXTURES = resolve('../fixtures/images');
-const TAB = '\uE004';
+
+// Tab pressed on the display's keyboard, not only in the page: Orca hears which key moved the
+// focus, as it does for a person, and a text box that takes the caret on the way is not mistaken
+// for the caret moving within it.
+const pressTab = () => execFileSync('xdotool', ['key', 'Tab']);
 
 let work;
 let reader;
@@ -43,7 +48,7 @@ async function outcomesSpokenOnce(w) {
   // The positive control: Tab to a button, and Orca says its name.
   await w.exec("document.getElementById('rule').focus();");
   reader.mark();
-  await w.keys(TAB);
+  pressTab();
   const button = await focused(w);
   assert.equal(button.id, 'rule-apply');
   await reader.waitFor(button.name);
@@ -130,7 +135,7 @@ async function tabPass(w) {
   const seen = [];
   for (let stop = 0; stop < 120; ++stop) {
     reader.mark();
-    await w.keys(TAB);
+    pressTab();
     const now = await focused(w);
     if (now.id === null || now.id === seen[0]) return seen;
     assert.ok(now.name, `stop ${stop + 1} has a name: ${JSON.stringify(now)}`);
