@@ -49,7 +49,7 @@ describe.each(LANGUAGES.map((language) => language.code))('the %s table', (code)
 });
 
 test('English holds every key of the page, with eight plural families', () => {
-  expect(Object.keys(ENGLISH)).toHaveLength(300);
+  expect(Object.keys(ENGLISH)).toHaveLength(304);
   expect([...families].sort()).toEqual([
     'drop.queued', 'drop.release', 'results.count', 'rule.setFound', 'set.done', 'set.doneSkipped', 'set.heading', 'set.skipped',
   ]);
