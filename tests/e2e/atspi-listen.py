@@ -19,6 +19,9 @@ def heard(event):
         pid = event.source.get_process_id()
     except Exception:
         return
+    # A page's alert is a notification too; its text is its content, not its name.
+    if not text:
+        return
     print(json.dumps({'pid': pid, 'text': text, 'at': time.time() * 1000}), flush=True)
 
 

@@ -216,6 +216,9 @@ test('a minimum above the maximum is refused before a check, a folder check or a
     assert.deepEqual(await window.exec("const b = document.getElementById('banner'); return [b.hidden, b.textContent, document.activeElement.id];"),
       [false, 'The minimum (50 KB) is above the maximum (20 KB), so nothing was checked or compressed. Lower the minimum or raise the maximum.', 'minkb'], button);
   }
+  // The box is marked invalid, with the banner as its description, while the banner says why.
+  const marks = "const box = document.getElementById('minkb'); return [box.getAttribute('aria-invalid'), box.getAttribute('aria-describedby')];";
+  assert.deepEqual(await window.exec(marks), ['true', 'banner']);
   assert.deepEqual([await sent(), window.dialogLog().length], before);
 
   // A right range is sent, and the refusal leaves the banner.
@@ -225,6 +228,7 @@ test('a minimum above the maximum is refused before a check, a folder check or a
   await window.waitFor("return document.getElementById('check-heading').textContent === 'Check: a.jpg' && document.getElementById('check-verdict').className !== 'note'");
   assert.equal(await sent(), before[0] + 1);
   assert.equal(await window.exec("return document.getElementById('banner').hidden;"), true);
+  assert.deepEqual(await window.exec(marks), [null, null]);
   await window.exec("const $ = (id) => document.getElementById(id); $('minkb').value = ''; $('maxkb').value = '50';");
 });
 

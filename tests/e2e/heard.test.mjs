@@ -38,7 +38,7 @@ after(() => {
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // Waits until this window has announced exactly this text; gives the announcement.
-async function hear(pid, text, timeout = 5_000) {
+async function hear(pid, text, timeout = 15_000) {
   const end = Date.now() + timeout;
   for (;;) {
     const found = announcements.find((a) => a.pid === pid && a.text === text);

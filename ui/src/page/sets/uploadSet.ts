@@ -5,7 +5,7 @@ import { invoke } from '../../core';
 import type { CheckReport, CompressRow, Focus, NoticeSlot } from '../../core/records';
 import { openCrop } from '../../dialogs/crop';
 import { decodeMessage, formatCount, joinIsolated, listText, onLanguageChange, pluralText, translate } from '../../i18n';
-import { announce, markBusy, passFocus } from '../../shared/assistive';
+import { announce, keepInView, markBusy, passFocus } from '../../shared/assistive';
 import { el, make, nameSpan, button, span } from '../../shared/dom';
 import { FrameAppender } from '../../shared/frames';
 import { drawOn } from '../../shared/store';
@@ -37,9 +37,12 @@ export function openUploadSet(notice: string, slots: NoticeSlot[], savedNames: s
   setNote(el.setNote, null);
   if (dpi.get().inForce === null && needsDpi(openSet.get())) setNote(el.setNote, () => translate('set.needsDpi'));
   // The set is opened from the rule box or from Saved sets, above it: the focus goes along with the
-  // view, to the first slot's name box (a heading that takes the focus is not read out).
-  passFocus(el.ask, el.setSlots.querySelector('input'));
-  el.setSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+  // view, to the first slot's name box (a heading that takes the focus is not read out). The lines
+  // that the set's opening shows above it push the box down: it is kept in view once they are laid
+  // out.
+  const first = el.setSlots.querySelector('input');
+  if (first && passFocus(el.ask, first)) requestAnimationFrame(() => keepInView(first));
+  else el.setSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
 }
 
 // Closing hides the button that had the focus; it goes back to the rule box's Use it.

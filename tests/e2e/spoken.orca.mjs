@@ -1,7 +1,8 @@
 // What a screen-reader user hears, heard by one: Debian's Orca reads the real window (orca.mjs
 // captures its speech), in English and in Arabic. Each outcome of the page is spoken exactly once,
 // a field refused is spoken with its error, and a Tab pass through the page meets no stop that Orca
-// cannot name. The window must keep the keyboard focus, so this runs with the other focus tests.
+// cannot name. The window must keep the keyboard focus and Orca runs one at a time, so this runs on
+// its own (CTest's window_spoken).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
