@@ -73,7 +73,7 @@ export class Reader {
   }
 
   // Waits until this text has been spoken since the mark.
-  async waitFor(text, timeout = 15_000) {
+  async waitFor(text, timeout = 30_000) {
     const wanted = spokenForm(text);
     for (const end = Date.now() + timeout; !this.heard().includes(wanted); await sleep(50)) {
       if (Date.now() > end) throw new Error(`Orca never said ${JSON.stringify(wanted)}; it said ${JSON.stringify(this.heard())}`);

@@ -66,7 +66,12 @@ async function outcomesSpokenOnce(w) {
     {
       what: 'a minimum above the maximum, with the box it belongs to',
       act: async () => {
-        await w.exec("document.getElementById('minkb').value = '60'; document.getElementById('maxkb').value = '50';");
+        // As typed: each box hears its input.
+        await w.exec(`for (const [id, value] of [['minkb', '60'], ['maxkb', '50']]) {
+            const box = document.getElementById(id);
+            box.value = value;
+            box.dispatchEvent(new Event('input'));
+          }`);
         await w.click('#check');
       },
       shown: "() => document.activeElement.id === 'minkb' && document.getElementById('banner').textContent",
@@ -75,7 +80,7 @@ async function outcomesSpokenOnce(w) {
           return { invalid: box.getAttribute('aria-invalid'), description: box.getAttribute('aria-describedby') };`);
         assert.equal(field.invalid, 'true');
         assert.match(field.description, /\bbanner\b/);
-        await w.exec("document.getElementById('minkb').value = ''; document.getElementById('maxkb').value = '50';");
+        await w.exec("const box = document.getElementById('minkb'); box.value = ''; box.dispatchEvent(new Event('input'));");
       },
     },
     {

@@ -2,7 +2,7 @@
 // and the exact pixels the crop buttons follow.
 
 import type { Fit, Options, OutFormat, RuleLength, Target } from '../../core/records';
-import { translate } from '../../i18n';
+import { onLanguageChange, translate } from '../../i18n';
 import { el } from '../../shared/dom';
 import { drawOn, Store } from '../../shared/store';
 import { clearBanner, refuseField, type Producer } from '../notes';
@@ -36,18 +36,23 @@ for (const box of [el.width, el.height]) box.addEventListener('input', targetEdi
 el.fit.addEventListener('change', targetEdited);
 
 // This web view hands screen readers a number box's placeholder, never its value: the boxes are
-// spin buttons that also state their value, after every change typed or made by the page.
+// spin buttons that also state their value, after every change typed or made by the page. An empty
+// box states its placeholder, not the 0 a spin button would otherwise be read as.
 const NUMBER_BOXES = [el.minkb, el.maxkb, el.width, el.height, el.dpi];
 
 function stateValues(): void {
   for (const box of NUMBER_BOXES) {
     if (box.value) box.setAttribute('aria-valuenow', box.value);
     else box.removeAttribute('aria-valuenow');
+    if (box.value) box.removeAttribute('aria-valuetext');
+    else box.setAttribute('aria-valuetext', box.placeholder);
   }
 }
 
 for (const box of NUMBER_BOXES) box.addEventListener('input', stateValues);
 drawOn([targetEdits, dpi], stateValues);
+onLanguageChange(stateValues);
+stateValues();
 
 function readForm(): TargetForm {
   return {
