@@ -5,7 +5,7 @@ import { invoke } from '../../core';
 import type { CheckReport, CompressRow, Focus, NoticeSlot } from '../../core/records';
 import { openCrop } from '../../dialogs/crop';
 import { decodeMessage, formatCount, joinIsolated, listText, onLanguageChange, pluralText, translate } from '../../i18n';
-import { announce, keepInView, markBusy, passFocus } from '../../shared/assistive';
+import { announce, markBusy, passFocus } from '../../shared/assistive';
 import { el, make, nameSpan, button, span } from '../../shared/dom';
 import { FrameAppender } from '../../shared/frames';
 import { drawOn } from '../../shared/store';
@@ -38,11 +38,16 @@ export function openUploadSet(notice: string, slots: NoticeSlot[], savedNames: s
   if (dpi.get().inForce === null && needsDpi(openSet.get())) setNote(el.setNote, () => translate('set.needsDpi'));
   // The set is opened from the rule box or from Saved sets, above it: the focus goes along with the
   // view, to the first slot's name box (a heading that takes the focus is not read out). The lines
-  // that the set's opening shows above it push the box down: it is kept in view once they are laid
-  // out.
+  // that the set's opening shows above it push the box down: once they are laid out, the box is
+  // brought to the middle of the view, with the set's heading above it.
   const first = el.setSlots.querySelector('input');
-  if (first && passFocus(el.ask, first)) requestAnimationFrame(() => keepInView(first));
-  else el.setSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+  if (first && passFocus(el.ask, first)) {
+    requestAnimationFrame(() => {
+      if (document.activeElement === first) first.scrollIntoView({ block: 'center' });
+    });
+  } else {
+    el.setSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+  }
 }
 
 // Closing hides the button that had the focus; it goes back to the rule box's Use it.
