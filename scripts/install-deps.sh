@@ -24,6 +24,8 @@ packages=(
   at-spi2-core python3-gi gir1.2-atspi-2.0
   # window tests: the saved record read back by a spreadsheet, headless, in the locale it is set to
   libreoffice-calc-nogui
+  # window tests: a screen reader, whose speech server writes what it is given to a file
+  orca speech-dispatcher
 )
 
 # The page is built with Node.js 20.19 or later (Vite), which this machine kind provides.

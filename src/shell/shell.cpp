@@ -262,6 +262,25 @@ std::string drag_event_json(const DragEvent& event) {
 
 // --- The running shell -----------------------------------------------------------------------
 
+// The accessible that carries one of the page's status texts (see Shell::announce). A screen reader
+// ignores an object whose state set is empty, so it says it is visible and shown.
+struct Notice {
+  AtkObject parent;
+};
+struct NoticeClass {
+  AtkObjectClass parent_class;
+};
+G_DEFINE_TYPE(Notice, notice, ATK_TYPE_OBJECT)
+
+AtkStateSet* notice_states(AtkObject*) {
+  AtkStateSet* states = atk_state_set_new();
+  atk_state_set_add_state(states, ATK_STATE_VISIBLE);
+  atk_state_set_add_state(states, ATK_STATE_SHOWING);
+  return states;
+}
+void notice_class_init(NoticeClass* type) { ATK_OBJECT_CLASS(type)->ref_state_set = notice_states; }
+void notice_init(Notice*) {}
+
 class Shell final : public EventSink, public FolderPicker, public UriOpener, public PrintService {
  public:
   Shell(ShellBuilder builder, AppContext context)
@@ -393,7 +412,8 @@ class Shell final : public EventSink, public FolderPicker, public UriOpener, pub
   UiQueue ui_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
-  std::map<std::string, std::set<long long>, std::less<>> listeners_;  // UI thread only
+  std::deque<std::unique_ptr<AtkObject, void (*)(gpointer)>> notices_;  // the last status texts
+  std::map<std::string, std::set<long long>, std::less<>> listeners_;   // UI thread only
   App app_;  // last: its tasks end before the shell's parts they use
 };
 
@@ -579,13 +599,23 @@ void Shell::deliver(const std::string& event, const std::string& payload) {
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-// The web view raises no accessibility event when the text of a live region changes, so the page
-// hands its status texts here and the window's accessible announces them: ATK's bridge passes the
-// announcement on to the AT-SPI bus with its text, which screen readers speak.
+// The web view raises no accessibility event that screen readers present when a status line's text
+// changes, so the page hands its status texts here. Each becomes an accessible of the window's that
+// is never drawn, with the notification role and the text as its name, and that accessible is said
+// to be shown: every screen reader presents a notification that appears. A reader asks for the name
+// after the event, so each text has an accessible of its own: "Checking…" is not read as the
+// verdict that replaced it. The text takes this one road only, so that a reader which would also
+// present ATK's announcements never hears it twice.
 void Shell::announce(const std::string& text) {
-  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(window_));
-  if (accessible == nullptr || g_signal_lookup("announcement", ATK_TYPE_OBJECT) == 0) return;
-  g_signal_emit_by_name(accessible, "announcement", text.c_str());
+  // A reader asks soon after the event; the last few are kept for one that is slow to ask.
+  constexpr std::size_t kKept = 8;
+  AtkObject* notice = ATK_OBJECT(g_object_new(notice_get_type(), nullptr));
+  atk_object_set_role(notice, ATK_ROLE_NOTIFICATION);
+  atk_object_set_name(notice, text.c_str());
+  atk_object_set_parent(notice, gtk_widget_get_accessible(GTK_WIDGET(window_)));
+  notices_.emplace_back(notice, g_object_unref);
+  if (notices_.size() > kKept) notices_.pop_front();
+  atk_object_notify_state_change(notice, ATK_STATE_SHOWING, TRUE);
 }
 
 void Shell::deliver_drag(const DragEvent& event) {

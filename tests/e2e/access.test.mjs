@@ -166,7 +166,9 @@ for (const [code, languages] of [['en', ['en-US']], ['ar', ['ar']]]) {
       // Each slot's controls say which slot they belong to.
       const slotNames = await names(w, ['#slot-0-choose', '#slot-0-name', '#slot-0-check', '#slot-1-choose']);
       const labels = await w.exec("return [...document.querySelectorAll('.slot-label')].map((e) => e.textContent);");
-      for (const [index, name] of slotNames.entries()) assert.ok(name.endsWith(labels[index < 3 ? 0 : 1]), `${name} names its slot`);
+      // Direction marks isolate the words of either part; the name ends with the slot's label.
+      const words = (text) => text.replace(/[\u2066-\u2069]/g, '');
+      for (const [index, name] of slotNames.entries()) assert.ok(words(name).endsWith(labels[index < 3 ? 0 : 1]), `${name} names its slot`);
     } finally {
       await w.close();
     }

@@ -70,7 +70,7 @@ test('one file: the verdict, each clause and the exact size; a file that cannot 
   assert.ok(lines.some(([className, text]) => className === 'note' && text === 'Exact size: 192 bytes'), JSON.stringify(lines));
   assert.ok(lines.some(([, text]) => text === 'Inside the size limit whether the form counts 1,000 or 1,024 bytes per KB.'));
   const request = window.dialogLog().filter((entry) => entry.dialog === 'open').at(-1);
-  assert.deepEqual([request.multiple, request.directory, request.filters[0].name], [false, false, 'Images']);
+  assert.deepEqual([request.title, request.multiple, request.directory, request.filters[0].name], ['Choose an image to check', false, false, 'Images']);
 
   window.setDialogScript({ open: [join(FOLDER(), 'c-damaged.jpg')] });
   await window.click('#check');
@@ -82,6 +82,7 @@ test('one file: the verdict, each clause and the exact size; a file that cannot 
 
 test('a folder: one row per image with its cells, the total row and the summary', async () => {
   await checkFolder(window, FOLDER());
+  assert.equal(window.dialogLog().filter((entry) => entry.dialog === 'open').at(-1).title, 'Choose a folder to check');
   assert.equal(await window.text('#folder-heading'), 'Folder: forms');
   const shown = await table(window);
   assert.deepEqual(shown.head, ['File', 'Bytes', 'KB at 1,000', 'KB at 1,024', 'Pixels', 'Format', 'Verdict', 'Reason']);
@@ -133,7 +134,8 @@ test('the record saved as a CSV holds the header, every row and the total; a fol
   assert.deepEqual(await window.exec("const n = document.getElementById('record-note'); return [n.className, n.textContent];"),
     ['hint ok', 'Record saved: record.csv']);
   const request = window.dialogLog().filter((entry) => entry.dialog === 'save').at(-1);
-  assert.deepEqual([request.defaultPath, request.filters], ['zorva-record.csv', [{ name: 'Spreadsheet (CSV)', extensions: ['csv'] }]]);
+  assert.deepEqual([request.title, request.defaultPath, request.filters],
+    ['Save the record', 'zorva-record.csv', [{ name: 'Spreadsheet (CSV)', extensions: ['csv'] }]]);
 
   await setFilter(window, false);
   const shown = await table(window);
@@ -216,6 +218,9 @@ test('a minimum above the maximum is refused before a check, a folder check or a
     assert.deepEqual(await window.exec("const b = document.getElementById('banner'); return [b.hidden, b.textContent, document.activeElement.id];"),
       [false, 'The minimum (50 KB) is above the maximum (20 KB), so nothing was checked or compressed. Lower the minimum or raise the maximum.', 'minkb'], button);
   }
+  // The box is marked invalid, with the banner as its description, while the banner says why.
+  const marks = "const box = document.getElementById('minkb'); return [box.getAttribute('aria-invalid'), box.getAttribute('aria-describedby')];";
+  assert.deepEqual(await window.exec(marks), ['true', 'banner']);
   assert.deepEqual([await sent(), window.dialogLog().length], before);
 
   // A right range is sent, and the refusal leaves the banner.
@@ -225,6 +230,7 @@ test('a minimum above the maximum is refused before a check, a folder check or a
   await window.waitFor("return document.getElementById('check-heading').textContent === 'Check: a.jpg' && document.getElementById('check-verdict').className !== 'note'");
   assert.equal(await sent(), before[0] + 1);
   assert.equal(await window.exec("return document.getElementById('banner').hidden;"), true);
+  assert.deepEqual(await window.exec(marks), [null, null]);
   await window.exec("const $ = (id) => document.getElementById(id); $('minkb').value = ''; $('maxkb').value = '50';");
 });
 

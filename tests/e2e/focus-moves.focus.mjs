@@ -49,20 +49,12 @@ async function landsOn(w, ids, step) {
   else if (!now.name || !now.inView || !now.uncovered) problems.push(`${step}: ${JSON.stringify(now)} is not named, in view and uncovered`);
 }
 
-// The next Tab reaches a control whose id starts so.
-async function nextTabTo(w, prefix, step) {
-  await w.keys(KEY.tab);
-  const now = await focused(w);
-  if (!now.id?.startsWith(prefix)) problems.push(`${step}: the next Tab goes to ${JSON.stringify(now)}, not to #${prefix}…`);
-}
-
 test('opening, saving, closing and deleting a set, and fitting the failures, carry the focus along', { timeout: 120_000 }, async () => {
   const w = window;
   await w.exec("document.getElementById('rule').value = arguments[0];", NOTICE);
   await press(w, 'rule-apply');
   await w.waitFor("return document.querySelectorAll('#set-slots > li.slot').length === 2;", { message: 'the upload set' });
-  await landsOn(w, ['set-heading'], 'Use it with a two-line notice');
-  await nextTabTo(w, 'slot-0-', 'Use it with a two-line notice');
+  await landsOn(w, ['slot-0-name'], 'Use it with a two-line notice');
 
   await w.exec("document.getElementById('set-name').value = 'Visa form';");
   await press(w, 'set-save');
@@ -75,7 +67,7 @@ test('opening, saving, closing and deleting a set, and fitting the failures, car
 
   await press(w, 'sets-open');
   await w.waitFor("return !document.getElementById('set-section').hidden;");
-  await landsOn(w, ['set-heading'], 'Open a saved set');
+  await landsOn(w, ['slot-0-name'], 'Open a saved set');
   await press(w, 'set-close');
   await w.waitFor("return document.getElementById('set-section').hidden;");
 
@@ -87,11 +79,11 @@ test('opening, saving, closing and deleting a set, and fitting the failures, car
   await w.waitFor("return document.querySelectorAll('#folder-rows tr').length === 2;", { timeout: 20_000, message: 'the folder table' });
   await press(w, 'folder-fit');
   await w.waitFor("return document.querySelectorAll('#results tbody tr').length === 1;", { message: 'the failure in the list' });
-  await landsOn(w, ['results-count'], 'Fit the failures');
+  await landsOn(w, ['go'], 'Fit the failures');
   assert.deepEqual(problems, []);
 });
 
-// Tab moves round the dialog's buttons and the frame; the dialog itself is never a stop.
+// Tab moves round the dialog's buttons and the frame; the dialog and the page behind it are never stops.
 test('Tab in the crop dialog stops only on its controls', { timeout: 60_000 }, async () => {
   const w = window;
   await w.drop([join(work, 'grey.jpg')]);
@@ -109,7 +101,9 @@ test('Tab in the crop dialog stops only on its controls', { timeout: 60_000 }, a
     await w.keys(KEY.tab);
     stops.push(await w.exec('return document.activeElement.id || document.activeElement.tagName;'));
   }
-  assert.ok(!stops.includes('crop-dialog'), JSON.stringify(stops));
-  assert.ok(stops.includes('crop-use') && stops.includes('crop-frame'), JSON.stringify(stops));
+  // Round and round its four controls, never the dialog or the page behind it.
+  const controls = ['crop-frame', 'crop-use', 'crop-centre', 'crop-cancel'];
+  assert.ok(stops.every((stop) => controls.includes(stop)), JSON.stringify(stops));
+  assert.deepEqual(stops.slice(0, 4).toSorted(), controls.toSorted(), JSON.stringify(stops));
   await w.keys('\uE00C');
 });

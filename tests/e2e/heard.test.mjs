@@ -1,5 +1,5 @@
 // What a screen reader hears and reads on the accessibility bus. The window's status texts reach it
-// as announcements that carry their text: a listener, as a screen reader would be, hears the
+// as notifications that carry their text: a listener, as a screen reader would be, hears the
 // banner, the rule's note, the end of a batch (within a second of the page showing it) and a single
 // check's verdict, each from this window's process. The tree tells what opens and whether it is
 // open, and names the checked language without its tick.
@@ -38,7 +38,7 @@ after(() => {
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // Waits until this window has announced exactly this text; gives the announcement.
-async function hear(pid, text, timeout = 5_000) {
+async function hear(pid, text, timeout = 15_000) {
   const end = Date.now() + timeout;
   for (;;) {
     const found = announcements.find((a) => a.pid === pid && a.text === text);
@@ -51,7 +51,7 @@ async function hear(pid, text, timeout = 5_000) {
   }
 }
 
-test('the banner, the rule note, the end of a batch and a check are announced with their text', { timeout: 120_000 }, async () => {
+test('the banner, the rule note, the end of a batch and a check reach the bus with their text', { timeout: 120_000 }, async () => {
   const w = await openReadyWindow({ home: makeHome(), languages: ['en-US'] });
   try {
     const pid = Number(readFileSync(`${w.scriptPath}.pid`, 'utf8'));

@@ -27,6 +27,7 @@ test('the picker offers the image files and adds what it answers; a cancel adds 
 
   const requests = window.dialogLog().filter((entry) => entry.dialog === 'open');
   assert.equal(requests.length, 2);
+  assert.equal(requests[0].title, 'Choose images');
   assert.equal(requests[0].multiple, true);
   assert.equal(requests[0].directory, false);
   assert.deepEqual(requests[0].filters, [{ name: 'Images', extensions: product.imageExtensions }]);

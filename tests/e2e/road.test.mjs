@@ -152,10 +152,14 @@ test('a size in centimetres waits for a DPI, then becomes pixels', async () => {
     await window.click('#dpi-apply');
     assert.equal(await window.text('#rule-note'), 'Type a DPI between 1 and 2,400.');
   }
+  // The refused box says so, with the note as its description, until the note says something else.
+  const marks = "const box = document.getElementById('dpi'); return [box.getAttribute('aria-invalid'), box.getAttribute('aria-describedby'), document.activeElement.id];";
+  assert.deepEqual(await window.exec(marks), ['true', 'rule-note', 'dpi']);
   await window.exec("document.getElementById('dpi').value = '';");
   await window.type('#dpi', '299.6');
   await window.click('#dpi-apply');
   assert.deepEqual(await values(window, ['width', 'height', 'fit']), ['413', '531', 'exact']);
+  assert.deepEqual((await window.exec(marks)).slice(0, 2), [null, null]);
   assert.equal(await window.text('#rule-note'),
     '3.5 × 4.5 cm at 300 DPI is 413 × 531 pixels. The boxes below hold the pixels, and each JPEG records 300 DPI.');
   assert.equal(await window.text('#dpi-apply'), 'Use this DPI');

@@ -103,14 +103,30 @@ export function onDragDrop(handler: (event: DragDrop) => void): Promise<() => vo
 
 // --- Native dialogs -----------------------------------------------------------------------------
 
+// A native dialog takes the keyboard focus from the page, and the web view does not say where it
+// is when the dialog closes: the control that opened it takes the focus again, anew, so that a
+// screen reader reads it.
+async function focusBack<T>(dialog: Promise<T>): Promise<T> {
+  const opener = document.activeElement;
+  try {
+    return await dialog;
+  } finally {
+    const active = document.activeElement;
+    if (opener instanceof HTMLElement && opener !== document.body && opener.isConnected && (active === opener || active === document.body)) {
+      opener.blur();
+      opener.focus();
+    }
+  }
+}
+
 // One path, several paths when `multiple`, or null when the user cancelled.
 export function open(options: OpenOptions = {}): Promise<string | string[] | null> {
-  return invoke('dialog|open', { ...options });
+  return focusBack(invoke('dialog|open', { ...options }));
 }
 
 // The chosen path, or null when the user cancelled.
 export function save(options: SaveOptions = {}): Promise<string | null> {
-  return invoke('dialog|save', { ...options });
+  return focusBack(invoke('dialog|save', { ...options }));
 }
 
 // Shows the message box; answers with the button the user chose ("Ok" or "Cancel").

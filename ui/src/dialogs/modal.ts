@@ -34,12 +34,30 @@ export function openModal(dialog: HTMLDialogElement, image: HTMLImageElement, on
     },
     { signal },
   );
+  dialog.addEventListener('keydown', (event) => keepTabInside(dialog, event), { signal });
   // The browser may close a modal on its own (a second Escape can skip the cancel event): that
   // counts as Escape, so the opening still answers and releases its picture.
   dialog.addEventListener('close', onEscape, { signal });
   releasePicture(image);
   dialog.showModal();
   return { signal, close };
+}
+
+// Tab goes round the dialog's controls: past the last it comes back to the first, rather than
+// stopping on the page around the dialog, which has nothing to say.
+function keepTabInside(dialog: HTMLDialogElement, event: KeyboardEvent): void {
+  if (event.key !== 'Tab') return;
+  const stops = [...dialog.querySelectorAll<HTMLElement>('button, [tabindex="0"]')].filter(
+    (stop) => !stop.hidden && !(stop as HTMLButtonElement).disabled && stop.getClientRects().length > 0,
+  );
+  const first = stops[0];
+  const last = stops.at(-1);
+  if (!first || !last) return;
+  const active = document.activeElement;
+  const wrap = event.shiftKey ? (active === first || !stops.includes(active as HTMLElement) ? last : null) : active === last ? first : null;
+  if (!wrap) return;
+  event.preventDefault();
+  wrap.focus();
 }
 
 export function onClick(button: HTMLElement, opening: Opening, action: () => void): void {

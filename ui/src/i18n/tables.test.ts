@@ -50,7 +50,7 @@ describe.each(LANGUAGES.map((language) => language.code))('the %s table', (code)
 });
 
 test('English holds every key of the page, with nine plural families', () => {
-  expect(Object.keys(ENGLISH)).toHaveLength(318);
+  expect(Object.keys(ENGLISH)).toHaveLength(322);
   expect([...families].sort()).toEqual([
     'drop.queued', 'drop.release', 'results.count', 'results.done', 'rule.setFound', 'set.done', 'set.doneSkipped', 'set.heading',
     'set.skipped',

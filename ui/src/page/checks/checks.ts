@@ -16,7 +16,7 @@ const single = new CheckStore<CheckReport>();
 export async function checkFile(): Promise<void> {
   if (refuseTarget()) return;
   const filters = [{ name: translate('drop.filterName'), extensions: IMAGE_EXTENSIONS }];
-  const answer = await open({ multiple: false, filters }).catch(() => null);
+  const answer = await open({ title: translate('check.pickTitle'), multiple: false, filters }).catch(() => null);
   if (typeof answer !== 'string') return;
   await single.run(answer, () => invoke('check_file', { path: answer, target: pageTarget() }));
 }

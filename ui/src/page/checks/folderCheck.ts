@@ -18,18 +18,22 @@ const folderCheck = new CheckStore<FolderReport>();
 
 export async function checkFolder(): Promise<void> {
   if (refuseTarget()) return;
-  const answer = await open({ directory: true, multiple: false }).catch(() => null);
+  const answer = await open({ title: translate('folder.pickTitle'), directory: true, multiple: false }).catch(() => null);
   if (typeof answer !== 'string') return;
   el.recordNote.hidden = true;
   if (await folderCheck.run(answer, () => invoke('check_folder', { path: answer, target: pageTarget() }))) showFolderCheck();
 }
 
 // The section comes into view with the focus on its first action; with no action to take, only the
-// summary is brought into view, so that the button that had the focus stays in sight.
+// summary is brought into view, so that the button that had the focus stays in sight. The actions
+// were disabled while the check ran, and the web view tells screen readers that they no longer are
+// when it next draws: the focus moves once it has drawn.
 function showFolderCheck(): void {
-  const action = [el.folderFit, el.recordSave].find((control) => !control.disabled);
-  if (action && passFocus(el.checkFolder, action)) el.folderSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
-  else el.folderSummary.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+  requestAnimationFrame(() => setTimeout(() => {
+    const action = [el.folderFit, el.recordSave].find((control) => !control.disabled);
+    if (action && passFocus(el.checkFolder, action)) el.folderSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+    else el.folderSummary.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+  }));
 }
 
 function cell(tag: 'td' | 'th', text: string, className = ''): HTMLTableCellElement {
@@ -132,14 +136,15 @@ export function fitFailures(): void {
   const paths = fittableOf(report).map((row) => row.file);
   const added = addFiles(paths);
   showRecordNote('hint', fitAddedText(added, paths));
-  // The list comes into view below: the focus goes along, to its heading.
-  if (added) passFocus(el.folderFit, el.resultsCount);
+  // The note says to press Compress next: the focus goes there.
+  if (added) passFocus(el.folderFit, el.go);
 }
 
 export async function saveRecord(): Promise<void> {
   const report = folderCheck.get()?.report;
   if (!report) return;
   const path = await save({
+    title: translate('record.saveTitle'),
     defaultPath: `${translate('record.defaultName')}.csv`,
     filters: [{ name: translate('record.csvName'), extensions: ['csv'] }],
   }).catch(() => null);

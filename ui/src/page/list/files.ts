@@ -132,7 +132,7 @@ const URI = /^[a-z]+:\/\//i;
 // the core can do.
 export async function chooseImages(multiple: boolean): Promise<string[]> {
   const filters = [{ name: translate('drop.filterName'), extensions: IMAGE_EXTENSIONS }];
-  const answer = await open({ multiple, filters });
+  const answer = await open({ title: translate('drop.pickTitle'), multiple, filters });
   if (answer === null) return [];
   const entries = Array.isArray(answer) ? answer : [answer];
   return entries.some((entry) => URI.test(entry)) ? invoke('stage_picked', { uris: entries }) : entries;

@@ -39,9 +39,17 @@ export function openUploadSet(notice: string, slots: NoticeSlot[], savedNames: s
   setNote(el.setNote, null);
   if (dpi.get().inForce === null && needsDpi(openSet.get())) setNote(el.setNote, () => translate('set.needsDpi'));
   // The set is opened from the rule box or from Saved sets, above it: the focus goes along with the
-  // view, to the set's heading, where the next Tab reaches the first slot.
-  passFocus(el.ask, el.setHeading);
-  el.setSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+  // view, to the first slot's name box (a heading that takes the focus is not read out). The lines
+  // that the set's opening shows above it push the box down: once they are laid out, the box is
+  // brought to the middle of the view, with the set's heading above it.
+  const first = el.setSlots.querySelector('input');
+  if (first && passFocus(el.ask, first)) {
+    requestAnimationFrame(() => {
+      if (document.activeElement === first) first.scrollIntoView({ block: 'center' });
+    });
+  } else {
+    el.setSection.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+  }
 }
 
 // Closing hides the button that had the focus; it goes back to the rule box's Use it.
@@ -122,16 +130,21 @@ function renderSlot(slot: Slot): void {
   drawSetGo();
 }
 
-// Each control of a slot is named by its own text followed by the slot's label ("Check Photo"),
-// so that a screen reader says which slot it belongs to.
+// Each control of a slot is named by its own text followed by the slot's label ("Check, Photo"),
+// so that a screen reader says which slot it belongs to. The name is written out rather than
+// pointing at the two texts: a reader drops a labelling text that sits in one of the control's
+// ancestors, as the slot's label does.
 function slotId(index: number, part: string): string {
   return `slot-${index}-${part}`;
 }
 
-function nameBySlot(control: HTMLElement, index: number, part: string, own: HTMLElement = control): void {
+function slotName(slot: Slot, index: number): string {
+  return slot.label || translate('set.slot.unnamed', { n: formatCount(index + 1) });
+}
+
+function nameBySlot(control: HTMLElement, slot: Slot, index: number, part: string, own: HTMLElement = control): void {
   control.id = slotId(index, part);
-  if (own !== control) own.id = slotId(index, `${part}-text`);
-  control.setAttribute('aria-labelledby', `${own.id} ${slotId(index, 'label')}`);
+  control.setAttribute('aria-label', translate('a11y.forFile', { action: own.textContent ?? '', file: slotName(slot, index) }));
 }
 
 function slotItem(slot: Slot, index: number): HTMLLIElement {
@@ -139,10 +152,9 @@ function slotItem(slot: Slot, index: number): HTMLLIElement {
   item.dataset.slot = String(index);
 
   const head = make('div', 'slot-head');
-  const label = span('slot-label', slot.label || translate('set.slot.unnamed', { n: formatCount(index + 1) }));
+  const label = span('slot-label', slotName(slot, index));
   // The label is the notice's own wording, in whatever language the form was written.
   label.dir = 'auto';
-  label.id = slotId(index, 'label');
   head.append(label, span('slot-rule', ruleSummary(slot.rule)));
 
   const nameRow = make('label', 'row slot-name');
@@ -154,7 +166,7 @@ function slotItem(slot: Slot, index: number): HTMLLIElement {
   const group = span('slot-name-group', '');
   group.append(name, span('slot-ext', `.${extensionOf(slotFormat(slot.rule, outFormat.get()))}`));
   const nameText = span('', translate('set.slot.name'));
-  nameBySlot(name, index, 'name', nameText);
+  nameBySlot(name, slot, index, 'name', nameText);
   nameRow.append(nameText, group);
 
   item.append(head, nameRow, fileRow(slot, index), statusOf(slot, index), ...slot.rule.notes.map((note) => span('note', decodeMessage(note))));
@@ -176,9 +188,9 @@ function fileRow(slot: Slot, index: number): HTMLDivElement {
   crop.hidden = !slot.file || !hasExactPixels(slotPixels(slot.rule, dpi.get().inForce));
   crop.addEventListener('click', () => void placeSlotCrop(slot));
   for (const control of [choose, check, crop]) control.disabled = running();
-  nameBySlot(choose, index, 'choose');
-  nameBySlot(check, index, 'check');
-  nameBySlot(crop, index, 'crop');
+  nameBySlot(choose, slot, index, 'choose');
+  nameBySlot(check, slot, index, 'check');
+  nameBySlot(crop, slot, index, 'crop');
   row.append(shown, choose, check, crop);
   return row;
 }
@@ -220,8 +232,8 @@ function outcomeLines(slot: Slot, index: number, row: CompressRow, focus: Focus 
   const wrote = span('note', translate('set.slot.wrote', {
     file: fileName(row.output), kb: formatKb(row.outBytes), w: row.width, h: row.height,
   }));
-  nameBySlot(show, index, 'show');
-  if (compare) nameBySlot(compare, index, 'compare');
+  nameBySlot(show, slot, index, 'show');
+  if (compare) nameBySlot(compare, slot, index, 'compare');
   return [verdict, wrote, ...notes, show, ...(compare ? [compare] : [])];
 }
 

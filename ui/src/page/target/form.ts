@@ -2,10 +2,10 @@
 // and the exact pixels the crop buttons follow.
 
 import type { Fit, Options, OutFormat, RuleLength, Target } from '../../core/records';
-import { translate } from '../../i18n';
+import { onLanguageChange, translate } from '../../i18n';
 import { el } from '../../shared/dom';
-import { Store } from '../../shared/store';
-import { clearBanner, setBanner, setNote, type Producer } from '../notes';
+import { drawOn, Store } from '../../shared/store';
+import { clearBanner, refuseField, type Producer } from '../notes';
 import {
   buildOptions, buildTarget, exactDimensions, invertedRange, refusedBox, type NumberBox, type Size, type TargetForm,
 } from './target';
@@ -43,6 +43,25 @@ function typedText(box: HTMLInputElement): string {
   return box.validity.badInput ? '?' : box.value;
 }
 
+// This web view hands screen readers a number box's placeholder, never its value: the boxes are
+// spin buttons that also state their value, after every change typed or made by the page. An empty
+// box states its placeholder, not the 0 a spin button would otherwise be read as.
+const NUMBER_BOXES = [el.minkb, el.maxkb, el.width, el.height, el.dpi];
+
+function stateValues(): void {
+  for (const box of NUMBER_BOXES) {
+    if (box.value) box.setAttribute('aria-valuenow', box.value);
+    else box.removeAttribute('aria-valuenow');
+    if (box.value) box.removeAttribute('aria-valuetext');
+    else box.setAttribute('aria-valuetext', box.placeholder);
+  }
+}
+
+for (const box of NUMBER_BOXES) box.addEventListener('input', stateValues);
+drawOn([targetEdits, dpi], stateValues);
+onLanguageChange(stateValues);
+stateValues();
+
 function readForm(): TargetForm {
   return {
     convertOnly: el.convertOnly.checked,
@@ -72,15 +91,11 @@ export function pageExactDimensions(): Size | null {
 let refusal: Producer | null = null;
 
 // Every box the page refuses goes through here: the message, which names the box, shows on the
-// line where the action belongs (the banner unless told), and the box takes the focus.
+// line where the action belongs (the banner unless told), and the box, marked invalid with the
+// message as its description, takes the focus.
 export function refuseBox(box: HTMLInputElement, message: Producer, line: HTMLElement = el.banner): void {
-  if (line === el.banner) {
-    refusal = message;
-    setBanner(message);
-  } else {
-    setNote(line, message);
-  }
-  box.focus();
+  if (line === el.banner) refusal = message;
+  refuseField(box, line, message);
 }
 
 // The boxes are refused before a check or a run sends them: one that holds no whole number the
