@@ -44,9 +44,6 @@ class ReadAhead {
     decoded_.emplace(spare, [&path] { return decode_ahead(path); });
   }
 
-  // The most it has held at once.
-  std::uint64_t peak() const { return budget_->peak(); }
-
   std::optional<DecodedAhead> take() {
     try {
       std::optional<DecodedAhead> ahead = decoded_->take();
@@ -95,10 +92,12 @@ std::vector<CompressItem> run_batch_job(const BatchArgs& batch, const ProgressEm
     sweep.before_output(file, batch.outDir);
     budget->take_shortfall();  // from here on, this file's own
     CompressItem item = process_batch_item(i, total, file, batch.outDir, options, std::move(ahead));
-    // A file refused memory that the next one held gets the whole budget for a second run, the
-    // next file then read at its own turn, so that no file fails for what another held.
+    // A file refused memory while the next one was read ahead gets the whole budget for a second
+    // run, the next file then read at its own turn, so that no file fails for what another held.
+    // Whether the read-ahead held enough to matter is not asked: on a busy machine it may have
+    // taken and let go of its share between the refusal and this look.
     const std::uint64_t short_by = budget->take_shortfall();
-    if (item.error && short_by != 0 && next && short_by <= next->peak()) {
+    if (item.error && short_by != 0 && next) {
       next.reset();
       item = process_batch_item(i, total, file, batch.outDir, options);
     }
