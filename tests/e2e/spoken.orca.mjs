@@ -91,8 +91,10 @@ async function outcomesSpokenOnce(w) {
         await compressAndSettle(w);
       },
       // The end adds the failures to what the list's hint says.
-      shown: `() => { const end = document.getElementById('announce').textContent;
-        return end !== document.getElementById('results-hint').textContent && end.startsWith(document.getElementById('results-hint').textContent) && end; }`,
+      // Bidirectional isolates around the counts may differ between the two texts.
+      shown: `() => { const plain = (id) => document.getElementById(id).textContent.replace(/[\u2066-\u2069]/g, '');
+        const end = plain('announce'), hint = plain('results-hint');
+        return end !== hint && end.startsWith(hint) && document.getElementById('announce').textContent; }`,
     },
     {
       what: "a check's verdict",
