@@ -56,8 +56,7 @@ std::vector<int> sampled_qualities(int lo, int hi) {
   }
   qualities.push_back(lo);
   std::ranges::sort(qualities);
-  const auto [first, last] = std::ranges::unique(qualities);
-  qualities.erase(first, last);
+  qualities.erase(std::unique(qualities.begin(), qualities.end()), qualities.end());
   return qualities;
 }
 
