@@ -293,6 +293,9 @@ test('a folder of 5,000 images: the table is built with the page responsive', as
   mkdirSync(many);
   for (let i = 0; i < 5000; ++i) copyFileSync(join(FIXTURES, 'grey.jpg'), join(many, `img-${String(i).padStart(4, '0')}.jpg`));
   window.setDialogScript({ open: [many] });
+  // Checking 5,000 files takes longer than a script's usual 30 s on a busy machine; what is judged
+  // here is how long the page is held, not how long the check takes.
+  await window.command('POST', '/timeouts', { script: 55_000 });
   // From the click: when the first rows are in and laid out, when the last one is, and the longest
   // the page's event loop was held meanwhile (a timer that should run every few milliseconds).
   const timing = await window.exec(`return new Promise((done) => {
@@ -321,6 +324,7 @@ test('a folder of 5,000 images: the table is built with the page responsive', as
     };
     setTimeout(tick, 5);
   });`);
+  await window.command('POST', '/timeouts', { script: 30_000 });
   console.log(`5,000 images: first rows shown ${Math.round(timing.shown)} ms after the click, all ${Math.round(timing.all)} ms, event loop held at most ${Math.round(timing.longest)} ms`);
   assert.equal(await window.text('#folder-summary'), 'Files checked: 5,000. Meet the target: 5,000. Do not: 0. Could not be read: 0.');
   // The first rows show while the rest are still coming. Laying out the whole table at once holds
